@@ -1,0 +1,1 @@
+# Installation rules are added with the install tests.

@@ -1,0 +1,76 @@
+// The platform's result codes. B_OK is 0 and every error is negative, grouped by kit.
+#ifndef _ERRORS_H
+#define _ERRORS_H
+
+#include <climits>
+#include <cstdint>
+
+#include <BeBuild.h>
+
+#define B_GENERAL_ERROR_BASE INT32_MIN
+#define B_OS_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x1000)
+#define B_APP_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x2000)
+#define B_INTERFACE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x3000)
+#define B_STORAGE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x6000)
+
+enum {
+	B_OK = 0,
+	B_NO_ERROR = 0,
+	B_ERROR = -1,
+
+	B_NO_MEMORY = B_GENERAL_ERROR_BASE,
+	B_IO_ERROR,
+	B_PERMISSION_DENIED,
+	B_BAD_INDEX,
+	B_BAD_TYPE,
+	B_BAD_VALUE,
+	B_MISMATCHED_VALUES,
+	B_NAME_NOT_FOUND,
+	B_NAME_IN_USE,
+	B_TIMED_OUT,
+	B_INTERRUPTED,
+	B_WOULD_BLOCK,
+	B_CANCELED,
+	B_NO_INIT,
+	B_BUSY,
+	B_NOT_ALLOWED,
+	B_BAD_DATA,
+	B_DONT_DO_THAT,
+	B_NOT_SUPPORTED,
+
+	B_BAD_THREAD_ID = B_OS_ERROR_BASE,
+	B_BAD_THREAD_STATE,
+	B_BAD_PORT_ID,
+
+	B_BAD_REPLY = B_APP_ERROR_BASE,
+	B_DUPLICATE_REPLY,
+	B_MESSAGE_TO_SELF,
+	B_BAD_HANDLER,
+	B_ALREADY_RUNNING,
+	B_LAUNCH_FAILED,
+	B_NOT_A_MESSAGE,
+
+	B_FILE_ERROR = B_STORAGE_ERROR_BASE,
+	B_FILE_EXISTS,
+	B_ENTRY_NOT_FOUND,
+	B_NAME_TOO_LONG,
+	B_NOT_A_DIRECTORY,
+	B_DIRECTORY_NOT_EMPTY,
+	B_DEVICE_FULL,
+	B_READ_ONLY_DEVICE,
+	B_IS_A_DIRECTORY,
+	B_NO_MORE_FDS,
+	B_CROSS_DEVICE_LINK,
+	B_LINK_LIMIT,
+	B_BUSTED_PIPE,
+	B_UNSUPPORTED,
+	B_FILE_TOO_LARGE,
+};
+
+// Maps a POSIX errno value to the platform's code; unknown values become B_ERROR.
+B_EXPORT int32_t status_from_errno(int errorNumber);
+
+// A short English description of a result code, for messages to people.
+B_EXPORT const char* status_string(int32_t status);
+
+#endif

@@ -1,0 +1,3 @@
+#ifndef VORN_SAVE_H
+#define VORN_SAVE_H
+#endif
