@@ -1,0 +1,326 @@
+#include "Save.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <Message.h>
+
+#include "support/TempDirectory.h"
+
+namespace {
+
+const char* kFile = "test.settings";
+
+// A settings directory with the verbs the tests need: the file's bytes and its message.
+class SaveTest : public ::testing::Test {
+protected:
+	BPath Directory() const { return BPath(fDirectory.Path().c_str()); }
+	std::string FilePath() const { return fDirectory.File(kFile); }
+	std::vector<unsigned char> Bytes() const { return ReadFileBytes(FilePath()); }
+	void SetBytes(const std::vector<unsigned char>& bytes) const
+	{
+		WriteFileBytes(FilePath(), bytes);
+	}
+
+	// The message at the start of the file; fails the test when there is none.
+	BMessage Stored() const
+	{
+		std::vector<unsigned char> bytes = Bytes();
+		BMessage message;
+		BMemoryIO stream(bytes.data(), bytes.size());
+		EXPECT_EQ(message.Unflatten(&stream), B_OK) << "the file holds no message";
+		return message;
+	}
+
+	void Store(const BMessage& message) const
+	{
+		std::vector<unsigned char> bytes(message.FlattenedSize());
+		ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), bytes.size()), B_OK);
+		SetBytes(bytes);
+	}
+
+	TempDirectory fDirectory;
+	MSave fSave{"test"};
+};
+
+TEST_F(SaveTest, FindFloatCreatesTheFileWithTheDefault)
+{
+	float value = 0;
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "volume", &value, 2.75f), 2);
+	EXPECT_EQ(value, 2.75f);
+
+	BMessage stored = Stored();
+	EXPECT_EQ(stored.what, 0u);
+	EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
+	float storedValue = 0;
+	EXPECT_EQ(stored.FindFloat("volume", &storedValue), B_OK);
+	EXPECT_EQ(storedValue, 2.75f);
+}
+
+TEST_F(SaveTest, FindFloatTruncatesTowardZeroAndClampsItsResult)
+{
+	struct Case {
+		float stored;
+		int32 result;
+	} cases[] = {
+		{2.75f, 2},
+		{-2.75f, -2},
+		{0.5f, 0},
+		{1e10f, std::numeric_limits<int32>::max()},
+		{-1e10f, std::numeric_limits<int32>::min()},
+		{std::numeric_limits<float>::infinity(), std::numeric_limits<int32>::max()},
+		{std::numeric_limits<float>::quiet_NaN(), 0},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.stored);
+		ASSERT_EQ(fSave.AddFloat(Directory(), kFile, "value", testCase.stored, true), B_OK);
+		float value = 0;
+		EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "value", &value, 1.0f), testCase.result);
+		if (std::isnan(testCase.stored))
+			EXPECT_TRUE(std::isnan(value));
+		else
+			EXPECT_EQ(value, testCase.stored);
+	}
+}
+
+TEST_F(SaveTest, FindBoolKeepsTheFirstDefault)
+{
+	bool value = false;
+	EXPECT_EQ(fSave.FindBool(Directory(), kFile, "enabled", &value, true), 1);
+	EXPECT_TRUE(value);
+	bool stored = false;
+	EXPECT_EQ(Stored().FindBool("enabled", &stored), B_OK);
+	EXPECT_TRUE(stored);
+
+	MSave other("other");
+	EXPECT_EQ(other.FindBool(Directory(), kFile, "enabled", &value, false), 1);
+	EXPECT_TRUE(value);
+}
+
+TEST_F(SaveTest, FindStringReadsTheStoredText)
+{
+	BMessage message(B_FOUR_CHAR_CODE("test"));
+	message.AddString("name", "stored text");
+	message.AddInt32("other", 42);
+	Store(message);
+
+	BString value("unchanged");
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "name", &value, "default"), B_OK);
+	EXPECT_STREQ(value.String(), "stored text");
+
+	// The whole message is written back: its what code and its other fields stay.
+	BMessage stored = Stored();
+	EXPECT_EQ(stored.what, B_FOUR_CHAR_CODE("test"));
+	int32 other = 0;
+	EXPECT_EQ(stored.FindInt32("other", &other), B_OK);
+	EXPECT_EQ(other, 42);
+}
+
+TEST_F(SaveTest, AddStringReplacesOnlyWhenAsked)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "first", false), B_OK);
+	std::vector<unsigned char> before = Bytes();
+	EXPECT_EQ(fSave.AddString(Directory(), kFile, "name", "second", false), B_OK);
+	const char* text = nullptr;
+	BMessage stored = Stored();
+	EXPECT_EQ(stored.FindString("name", &text), B_OK);
+	EXPECT_STREQ(text, "first");
+	EXPECT_EQ(Bytes(), before);
+
+	EXPECT_EQ(fSave.AddString(Directory(), kFile, "name", "second", true), B_OK);
+	stored = Stored();
+	EXPECT_EQ(stored.FindString("name", &text), B_OK);
+	EXPECT_STREQ(text, "second");
+}
+
+TEST_F(SaveTest, AddRewritesTheFileEvenWhenNothingChanges)
+{
+	BMessage message;
+	message.AddBool("flag", true);
+	Store(message);
+	std::vector<unsigned char> written = Bytes();
+
+	// A wrong checksum still reads; only a rewrite puts the right one back.
+	std::vector<unsigned char> damaged = written;
+	damaged[4] ^= 0xFF;
+	SetBytes(damaged);
+	ASSERT_EQ(fSave.AddBool(Directory(), kFile, "flag", false, false), B_OK);
+	EXPECT_EQ(Bytes(), written);
+}
+
+TEST_F(SaveTest, ShorterMessageLeavesStaleBytesThatReadsIgnore)
+{
+	std::string longText(300, 'x');
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", longText.c_str(), true), B_OK);
+	size_t longSize = Bytes().size();
+
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "short", true), B_OK);
+	EXPECT_EQ(Bytes().size(), longSize);
+
+	MSave reader("reader");
+	BString value;
+	EXPECT_EQ(reader.FindString(Directory(), kFile, "name", &value, "default"), B_OK);
+	EXPECT_STREQ(value.String(), "short");
+}
+
+TEST_F(SaveTest, CallerPathIsUnchanged)
+{
+	BPath directory = Directory();
+	std::string before = directory.Path();
+	bool flag;
+	float number;
+	BString text;
+	fSave.FindBool(directory, kFile, "b", &flag, true);
+	fSave.FindFloat(directory, kFile, "f", &number, 1);
+	fSave.FindString(directory, kFile, "s", &text, "t");
+	fSave.AddBool(directory, kFile, "b", false, true);
+	fSave.AddFloat(directory, kFile, "f", 2, true);
+	fSave.AddString(directory, kFile, "s", "u", true);
+	EXPECT_EQ(before, directory.Path());
+}
+
+TEST_F(SaveTest, WorkingMessageCarriesIntoAFileThatCannotBeOpened)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "from A", false), B_OK);
+
+	std::string missing = fDirectory.File("missing");
+	BPath missingDirectory(missing.c_str());
+	BString value;
+	EXPECT_EQ(fSave.FindString(missingDirectory, kFile, "name", &value, "default"),
+		B_ENTRY_NOT_FOUND);
+	EXPECT_STREQ(value.String(), "from A");
+	EXPECT_NE(access(missing.c_str(), F_OK), 0);
+
+	float number = 0;
+	EXPECT_EQ(fSave.FindFloat(missingDirectory, kFile, "number", &number, 4.5f), 4);
+	EXPECT_EQ(number, 4.5f);
+}
+
+TEST_F(SaveTest, EmptyFileReceivesTheWorkingMessage)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "first", false), B_OK);
+	SetBytes({});
+
+	EXPECT_EQ(fSave.AddBool(Directory(), kFile, "flag", true, false), B_OK);
+	BMessage stored = Stored();
+	EXPECT_TRUE(stored.HasBool("flag"));
+	// The working message still held the first file's field.
+	EXPECT_TRUE(stored.HasString("name"));
+}
+
+// Each operation, run by name, so that one table covers all six.
+struct Operation {
+	const char* name;
+	int32 (*run)(MSave& save, BPath directory);
+};
+
+const Operation kOperations[] = {
+	{"FindBool", [](MSave& save, BPath directory) {
+		 bool value = false;
+		 return save.FindBool(directory, kFile, "field", &value, true);
+	 }},
+	{"FindFloat", [](MSave& save, BPath directory) {
+		 float value = 0;
+		 return save.FindFloat(directory, kFile, "field", &value, 1.5f);
+	 }},
+	{"FindString", [](MSave& save, BPath directory) {
+		 BString value;
+		 return save.FindString(directory, kFile, "field", &value, "default");
+	 }},
+	{"AddBool", [](MSave& save, BPath directory) {
+		 return save.AddBool(directory, kFile, "field", true, true);
+	 }},
+	{"AddFloat", [](MSave& save, BPath directory) {
+		 return save.AddFloat(directory, kFile, "field", 1.5f, true);
+	 }},
+	{"AddString", [](MSave& save, BPath directory) {
+		 return save.AddString(directory, kFile, "field", "value", true);
+	 }},
+};
+
+TEST_F(SaveTest, FileThatHoldsNoMessageIsNeverOverwritten)
+{
+	const std::vector<unsigned char> contents[] = {
+		{'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's', 'a', 'g', 'e'},
+		// A message header whose size runs past the end of the file.
+		{0x31, 0x42, 0x4F, 0x46, 0x01, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
+			0x00, 0x00, 0x01, 0x00},
+		{0x00},
+	};
+	for (const std::vector<unsigned char>& bytes : contents) {
+		for (const Operation& operation : kOperations) {
+			SCOPED_TRACE(operation.name);
+			SetBytes(bytes);
+			MSave save("test");
+			int32 result = operation.run(save, Directory());
+			EXPECT_EQ(Bytes(), bytes);
+			if (std::strncmp(operation.name, "Add", 3) == 0
+				|| std::strcmp(operation.name, "FindString") == 0) {
+				EXPECT_LT(result, 0);
+			}
+		}
+	}
+}
+
+TEST_F(SaveTest, FailuresAreReported)
+{
+	BPath missing(fDirectory.File("missing").c_str());
+	for (const Operation& operation : kOperations) {
+		if (std::strcmp(operation.name, "FindBool") == 0
+			|| std::strcmp(operation.name, "FindFloat") == 0) {
+			continue;
+		}
+		SCOPED_TRACE(operation.name);
+		MSave save("test");
+		EXPECT_EQ(operation.run(save, missing), B_ENTRY_NOT_FOUND);
+		EXPECT_EQ(operation.run(save, Directory()), B_OK);
+	}
+}
+
+TEST_F(SaveTest, FieldOfAnotherTypeIsReportedAndTheFileStillWritten)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "field", "text", false), B_OK);
+	EXPECT_EQ(fSave.AddBool(Directory(), kFile, "field", true, false), B_BAD_TYPE);
+	BString value;
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "field", &value, "default"), B_OK);
+
+	ASSERT_EQ(fSave.AddFloat(Directory(), kFile, "number", 1.0f, false), B_OK);
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "number", &value, "default"), B_BAD_TYPE);
+	EXPECT_STREQ(value.String(), "text");
+	EXPECT_TRUE(Stored().HasFloat("number"));
+}
+
+TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "short", false), B_OK);
+	std::vector<unsigned char> before = Bytes();
+
+	// The limit applies to the child only; SIGXFSZ is ignored so the write reports EFBIG.
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {4096, 4096};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		MSave save("child");
+		std::string longText(8192, 'y');
+		int32 result = save.AddString(BPath(fDirectory.Path().c_str()), kFile, "name",
+			longText.c_str(), true);
+		_exit(result == B_FILE_TOO_LARGE ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limit was not reported";
+	EXPECT_EQ(Bytes(), before);
+}
+
+} // namespace

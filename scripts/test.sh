@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds vorn and runs every test.
+#   scripts/test.sh            the plain build, in build/
+#   scripts/test.sh --asan     AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
+#   scripts/test.sh --tsan     ThreadSanitizer, in build-tsan/
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+build=$root/build
+options=()
+case "${1:-}" in
+--asan)
+	build=$root/build-asan
+	options=(-DASAN=ON -DUBSAN=ON -DCMAKE_BUILD_TYPE=Debug)
+	;;
+--tsan)
+	build=$root/build-tsan
+	options=(-DTSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	;;
+"") ;;
+*)
+	echo "usage: scripts/test.sh [--asan | --tsan]" >&2
+	exit 2
+	;;
+esac
+
+"$root/scripts/build.sh" "$build" "${options[@]}"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
