@@ -52,7 +52,9 @@ public:
 	virtual status_t GetSize(off_t* size) const;
 };
 
-// A stream over memory that the caller owns; it never grows.
+// A stream over memory that the caller owns; it never grows. Built from const data it is
+// read-only and every write gives B_NOT_ALLOWED. A write reaching past the buffer moves only
+// the bytes that fit (none at its end); SetSize may not pass the buffer either (B_NOT_ALLOWED).
 class B_EXPORT BMemoryIO : public BPositionIO {
 public:
 	BMemoryIO(void* data, size_t length);
@@ -74,7 +76,9 @@ private:
 	bool fReadOnly;
 };
 
-// A stream over memory it owns and grows as it is written.
+// A stream over memory it owns and grows as it is written; writing past the end zero-fills the
+// gap. A write whose end would not fit in an off_t gives B_BAD_VALUE, one it cannot allocate
+// B_NO_MEMORY, and neither changes the stream.
 class B_EXPORT BMallocIO : public BPositionIO {
 public:
 	BMallocIO();

@@ -17,11 +17,16 @@ public:
 	// Closes the file held, then opens path with openMode (B_READ_ONLY, B_WRITE_ONLY or
 	// B_READ_WRITE, with B_CREATE_FILE, B_ERASE_FILE, B_FAIL_IF_EXISTS, B_OPEN_AT_END). New files
 	// get mode 0644 less the umask. The position starts at 0, or at the end with B_OPEN_AT_END.
-	// Returns B_OK or the error, which InitCheck keeps; on failure no file is held.
+	// B_FAIL_IF_EXISTS counts only with B_CREATE_FILE; B_ERASE_FILE needs write access.
+	// Returns B_OK or the error, which InitCheck keeps; on failure no file is held:
+	// B_BAD_VALUE for a null path or a bad mode, B_IS_A_DIRECTORY, B_BAD_TYPE for a FIFO or
+	// socket, or the error of the open (B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED, B_FILE_EXISTS).
 	status_t SetTo(const char* path, uint32 openMode);
 	void Unset();
 	status_t InitCheck() const;
 
+	// Read, Write and the rest return B_NO_INIT with no file held, and B_NOT_ALLOWED when the
+	// open mode forbids the access.
 	bool IsReadable() const;
 	bool IsWritable() const;
 
@@ -36,7 +41,8 @@ public:
 
 	// Makes sure the file has room for its first size bytes, growing it to size when it is
 	// shorter, so that writing them cannot fail for lack of space: B_OK, B_DEVICE_FULL,
-	// B_FILE_TOO_LARGE or another error, with the file's bytes untouched on failure.
+	// B_FILE_TOO_LARGE or another error (B_NOT_SUPPORTED for a file that is not regular),
+	// with the file's bytes and size untouched on failure. The position does not move.
 	status_t Preallocate(off_t size);
 
 	// Flushes the file's data to its device.
@@ -46,6 +52,8 @@ public:
 	BFile& operator=(const BFile&) = delete;
 
 private:
+	int _WriteZeros(off_t from, off_t to);
+
 	int fDescriptor;
 	uint32 fMode;
 	status_t fStatus;

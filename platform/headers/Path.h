@@ -29,13 +29,16 @@ public:
 	status_t InitCheck() const;
 
 	// Appends a relative path: B_OK, B_NO_INIT on an unset path, B_BAD_VALUE for an absolute
-	// one; on failure the path is unchanged.
+	// one, or the error of normalising; on failure the path is unchanged. A null or empty path
+	// appends nothing.
 	status_t Append(const char* path, bool normalize = false);
 
 	// The full path, or null when unset.
 	const char* Path() const;
 	// The last component, "" for "/", or null when unset.
 	const char* Leaf() const;
+	// B_OK, B_BAD_VALUE for a null parent, B_NO_INIT on an unset path, B_ENTRY_NOT_FOUND for
+	// "/"; on failure *parent is unset. parent may be this path.
 	status_t GetParent(BPath* parent) const;
 
 private:

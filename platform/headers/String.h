@@ -1,6 +1,9 @@
 // BString: a byte string that owns its characters and always ends in a NUL.
 //
-// Lengths and offsets count bytes. A BString is used by one thread at a time.
+// Lengths and offsets count bytes. A BString holds no NUL byte of its own: text taken from a
+// C string ends at its first NUL, and a NUL character is neither added nor searched for.
+// Offsets and lengths outside the string are clamped to it, and a null C string counts as
+// empty. A BString is used by one thread at a time.
 #ifndef _B_STRING_H
 #define _B_STRING_H
 
@@ -40,7 +43,8 @@ public:
 	BString& Truncate(int32 newLength);
 	BString& Remove(int32 from, int32 length);
 
-	// Offset of the first (last) match at or after (before) the offset, or B_ERROR.
+	// Offset of the first (last) match at or after the offset, or B_ERROR; an empty pattern
+	// matches nowhere.
 	int32 FindFirst(const char* string, int32 fromOffset = 0) const;
 	int32 FindFirst(char c, int32 fromOffset = 0) const;
 	int32 FindLast(const char* string) const;
@@ -48,6 +52,7 @@ public:
 
 	// Replaces every match at or after the offset; an empty pattern replaces nothing.
 	BString& ReplaceAll(const char* pattern, const char* with, int32 fromOffset = 0);
+	// A NUL as pattern or replacement changes nothing.
 	BString& ReplaceAll(char pattern, char with, int32 fromOffset = 0);
 
 	// Copies length bytes from fromOffset, clamped to the string, into `into`.
@@ -55,6 +60,7 @@ public:
 	// Copies into a buffer without adding a NUL; the caller sizes the buffer.
 	void CopyInto(char* into, int32 fromOffset, int32 length) const;
 
+	// NUL for an index outside the string.
 	char operator[](int32 index) const;
 	char ByteAt(int32 index) const;
 

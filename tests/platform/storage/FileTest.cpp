@@ -1,0 +1,473 @@
+#include <File.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDirectory.h"
+
+namespace {
+
+std::string
+Text(const std::vector<unsigned char>& bytes)
+{
+	return std::string(bytes.begin(), bytes.end());
+}
+
+int
+CountOpenDescriptors()
+{
+	DIR* directory = opendir("/proc/self/fd");
+	if (directory == nullptr)
+		return -1;
+	int count = 0;
+	while (readdir(directory) != nullptr)
+		count++;
+	closedir(directory);
+	return count;
+}
+
+// The descriptor of this process that has path open, or -1.
+int
+DescriptorOf(const std::string& path)
+{
+	for (int descriptor = 0; descriptor < 1024; descriptor++) {
+		std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+		char target[4096];
+		ssize_t length = readlink(link.c_str(), target, sizeof(target));
+		if (length > 0 && std::string(target, size_t(length)) == path)
+			return descriptor;
+	}
+	return -1;
+}
+
+// Runs body in a child process, which gets a while to finish before it is killed by an
+// alarm; returns the child's exit code, or 1000 + the signal that ended it.
+int
+RunInChild(const std::function<int()>& body)
+{
+	pid_t child = fork();
+	if (child < 0)
+		return -1;
+	if (child == 0) {
+		alarm(20);
+		_exit(body());
+	}
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (WIFEXITED(status))
+		return WEXITSTATUS(status);
+	return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+class BFileTest : public testing::Test {
+protected:
+	std::string PathOf(const char* leaf) const { return fDirectory.File(leaf); }
+
+	void Put(const char* leaf, const std::string& content)
+	{
+		WriteFileBytes(PathOf(leaf), std::vector<unsigned char>(content.begin(), content.end()));
+	}
+
+	std::string Content(const char* leaf) const { return Text(ReadFileBytes(PathOf(leaf))); }
+
+	bool Exists(const char* leaf) const { return access(PathOf(leaf).c_str(), F_OK) == 0; }
+
+	off_t SizeOf(const char* leaf) const
+	{
+		struct stat info;
+		return stat(PathOf(leaf).c_str(), &info) == 0 ? info.st_size : -1;
+	}
+
+	TempDirectory fDirectory;
+};
+
+struct OpenCase {
+	const char* name;
+	bool exists;
+	uint32 openMode;
+	status_t expected;
+	// After the open; null when the file must not exist.
+	const char* content;
+	off_t position;
+	bool readable;
+	bool writable;
+};
+
+const OpenCase kOpenCases[] = {
+	{"ReadMissing", false, B_READ_ONLY, B_ENTRY_NOT_FOUND, nullptr, 0, false, false},
+	{"ReadWriteMissing", false, B_READ_WRITE, B_ENTRY_NOT_FOUND, nullptr, 0, false, false},
+	{"CreateMissing", false, B_READ_WRITE | B_CREATE_FILE, B_OK, "", 0, true, true},
+	{"CreateKeepsExisting", true, B_READ_WRITE | B_CREATE_FILE, B_OK, "old", 0, true, true},
+	{"ReadExisting", true, B_READ_ONLY, B_OK, "old", 0, true, false},
+	{"WriteOnlyExisting", true, B_WRITE_ONLY, B_OK, "old", 0, false, true},
+	{"EraseExisting", true, B_WRITE_ONLY | B_ERASE_FILE, B_OK, "", 0, false, true},
+	{"CreateAndEraseExisting", true, B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE, B_OK, "", 0,
+		true, true},
+	{"FailIfExistsOnExisting", true, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS,
+		B_FILE_EXISTS, "old", 0, false, false},
+	{"FailIfExistsOnMissing", false, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_OK, "",
+		0, true, true},
+	{"FailIfExistsWithoutCreate", true, B_READ_WRITE | B_FAIL_IF_EXISTS, B_OK, "old", 0, true,
+		true},
+	{"OpenAtEnd", true, B_READ_WRITE | B_OPEN_AT_END, B_OK, "old", 3, true, true},
+	// Erasing needs write access; the file is not cut.
+	{"EraseReadOnlyRefused", true, B_READ_ONLY | B_ERASE_FILE, B_BAD_VALUE, "old", 0, false,
+		false},
+	{"BadAccessMode", true, B_ACCESS_MODE_MASK, B_BAD_VALUE, "old", 0, false, false},
+};
+
+class BFileOpenModeTest : public BFileTest, public testing::WithParamInterface<OpenCase> {
+};
+
+TEST_P(BFileOpenModeTest, OpenFollowsTheTable)
+{
+	const OpenCase& test = GetParam();
+	if (test.exists)
+		Put("file", "old");
+
+	BFile file(PathOf("file").c_str(), test.openMode);
+	EXPECT_EQ(test.expected, file.InitCheck());
+	EXPECT_EQ(test.readable, file.IsReadable());
+	EXPECT_EQ(test.writable, file.IsWritable());
+	if (test.content == nullptr) {
+		EXPECT_FALSE(Exists("file"));
+	} else {
+		EXPECT_EQ(test.content, Content("file"));
+	}
+	if (test.expected == B_OK) {
+		EXPECT_EQ(test.position, file.Position());
+	} else {
+		EXPECT_EQ(B_NO_INIT, file.Position());
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(BFile, BFileOpenModeTest, testing::ValuesIn(kOpenCases),
+	[](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BFileTest, OpenReportsBadPaths)
+{
+	Put("plain", "x");
+	BFile file;
+	EXPECT_EQ(B_BAD_VALUE, file.SetTo(nullptr, B_READ_ONLY));
+	EXPECT_EQ(B_BAD_VALUE, file.InitCheck());
+	EXPECT_EQ(B_ENTRY_NOT_FOUND,
+		file.SetTo(PathOf("missing/file").c_str(), B_READ_WRITE | B_CREATE_FILE));
+	EXPECT_FALSE(Exists("missing"));
+	EXPECT_EQ(B_NOT_A_DIRECTORY, file.SetTo(PathOf("plain/file").c_str(), B_READ_ONLY));
+	EXPECT_EQ(B_ENTRY_NOT_FOUND, file.SetTo("", B_READ_ONLY));
+	EXPECT_EQ(B_NAME_TOO_LONG,
+		file.SetTo(PathOf(std::string(300, 'n').c_str()).c_str(), B_READ_WRITE | B_CREATE_FILE));
+}
+
+TEST_F(BFileTest, DirectoryIsNotAFile)
+{
+	const uint32 modes[] = {B_READ_ONLY, B_READ_WRITE, B_WRITE_ONLY, B_READ_WRITE | B_CREATE_FILE};
+	int before = CountOpenDescriptors();
+	for (uint32 mode : modes) {
+		SCOPED_TRACE("mode " + std::to_string(mode));
+		BFile file(fDirectory.Path().c_str(), mode);
+		EXPECT_EQ(B_IS_A_DIRECTORY, file.InitCheck());
+		EXPECT_EQ(before, CountOpenDescriptors());
+	}
+}
+
+TEST_F(BFileTest, FifoIsRefusedWithoutWaiting)
+{
+	ASSERT_EQ(0, mkfifo(PathOf("fifo").c_str(), 0644));
+	std::string path = PathOf("fifo");
+	// In a child: an open that waits for a writer would otherwise hang the test.
+	int result = RunInChild([&path]() {
+		BFile file(path.c_str(), B_READ_ONLY);
+		return file.InitCheck() == B_BAD_TYPE ? 0 : 1;
+	});
+	EXPECT_EQ(0, result);
+}
+
+TEST_F(BFileTest, CharacterDeviceOpens)
+{
+	BFile file("/dev/null", B_READ_WRITE);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	EXPECT_EQ(3, file.Write("abc", 3));
+	EXPECT_EQ(B_NOT_SUPPORTED, file.Preallocate(100));
+}
+
+TEST_F(BFileTest, UnwritableFileIsPermissionDenied)
+{
+	Put("locked", "secret");
+	ASSERT_EQ(0, chmod(PathOf("locked").c_str(), 0400));
+	ASSERT_EQ(0, chmod(fDirectory.Path().c_str(), 0555));
+	std::string locked = PathOf("locked");
+	std::string fresh = PathOf("fresh");
+
+	// Root passes every permission check, so the child gives up its rights first.
+	int result = RunInChild([&]() {
+		if (geteuid() == 0) {
+			if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+				return 10;
+		}
+		BFile file;
+		if (file.SetTo(locked.c_str(), B_READ_WRITE) != B_PERMISSION_DENIED)
+			return 1;
+		if (file.SetTo(locked.c_str(), B_WRITE_ONLY | B_ERASE_FILE) != B_PERMISSION_DENIED)
+			return 2;
+		if (file.SetTo(fresh.c_str(), B_READ_WRITE | B_CREATE_FILE) != B_PERMISSION_DENIED)
+			return 3;
+		return 0;
+	});
+	chmod(fDirectory.Path().c_str(), 0700);
+	EXPECT_EQ(0, result) << "1, 2, 3: the open that succeeded; 10: privileges not dropped";
+	EXPECT_EQ("secret", Content("locked"));
+	EXPECT_FALSE(Exists("fresh"));
+}
+
+TEST_F(BFileTest, AccessModeIsEnforced)
+{
+	Put("file", "abc");
+	char buffer[4];
+
+	BFile reading(PathOf("file").c_str(), B_READ_ONLY);
+	ASSERT_EQ(B_OK, reading.InitCheck());
+	EXPECT_EQ(B_NOT_ALLOWED, reading.Write("x", 1));
+	EXPECT_EQ(B_NOT_ALLOWED, reading.WriteAt(0, "x", 1));
+	EXPECT_EQ(B_NOT_ALLOWED, reading.SetSize(0));
+	EXPECT_EQ(B_NOT_ALLOWED, reading.Preallocate(10));
+	EXPECT_EQ(3, reading.Read(buffer, 4));
+
+	BFile writing(PathOf("file").c_str(), B_WRITE_ONLY);
+	ASSERT_EQ(B_OK, writing.InitCheck());
+	EXPECT_EQ(B_NOT_ALLOWED, writing.Read(buffer, 1));
+	EXPECT_EQ(B_NOT_ALLOWED, writing.ReadAt(0, buffer, 1));
+	EXPECT_EQ("abc", Content("file"));
+}
+
+TEST_F(BFileTest, UnsetFileAnswersNoInit)
+{
+	BFile file;
+	char buffer[1];
+	off_t size = 0;
+	EXPECT_EQ(B_NO_INIT, file.InitCheck());
+	EXPECT_EQ(B_NO_INIT, file.Read(buffer, 1));
+	EXPECT_EQ(B_NO_INIT, file.Write(buffer, 1));
+	EXPECT_EQ(B_NO_INIT, file.ReadAt(0, buffer, 1));
+	EXPECT_EQ(B_NO_INIT, file.WriteAt(0, buffer, 1));
+	EXPECT_EQ(B_NO_INIT, file.Seek(0, SEEK_SET));
+	EXPECT_EQ(B_NO_INIT, file.Position());
+	EXPECT_EQ(B_NO_INIT, file.GetSize(&size));
+	EXPECT_EQ(B_NO_INIT, file.SetSize(0));
+	EXPECT_EQ(B_NO_INIT, file.Preallocate(1));
+	EXPECT_EQ(B_NO_INIT, file.Sync());
+	EXPECT_FALSE(file.IsReadable());
+	EXPECT_FALSE(file.IsWritable());
+}
+
+TEST_F(BFileTest, DescriptorIsClosedOnRepointAndDestruction)
+{
+	Put("a", "aaa");
+	Put("b", "bbb");
+	int before = CountOpenDescriptors();
+	ASSERT_GT(before, 0);
+	{
+		BFile file(PathOf("a").c_str(), B_READ_WRITE);
+		ASSERT_EQ(B_OK, file.InitCheck());
+		EXPECT_EQ(before + 1, CountOpenDescriptors());
+
+		int descriptor = DescriptorOf(PathOf("a"));
+		ASSERT_GE(descriptor, 0);
+		EXPECT_NE(0, fcntl(descriptor, F_GETFD) & FD_CLOEXEC);
+
+		for (int i = 0; i < 3; i++) {
+			ASSERT_EQ(B_OK, file.SetTo(PathOf(i % 2 == 0 ? "b" : "a").c_str(), B_READ_ONLY));
+			EXPECT_EQ(before + 1, CountOpenDescriptors());
+		}
+		EXPECT_EQ(-1, DescriptorOf(PathOf("a")));
+
+		// A failed open leaves no file held.
+		EXPECT_EQ(B_ENTRY_NOT_FOUND, file.SetTo(PathOf("missing").c_str(), B_READ_ONLY));
+		EXPECT_EQ(before, CountOpenDescriptors());
+		EXPECT_FALSE(file.IsReadable());
+
+		ASSERT_EQ(B_OK, file.SetTo(PathOf("a").c_str(), B_READ_ONLY));
+		file.Unset();
+		EXPECT_EQ(before, CountOpenDescriptors());
+		ASSERT_EQ(B_OK, file.SetTo(PathOf("a").c_str(), B_READ_ONLY));
+	}
+	EXPECT_EQ(before, CountOpenDescriptors());
+}
+
+TEST_F(BFileTest, RepointingStartsAtTheBeginning)
+{
+	Put("file", "0123456789");
+	BFile file(PathOf("file").c_str(), B_READ_WRITE);
+	char buffer[4] = {};
+	ASSERT_EQ(4, file.Read(buffer, 4));
+	ASSERT_EQ(4, file.Position());
+
+	ASSERT_EQ(B_OK, file.SetTo(PathOf("file").c_str(), B_READ_WRITE | B_CREATE_FILE));
+	EXPECT_EQ(0, file.Position());
+	EXPECT_EQ(2, file.Write("ab", 2));
+	EXPECT_EQ("ab23456789", Content("file"));
+}
+
+TEST_F(BFileTest, PositionedCallsLeaveThePositionAlone)
+{
+	BFile file(PathOf("file").c_str(), B_READ_WRITE | B_CREATE_FILE);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	EXPECT_EQ(6, file.Write("abcdef", 6));
+	EXPECT_EQ(6, file.Position());
+	EXPECT_EQ(2, file.WriteAt(1, "XY", 2));
+	EXPECT_EQ(6, file.Position());
+	char buffer[8] = {};
+	EXPECT_EQ(3, file.ReadAt(3, buffer, 8));
+	EXPECT_EQ("def", std::string(buffer, 3));
+	EXPECT_EQ(0, file.ReadAt(100, buffer, 8));
+	EXPECT_EQ(B_BAD_VALUE, file.ReadAt(-1, buffer, 1));
+	EXPECT_EQ(B_BAD_VALUE, file.WriteAt(-1, buffer, 1));
+	EXPECT_EQ(6, file.Position());
+	EXPECT_EQ("aXYdef", Content("file"));
+}
+
+TEST_F(BFileTest, OpenAtEndStillWritesWhereAsked)
+{
+	Put("file", "abc");
+	BFile file(PathOf("file").c_str(), B_READ_WRITE | B_OPEN_AT_END);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	EXPECT_EQ(2, file.Write("de", 2));
+	EXPECT_EQ(1, file.WriteAt(0, "A", 1));
+	ASSERT_EQ(1, file.Seek(1, SEEK_SET));
+	EXPECT_EQ(1, file.Write("B", 1));
+	EXPECT_EQ("ABcde", Content("file"));
+}
+
+TEST_F(BFileTest, SeekFollowsTheTable)
+{
+	Put("file", "0123456789");
+	BFile file(PathOf("file").c_str(), B_READ_ONLY);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	struct {
+		off_t start;
+		off_t offset;
+		uint32 mode;
+		off_t expected;
+	} cases[] = {
+		{0, 4, SEEK_SET, 4},
+		{3, 4, SEEK_CUR, 7},
+		{3, -3, SEEK_CUR, 0},
+		{0, -2, SEEK_END, 8},
+		{0, 5, SEEK_END, 15},
+		{0, -1, SEEK_SET, B_BAD_VALUE},
+		{3, -4, SEEK_CUR, B_BAD_VALUE},
+		{0, -11, SEEK_END, B_BAD_VALUE},
+		{0, 1, 7, B_BAD_VALUE},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE("start " + std::to_string(test.start) + " offset "
+			+ std::to_string(test.offset) + " mode " + std::to_string(test.mode));
+		ASSERT_EQ(test.start, file.Seek(test.start, SEEK_SET));
+		EXPECT_EQ(test.expected, file.Seek(test.offset, test.mode));
+		EXPECT_EQ(test.expected >= 0 ? test.expected : test.start, file.Position());
+	}
+	char byte;
+	ASSERT_EQ(8, file.Seek(-2, SEEK_END));
+	EXPECT_EQ(1, file.Read(&byte, 1));
+	EXPECT_EQ('8', byte);
+}
+
+TEST_F(BFileTest, SetSizeCutsAndGrowsWithZeros)
+{
+	Put("file", "abcdef");
+	BFile file(PathOf("file").c_str(), B_READ_WRITE);
+	off_t size = 0;
+	ASSERT_EQ(B_OK, file.GetSize(&size));
+	EXPECT_EQ(6, size);
+	EXPECT_EQ(B_OK, file.SetSize(2));
+	EXPECT_EQ(B_OK, file.SetSize(4));
+	EXPECT_EQ(B_BAD_VALUE, file.SetSize(-1));
+	EXPECT_EQ(B_BAD_VALUE, file.GetSize(nullptr));
+	ASSERT_EQ(B_OK, file.GetSize(&size));
+	EXPECT_EQ(4, size);
+	EXPECT_EQ(std::string("ab\0\0", 4), Content("file"));
+	EXPECT_EQ(B_OK, file.Sync());
+}
+
+TEST_F(BFileTest, PreallocateGrowsAndKeepsTheBytes)
+{
+	Put("file", "keep");
+	BFile file(PathOf("file").c_str(), B_READ_WRITE);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	const off_t size = 256 * 1024;
+	ASSERT_EQ(B_OK, file.Preallocate(size));
+	EXPECT_EQ(0, file.Position());
+
+	struct stat info;
+	ASSERT_EQ(0, stat(PathOf("file").c_str(), &info));
+	EXPECT_EQ(size, info.st_size);
+	// The room is taken, not just promised by a hole.
+	EXPECT_GE(off_t(info.st_blocks) * 512, size);
+
+	std::string content = Content("file");
+	EXPECT_EQ("keep", content.substr(0, 4));
+	EXPECT_EQ(std::string(size_t(size) - 4, '\0'), content.substr(4));
+
+	// A file that is long enough already is neither cut nor changed.
+	EXPECT_EQ(B_OK, file.Preallocate(10));
+	EXPECT_EQ(B_OK, file.Preallocate(0));
+	EXPECT_EQ(size, SizeOf("file"));
+	EXPECT_EQ(B_BAD_VALUE, file.Preallocate(-1));
+}
+
+TEST_F(BFileTest, PreallocatePastTheFileSizeLimitFailsCleanly)
+{
+	Put("file", "keep these bytes");
+	std::string path = PathOf("file");
+	int result = RunInChild([&path]() {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {4096, 4096};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			return 10;
+		BFile file(path.c_str(), B_READ_WRITE);
+		if (file.InitCheck() != B_OK)
+			return 11;
+		if (file.Preallocate(1024 * 1024) != B_FILE_TOO_LARGE)
+			return 1;
+		// Within the limit it still works.
+		if (file.Preallocate(4096) != B_OK)
+			return 2;
+		if (file.Preallocate(4097) != B_FILE_TOO_LARGE)
+			return 3;
+		return 0;
+	});
+	EXPECT_EQ(0, result) << "1, 3: the wrong result past the limit; 2: within it";
+	EXPECT_EQ(4096, SizeOf("file"));
+	EXPECT_EQ("keep these bytes", Content("file").substr(0, 16));
+}
+
+TEST_F(BFileTest, ReadAndWriteMoveThePosition)
+{
+	BFile file(PathOf("file").c_str(), B_READ_WRITE | B_CREATE_FILE);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	size_t written = 0;
+	EXPECT_EQ(B_OK, file.WriteExactly("hello world", 11, &written));
+	EXPECT_EQ(11u, written);
+	ASSERT_EQ(6, file.Seek(6, SEEK_SET));
+	char buffer[16] = {};
+	size_t bytesRead = 0;
+	EXPECT_EQ(B_PARTIAL_READ, file.ReadExactly(buffer, 16, &bytesRead));
+	EXPECT_EQ(5u, bytesRead);
+	EXPECT_EQ("world", std::string(buffer, 5));
+	EXPECT_EQ(11, file.Position());
+}
+
+} // namespace
