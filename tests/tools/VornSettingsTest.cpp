@@ -1,0 +1,1305 @@
+// vorn-settings, run as a program on settings files: each form, nested and unknown types,
+// damaged files, missing and unwritable ones, edits and what they keep.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <poll.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <Message.h>
+
+#include <app/MessageFormat.h>
+
+#include "JsonReader.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+const uid_t kNobody = 65534;
+const int kTimeoutSeconds = 30;
+
+struct RunResult {
+	int exitCode = -1;
+	std::string output;
+	std::string errors;
+};
+
+struct RunOptions {
+	// Drops to the unprivileged user before running the program: tests run as root, who may
+	// write anything.
+	bool asNobody = false;
+	// The umask the program starts with, when not the test's own.
+	int umask = -1;
+	// The directory the program starts in, when not the test's own.
+	std::string directory;
+	// Standard output goes into a pipe nobody reads, so that writing it fails.
+	bool brokenOutput = false;
+};
+
+// Runs the program with the arguments and gathers its output, its errors and its exit code;
+// a program killed by a signal gives 128 + the signal. Fails the test on a hang.
+RunResult
+RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {})
+{
+	std::vector<std::string> all = {VORN_SETTINGS_PROGRAM};
+	all.insert(all.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv;
+	for (std::string& argument : all)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+
+	int outputPipe[2];
+	int errorPipe[2];
+	if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+
+	pid_t child = fork();
+	if (child == 0) {
+		int input = open("/dev/null", O_RDONLY);
+		dup2(input, STDIN_FILENO);
+		dup2(outputPipe[1], STDOUT_FILENO);
+		dup2(errorPipe[1], STDERR_FILENO);
+		if (options.brokenOutput) {
+			int broken[2];
+			if (pipe(broken) != 0)
+				_exit(126);
+			close(broken[0]);
+			dup2(broken[1], STDOUT_FILENO);
+			signal(SIGPIPE, SIG_IGN);
+		}
+		if (options.umask >= 0)
+			umask(mode_t(options.umask));
+		if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+			_exit(126);
+		if (options.asNobody
+			&& (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+			_exit(126);
+		}
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(outputPipe[1]);
+	close(errorPipe[1]);
+
+	RunResult result;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+	pollfd descriptors[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
+	std::string* sinks[2] = {&result.output, &result.errors};
+	int openCount = 2;
+	bool timedOut = false;
+	while (openCount > 0) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0) {
+			timedOut = true;
+			break;
+		}
+		if (poll(descriptors, 2, int(left.count())) < 0 && errno != EINTR)
+			break;
+		for (int i = 0; i < 2; i++) {
+			if (descriptors[i].fd < 0 || descriptors[i].revents == 0)
+				continue;
+			char buffer[4096];
+			ssize_t got = read(descriptors[i].fd, buffer, sizeof(buffer));
+			if (got > 0) {
+				sinks[i]->append(buffer, size_t(got));
+			} else {
+				close(descriptors[i].fd);
+				descriptors[i].fd = -1;
+				openCount--;
+			}
+		}
+	}
+	if (timedOut)
+		kill(child, SIGKILL);
+	for (pollfd& descriptor : descriptors) {
+		if (descriptor.fd >= 0)
+			close(descriptor.fd);
+	}
+
+	int status = 0;
+	waitpid(child, &status, 0);
+	EXPECT_FALSE(timedOut) << "vorn-settings ran for more than " << kTimeoutSeconds << " s";
+	if (WIFEXITED(status))
+		result.exitCode = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		result.exitCode = 128 + WTERMSIG(status);
+	return result;
+}
+
+std::string
+Describe(const RunResult& result)
+{
+	return "exit " + std::to_string(result.exitCode) + "\nstdout:\n" + result.output
+		+ "stderr:\n" + result.errors;
+}
+
+std::vector<unsigned char>
+Fixture(const std::string& leaf)
+{
+	std::vector<unsigned char> bytes = ReadFileBytes(TestDataPath("settings/" + leaf));
+	EXPECT_FALSE(bytes.empty()) << "missing fixture " << leaf;
+	return bytes;
+}
+
+// The field of that name in a message's JSON form.
+const JsonValue&
+FieldOf(const JsonValue& message, const std::string& name)
+{
+	for (const JsonValue& field : message["fields"].items) {
+		if (field["name"].text == name)
+			return field;
+	}
+	throw std::runtime_error("no field \"" + name + "\" in the JSON");
+}
+
+std::vector<std::string>
+FieldNames(const JsonValue& message)
+{
+	std::vector<std::string> names;
+	for (const JsonValue& field : message["fields"].items)
+		names.push_back(field["name"].text);
+	return names;
+}
+
+// The texts of a field's values: numbers as printed, strings as decoded.
+std::vector<std::string>
+ValueTexts(const JsonValue& field)
+{
+	std::vector<std::string> texts;
+	for (const JsonValue& value : field["values"].items)
+		texts.push_back(value.type == JsonValue::kBool ? (value.boolean ? "true" : "false")
+			: value.text);
+	return texts;
+}
+
+std::vector<std::string>
+DirectoryEntries(const std::string& path)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(path))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+mode_t
+ModeOf(const std::string& path)
+{
+	struct stat status;
+	EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+	return status.st_mode & 07777;
+}
+
+class VornSettings : public ::testing::Test {
+protected:
+	// Copies a fixture into the test's directory; returns its path there.
+	std::string Copy(const std::string& fixture, const std::string& leaf = "app.settings")
+	{
+		std::string path = fDirectory.File(leaf);
+		WriteFileBytes(path, Fixture(fixture));
+		return path;
+	}
+
+	std::string WriteBytes(const std::vector<unsigned char>& bytes,
+		const std::string& leaf = "app.settings")
+	{
+		std::string path = fDirectory.File(leaf);
+		WriteFileBytes(path, bytes);
+		return path;
+	}
+
+	std::string WriteMessage(const BMessage& message, const std::string& leaf = "app.settings")
+	{
+		std::vector<unsigned char> bytes(size_t(message.FlattenedSize()));
+		EXPECT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())),
+			B_OK);
+		return WriteBytes(bytes, leaf);
+	}
+
+	JsonValue ShowJson(const std::string& path)
+	{
+		RunResult result = RunTool({"show", "--json", path});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.errors, "");
+		try {
+			return JsonReader::Parse(result.output);
+		} catch (const std::exception& error) {
+			ADD_FAILURE() << error.what() << "\n" << result.output;
+			return {};
+		}
+	}
+
+	void Set(const std::string& path, const std::string& name, const std::string& typeOption,
+		const std::string& value)
+	{
+		RunResult result = RunTool({"set", path, name, typeOption, value});
+		EXPECT_EQ(result.exitCode, 0) << name << " " << typeOption << " " << value << "\n"
+									  << Describe(result);
+		EXPECT_EQ(result.output + result.errors, "");
+	}
+
+	TempDirectory fDirectory;
+};
+
+// --- show: each form ---
+
+TEST_F(VornSettings, ShowLaysOutThePlatformsOwnFile)
+{
+	RunResult result = RunTool({"show", Copy("old-little-endian.settings")});
+
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.errors, "");
+	EXPECT_EQ(result.output,
+		"form: old little-endian\n"
+		"size: 54 bytes\n"
+		"what: 0x00000000\n"
+		"fields: 1\n"
+		"  types (B_STRING_TYPE): \"application/zip\"\n");
+}
+
+TEST_F(VornSettings, ShowNamesTheFormOfEachFile)
+{
+	struct Case {
+		const char* fixture;
+		const char* form;
+		const char* what;
+	};
+	const Case cases[] = {
+		{"old-little-endian.settings", "old little-endian", "what: 0x00000000"},
+		{"old-little-endian-numbers.settings", "old little-endian", "what: 'pref' (0x70726566)"},
+		{"old-big-endian.settings", "old big-endian", "what: 'pref' (0x70726566)"},
+		{"native.settings", "native", "what: 'efgh' (0x65666768)"},
+		{"native-nested.settings", "native", "what: 'pref' (0x70726566)"},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(item.fixture);
+		std::string path = Copy(item.fixture);
+
+		RunResult human = RunTool({"show", path});
+		EXPECT_EQ(human.exitCode, 0) << Describe(human);
+		EXPECT_EQ(human.output.rfind(std::string("form: ") + item.form + "\n", 0), 0u)
+			<< human.output;
+		EXPECT_NE(human.output.find(std::string("\n") + item.what + "\n"), std::string::npos)
+			<< human.output;
+
+		EXPECT_EQ(ShowJson(path)["form"].text, item.form);
+	}
+}
+
+TEST_F(VornSettings, ShowJsonLayoutIsStable)
+{
+	RunResult result = RunTool({"show", "--json", Copy("native.settings")});
+
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.output,
+		"{\n"
+		"  \"form\": \"native\",\n"
+		"  \"what\": \"efgh\",\n"
+		"  \"fields\": [\n"
+		"    {\n"
+		"      \"name\": \"UInt8\",\n"
+		"      \"type\": \"UBYT\",\n"
+		"      \"values\": [\n"
+		"        97\n"
+		"      ]\n"
+		"    },\n"
+		"    {\n"
+		"      \"name\": \"UInt16\",\n"
+		"      \"type\": \"USHT\",\n"
+		"      \"values\": [\n"
+		"        1234\n"
+		"      ]\n"
+		"    }\n"
+		"  ]\n"
+		"}\n");
+}
+
+TEST_F(VornSettings, ShowReadsBigEndianNumbersAsTheLittleEndianOnes)
+{
+	JsonValue little = ShowJson(Copy("old-little-endian-numbers.settings", "little.settings"));
+	JsonValue big = ShowJson(Copy("old-big-endian.settings", "big.settings"));
+
+	EXPECT_EQ(big["what"].text, "pref");
+	ASSERT_EQ(FieldNames(big), FieldNames(little));
+	for (const JsonValue& field : little["fields"].items) {
+		SCOPED_TRACE(field["name"].text);
+		const JsonValue& other = FieldOf(big, field["name"].text);
+		EXPECT_EQ(other["type"].text, field["type"].text);
+		EXPECT_EQ(ValueTexts(other), ValueTexts(field));
+	}
+
+	struct Expected {
+		const char* name;
+		const char* type;
+		std::vector<std::string> values;
+	};
+	const Expected expected[] = {
+		{"types", "CSTR", {"application/zip"}},
+		{"count", "LONG", {"1234567"}},
+		{"scale", "FLOT", {"1.5"}},
+		{"offsets", "SHRT", {"1", "-2", "300"}},
+		{"id", "LLNG", {"-9007199254740993"}},
+		{"flag", "BOOL", {"true"}},
+		{"ratio", "DBLE", {"0.1"}},
+	};
+	for (const Expected& field : expected) {
+		SCOPED_TRACE(field.name);
+		EXPECT_EQ(FieldOf(big, field.name)["type"].text, field.type);
+		EXPECT_EQ(ValueTexts(FieldOf(big, field.name)), field.values);
+	}
+	const JsonValue& where = FieldOf(big, "where")["values"][0];
+	EXPECT_EQ(where.MemberNames(), (std::vector<std::string>{"x", "y"}));
+	EXPECT_EQ(where["x"].text, "1.5");
+	EXPECT_EQ(where["y"].text, "-2");
+}
+
+// --- show: nested messages and types without a known layout ---
+
+TEST_F(VornSettings, ShowJsonGivesNestedMessagesAndUnknownTypes)
+{
+	JsonValue message = ShowJson(Copy("nested-unknown.settings"));
+
+	EXPECT_EQ(message.MemberNames(), (std::vector<std::string>{"form", "what", "fields"}));
+	EXPECT_EQ(FieldNames(message),
+		(std::vector<std::string>{"window", "opaque", "blob", "raw", "odd", "color", "big", "tiny",
+			"wide", "nan", "bytes", "empty"}));
+
+	const JsonValue& window = FieldOf(message, "window");
+	EXPECT_EQ(window["type"].text, "MSGG");
+	ASSERT_EQ(window["values"].items.size(), 1u);
+	const JsonValue& nested = window["values"][0];
+	EXPECT_EQ(nested.type, JsonValue::kObject);
+	EXPECT_EQ(nested.MemberNames(), (std::vector<std::string>{"what", "fields"}));
+	EXPECT_EQ(nested["what"].text, "wind");
+	EXPECT_EQ(FieldNames(nested), (std::vector<std::string>{"frame", "title", "inner"}));
+	const JsonValue& frame = FieldOf(nested, "frame");
+	EXPECT_EQ(frame["type"].text, "RECT");
+	EXPECT_EQ(frame["values"][0].MemberNames(),
+		(std::vector<std::string>{"left", "top", "right", "bottom"}));
+	EXPECT_EQ(frame["values"][0]["left"].text, "10");
+	EXPECT_EQ(frame["values"][0]["top"].text, "20");
+	EXPECT_EQ(frame["values"][0]["right"].text, "300");
+	EXPECT_EQ(frame["values"][0]["bottom"].text, "200");
+	EXPECT_EQ(ValueTexts(FieldOf(nested, "title")),
+		(std::vector<std::string>{"Main \"window\"\n"}));
+	const JsonValue& inner = FieldOf(nested, "inner")["values"][0];
+	EXPECT_EQ(inner["what"].text, "innr");
+	EXPECT_EQ(ValueTexts(FieldOf(inner, "depth")), (std::vector<std::string>{"2"}));
+
+	struct Expected {
+		const char* name;
+		const char* type;
+		std::vector<std::string> values;
+	};
+	const Expected expected[] = {
+		{"opaque", "XYZW", {"0a0b0c0d", "01020304"}},
+		{"blob", "QQQQ", {"0001feff", "ff"}},
+		{"raw", "RAWT",
+			{"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f2021222324252627"}},
+		{"big", "ULLG", {"9223372036854775809"}},
+		{"tiny", "BYTE", {"-128"}},
+		{"wide", "ULNG", {"4000000000"}},
+		{"nan", "FLOT", {"NaN", "Infinity", "-Infinity", "-0"}},
+		{"empty", "CSTR", {""}},
+	};
+	for (const Expected& field : expected) {
+		SCOPED_TRACE(field.name);
+		EXPECT_EQ(FieldOf(message, field.name)["type"].text, field.type);
+		EXPECT_EQ(ValueTexts(FieldOf(message, field.name)), field.values);
+	}
+
+	// Hex and the words JSON has no numbers for are strings; real numbers are numbers.
+	const JsonValue& nan = FieldOf(message, "nan")["values"];
+	EXPECT_EQ(nan[0].type, JsonValue::kString);
+	EXPECT_EQ(nan[3].type, JsonValue::kNumber);
+	EXPECT_EQ(FieldOf(message, "opaque")["values"][0].type, JsonValue::kString);
+	EXPECT_EQ(FieldOf(message, "big")["values"][0].type, JsonValue::kNumber);
+
+	// A type code with unprintable bytes is given as its number.
+	const JsonValue& odd = FieldOf(message, "odd");
+	EXPECT_EQ(odd["type"].type, JsonValue::kNumber);
+	EXPECT_EQ(odd["type"].text, "66051");
+	EXPECT_EQ(ValueTexts(odd), (std::vector<std::string>{"7f"}));
+
+	const JsonValue& color = FieldOf(message, "color")["values"][0];
+	EXPECT_EQ(color.MemberNames(), (std::vector<std::string>{"red", "green", "blue", "alpha"}));
+	EXPECT_EQ(color["red"].text, "255");
+	EXPECT_EQ(color["green"].text, "128");
+	EXPECT_EQ(color["blue"].text, "0");
+	EXPECT_EQ(color["alpha"].text, "255");
+
+	// Bytes that are not UTF-8 come as hex, all of them, so that nothing is lost.
+	const JsonValue& bytes = FieldOf(message, "bytes")["values"][0];
+	EXPECT_EQ(bytes.MemberNames(), (std::vector<std::string>{"hex"}));
+	EXPECT_EQ(bytes["hex"].text, "636166c3a920ff01");
+}
+
+TEST_F(VornSettings, ShowIndentsNestedMessagesAndPrintsUnknownTypesInHex)
+{
+	RunResult result = RunTool({"show", Copy("nested-unknown.settings")});
+
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.output,
+		"form: old little-endian\n"
+		"size: 430 bytes\n"
+		"what: 'pref' (0x70726566)\n"
+		"fields: 12\n"
+		"  window (B_MESSAGE_TYPE):\n"
+		"    what: 'wind' (0x77696e64)\n"
+		"    fields: 3\n"
+		"      frame (B_RECT_TYPE): (left 10, top 20, right 300, bottom 200)\n"
+		"      title (B_STRING_TYPE): \"Main \\\"window\\\"\\n\"\n"
+		"      inner (B_MESSAGE_TYPE):\n"
+		"        what: 'innr' (0x696e6e72)\n"
+		"        fields: 1\n"
+		"          depth (B_INT32_TYPE): 2\n"
+		"  opaque ('XYZW', fixed size), 2 values:\n"
+		"    [0] 0a0b0c0d\n"
+		"    [1] 01020304\n"
+		"  blob ('QQQQ', variable size), 2 values:\n"
+		"    [0] 0001feff\n"
+		"    [1] ff\n"
+		"  raw (B_RAW_TYPE, variable size): 40 bytes\n"
+		"    000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+		"    2021222324252627\n"
+		"  odd (0x00010203, fixed size): 7f\n"
+		"  color (B_RGB_COLOR_TYPE): (red 255, green 128, blue 0, alpha 255)\n"
+		"  big (B_UINT64_TYPE): 9223372036854775809\n"
+		"  tiny (B_INT8_TYPE): -128\n"
+		"  wide (B_UINT32_TYPE): 4000000000\n"
+		"  nan (B_FLOAT_TYPE), 4 values:\n"
+		"    [0] NaN\n"
+		"    [1] Infinity\n"
+		"    [2] -Infinity\n"
+		"    [3] -0\n"
+		"  bytes (B_STRING_TYPE): \"caf\xc3\xa9 \\xff\\x01\"\n"
+		"  empty (B_STRING_TYPE): \"\"\n");
+}
+
+TEST_F(VornSettings, ShowListsSeveralNestedMessagesAndLongValuesUnderTheirIndexes)
+{
+	BMessage first(B_FOUR_CHAR_CODE("aaaa"));
+	first.AddInt32("n", 1);
+	BMessage second(B_FOUR_CHAR_CODE("bbbb"));
+	BMessage message;
+	message.AddMessage("list", &first);
+	message.AddMessage("list", &second);
+	std::vector<char> zeros(40, 0);
+	message.AddData("long", B_RAW_TYPE, zeros.data(), ssize_t(zeros.size()), false);
+	message.AddData("long", B_RAW_TYPE, "\x01\x02", 2, false);
+
+	RunResult result = RunTool({"show", WriteMessage(message)});
+
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	std::string fields = result.output.substr(result.output.find("  list"));
+	EXPECT_EQ(fields,
+		"  list (B_MESSAGE_TYPE), 2 values:\n"
+		"    [0]\n"
+		"      what: 'aaaa' (0x61616161)\n"
+		"      fields: 1\n"
+		"        n (B_INT32_TYPE): 1\n"
+		"    [1]\n"
+		"      what: 'bbbb' (0x62626262)\n"
+		"      fields: 0\n"
+		"  long (B_RAW_TYPE, variable size), 2 values:\n"
+		"    [0] 40 bytes\n"
+		"      0000000000000000000000000000000000000000000000000000000000000000\n"
+		"      0000000000000000\n"
+		"    [1] 0102\n");
+
+	JsonValue json = ShowJson(WriteMessage(message));
+	const JsonValue& list = FieldOf(json, "list");
+	ASSERT_EQ(list["values"].items.size(), 2u);
+	EXPECT_EQ(list["values"][0]["what"].text, "aaaa");
+	EXPECT_EQ(list["values"][1]["what"].text, "bbbb");
+	EXPECT_TRUE(list["values"][1]["fields"].items.empty());
+}
+
+TEST_F(VornSettings, ShowReadsNestedMessagesOfTheNativeForm)
+{
+	JsonValue message = ShowJson(Copy("native-nested.settings"));
+
+	EXPECT_EQ(message["form"].text, "native");
+	EXPECT_EQ(FieldNames(message), (std::vector<std::string>{"name", "sizes", "opaque", "child"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "name")), (std::vector<std::string>{"native", ""}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "sizes")),
+		(std::vector<std::string>{"1", "-1", "2147483647"}));
+	EXPECT_EQ(FieldOf(message, "opaque")["type"].text, "XYZW");
+	EXPECT_EQ(ValueTexts(FieldOf(message, "opaque")), (std::vector<std::string>{"cafe"}));
+	const JsonValue& child = FieldOf(message, "child")["values"][0];
+	EXPECT_EQ(child["what"].text, "chld");
+	EXPECT_EQ(ValueTexts(FieldOf(child, "on")), (std::vector<std::string>{"false"}));
+}
+
+TEST_F(VornSettings, ShowAndCheckAcceptBytesAfterTheMessage)
+{
+	std::string path = Copy("trailing-bytes.settings");
+
+	RunResult human = RunTool({"show", path});
+	EXPECT_EQ(human.exitCode, 0) << Describe(human);
+	EXPECT_NE(human.output.find("size: 54 bytes\n"), std::string::npos) << human.output;
+	EXPECT_NE(human.output.find("\n(12 bytes after the message)\n"), std::string::npos)
+		<< human.output;
+
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(ValueTexts(FieldOf(message, "types")),
+		(std::vector<std::string>{"application/zip"}));
+
+	RunResult check = RunTool({"check", path});
+	EXPECT_EQ(check.exitCode, 0) << Describe(check);
+	EXPECT_EQ(check.output, path + ": readable, old little-endian, 54 bytes, 12 bytes after the "
+		"message\n");
+}
+
+TEST_F(VornSettings, ShowEscapesNamesAndStringsThatWouldActOnATerminal)
+{
+	BMessage message;
+	message.AddString("last text", "Saved by the demo");
+	message.AddString("bell\a", "\x1b[31mred\x1b[0m\tand \xc2\x9b");
+	message.AddString(" padded ", "ok");
+	std::string path = WriteMessage(message);
+
+	RunResult result = RunTool({"show", path});
+
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_NE(result.output.find("\n  last text (B_STRING_TYPE): \"Saved by the demo\"\n"),
+		std::string::npos) << result.output;
+	EXPECT_NE(result.output.find(
+		"\n  \"bell\\x07\" (B_STRING_TYPE): \"\\x1b[31mred\\x1b[0m\\tand \\xc2\\x9b\"\n"),
+		std::string::npos) << result.output;
+	EXPECT_NE(result.output.find("\n  \" padded \" (B_STRING_TYPE): \"ok\"\n"),
+		std::string::npos) << result.output;
+	EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+}
+
+// --- damaged, missing and odd files ---
+
+class DamagedFile {
+public:
+	explicit DamagedFile(std::vector<unsigned char> bytes) : fBytes(std::move(bytes)) {}
+
+	DamagedFile& SetByte(size_t offset, unsigned char value)
+	{
+		fBytes.at(offset) = value;
+		return *this;
+	}
+	DamagedFile& Truncate(size_t size)
+	{
+		fBytes.resize(size);
+		return *this;
+	}
+	const std::vector<unsigned char>& Bytes() const { return fBytes; }
+
+private:
+	std::vector<unsigned char> fBytes;
+};
+
+TEST_F(VornSettings, DamagedFilesAreReportedWithOffsetAndReasonAndNeverRewritten)
+{
+	std::vector<unsigned char> old = Fixture("old-little-endian.settings");
+	std::vector<unsigned char> native = Fixture("native.settings");
+	struct Case {
+		const char* damage;
+		DamagedFile file;
+		// Whether the header still gives the file's own size: the reader's account then holds
+		// for the whole file.
+		bool sizeIntact;
+	};
+	const Case cases[] = {
+		{"not a message", DamagedFile(old).SetByte(0, 'X'), false},
+		{"cut inside the field", DamagedFile(old).Truncate(30), false},
+		{"cut inside the header", DamagedFile(old).Truncate(10), false},
+		{"name length past the end", DamagedFile(old).SetByte(23, 200), true},
+		{"data size past the end", DamagedFile(old).SetByte(22, 0xF0), true},
+		{"item of no bytes", DamagedFile(old).SetByte(29, 0), true},
+		{"no end marker", DamagedFile(old).SetByte(53, 0x0B), true},
+		{"total size short of the fields", DamagedFile(old).SetByte(8, 40), false},
+		{"native name outside the data", DamagedFile(native).SetByte(84, 0x40), true},
+		{"native data area too large", DamagedFile(native).SetByte(36, 0x70), false},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(item.damage);
+		std::string path = WriteBytes(item.file.Bytes());
+
+		RunResult check = RunTool({"check", path});
+		EXPECT_EQ(check.exitCode, 1) << Describe(check);
+		EXPECT_EQ(check.output, "");
+		std::string prefix = "vorn-settings: " + path + ": ";
+		ASSERT_EQ(check.errors.rfind(prefix, 0), 0u) << check.errors;
+		std::string account = check.errors.substr(prefix.size());
+		std::smatch match;
+		ASSERT_TRUE(std::regex_match(account, match, std::regex("offset ([0-9]+): ([^\n]+)\n")))
+			<< check.errors;
+		if (item.file.Bytes()[0] == 'X') {
+			EXPECT_EQ(match[1].str(), "0");
+		}
+		if (item.sizeIntact) {
+			BMessage target;
+			BPrivate::UnflattenReport report;
+			ASSERT_NE(BPrivate::unflatten_message(item.file.Bytes().data(),
+				item.file.Bytes().size(), &target, &report), B_OK);
+			EXPECT_EQ(match[1].str(), std::to_string(report.errorOffset));
+			ASSERT_NE(report.reason, nullptr);
+			EXPECT_EQ(match[2].str(), report.reason);
+		}
+
+		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+				 {"show", path}, {"show", "--json", path}, {"get", path, "types"}}) {
+			RunResult result = RunTool(command);
+			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
+			EXPECT_EQ(result.output, "");
+			EXPECT_NE(result.errors.find(path + ": not a readable message (offset "),
+				std::string::npos) << result.errors;
+		}
+		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+				 {"set", path, "types", "--string", "x"}, {"remove", path, "types"}}) {
+			RunResult result = RunTool(command);
+			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
+			EXPECT_NE(result.errors.find("left unchanged"), std::string::npos) << result.errors;
+			EXPECT_EQ(ReadFileBytes(path), item.file.Bytes()) << command[0];
+		}
+		EXPECT_EQ(DirectoryEntries(fDirectory.Path()), (std::vector<std::string>{"app.settings"}));
+	}
+}
+
+TEST_F(VornSettings, FilesThatHoldNoMessageAreNeverOverwritten)
+{
+	const std::vector<std::vector<unsigned char>> contents = {
+		{'h', 'e', 'l', 'l', 'o', '\n'},
+		{0x31, 0x42, 0x4F, 0x46},
+		std::vector<unsigned char>(100, 0xFF),
+	};
+	for (const std::vector<unsigned char>& bytes : contents) {
+		std::string path = WriteBytes(bytes);
+		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+				 {"set", path, "x", "--int32", "1"}, {"remove", path, "x"}}) {
+			RunResult result = RunTool(command);
+			EXPECT_EQ(result.exitCode, 1) << Describe(result);
+			EXPECT_EQ(ReadFileBytes(path), bytes);
+		}
+	}
+}
+
+TEST_F(VornSettings, EmptyFileIsNoMessageButSetFillsIt)
+{
+	std::string path = WriteBytes({});
+
+	RunResult check = RunTool({"check", path});
+	EXPECT_EQ(check.exitCode, 1);
+	EXPECT_EQ(check.errors, "vorn-settings: " + path + ": offset 0: file is empty\n");
+
+	Set(path, "volume", "--float", "0.8");
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(FieldNames(message), (std::vector<std::string>{"volume"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "volume")), (std::vector<std::string>{"0.8"}));
+}
+
+TEST_F(VornSettings, MissingFileIsReportedByEveryCommandThatReads)
+{
+	std::string path = fDirectory.File("missing.settings");
+	const std::vector<std::vector<std::string>> commands = {
+		{"show", path},
+		{"show", "--json", path},
+		{"get", path, "x"},
+		{"check", path},
+		{"remove", path, "x"},
+	};
+	for (const std::vector<std::string>& command : commands) {
+		SCOPED_TRACE(command[0]);
+		RunResult result = RunTool(command);
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_EQ(result.output, "");
+		EXPECT_EQ(result.errors, "vorn-settings: " + path + ": No such file or directory\n");
+	}
+	EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(VornSettings, DirectoriesFifosAndHugeFilesAreRefused)
+{
+	std::string fifo = fDirectory.File("fifo");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+	std::string huge = fDirectory.File("huge.settings");
+	{
+		std::vector<unsigned char> header = Fixture("old-little-endian.settings");
+		WriteFileBytes(huge, header);
+		// Sparse: the size is there without the disk space.
+		ASSERT_EQ(truncate(huge.c_str(), off_t(64) * 1024 * 1024 + 1), 0);
+	}
+	struct Case {
+		std::string path;
+		std::string reason;
+	};
+	const Case cases[] = {
+		{fDirectory.Path(), "Is a directory"},
+		{fifo, "not a regular file"},
+		{huge, "file is larger than 64 MiB"},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(item.path);
+		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+				 {"show", item.path}, {"check", item.path},
+				 {"set", item.path, "x", "--bool", "true"}}) {
+			RunResult result = RunTool(command);
+			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
+			EXPECT_NE(result.errors.find("vorn-settings: " + item.path + ": " + item.reason),
+				std::string::npos) << result.errors;
+		}
+	}
+	struct stat status;
+	ASSERT_EQ(stat(huge.c_str(), &status), 0);
+	EXPECT_EQ(status.st_size, off_t(64) * 1024 * 1024 + 1);
+}
+
+// --- get ---
+
+TEST_F(VornSettings, GetPrintsOneValueBare)
+{
+	std::string numbers = Copy("old-big-endian.settings", "numbers.settings");
+	std::string nested = Copy("nested-unknown.settings", "nested.settings");
+	struct Case {
+		std::string path;
+		std::vector<std::string> arguments;
+		std::string output;
+	};
+	const Case cases[] = {
+		{numbers, {"types"}, "application/zip\n"},
+		{numbers, {"count"}, "1234567\n"},
+		{numbers, {"scale"}, "1.5\n"},
+		{numbers, {"offsets"}, "1\n"},
+		{numbers, {"offsets", "2"}, "300\n"},
+		{numbers, {"id"}, "-9007199254740993\n"},
+		{numbers, {"flag"}, "true\n"},
+		{numbers, {"ratio"}, "0.1\n"},
+		{numbers, {"where"}, "1.5 -2\n"},
+		{nested, {"opaque", "1"}, "01020304\n"},
+		{nested, {"color"}, "255 128 0 255\n"},
+		{nested, {"nan", "2"}, "-Infinity\n"},
+		{nested, {"bytes"}, "caf\xc3\xa9 \xff\x01\n"},
+		{nested, {"empty"}, "\n"},
+		{nested, {"window"},
+			"what: 'wind' (0x77696e64)\n"
+			"fields: 3\n"
+			"  frame (B_RECT_TYPE): (left 10, top 20, right 300, bottom 200)\n"
+			"  title (B_STRING_TYPE): \"Main \\\"window\\\"\\n\"\n"
+			"  inner (B_MESSAGE_TYPE):\n"
+			"    what: 'innr' (0x696e6e72)\n"
+			"    fields: 1\n"
+			"      depth (B_INT32_TYPE): 2\n"},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(item.arguments[0]);
+		std::vector<std::string> arguments = {"get", item.path};
+		arguments.insert(arguments.end(), item.arguments.begin(), item.arguments.end());
+		RunResult result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.output, item.output);
+		EXPECT_EQ(result.errors, "");
+	}
+}
+
+TEST_F(VornSettings, GetReportsMissingFieldsAndIndexes)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	struct Case {
+		std::vector<std::string> arguments;
+		std::string error;
+	};
+	const Case cases[] = {
+		{{"nothing"}, "no field \"nothing\""},
+		{{"offsets", "3"}, "field \"offsets\" has 3 values, none at index 3"},
+		{{"count", "1"}, "field \"count\" has 1 value, none at index 1"},
+	};
+	for (const Case& item : cases) {
+		std::vector<std::string> arguments = {"get", path};
+		arguments.insert(arguments.end(), item.arguments.begin(), item.arguments.end());
+		RunResult result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_EQ(result.output, "");
+		EXPECT_EQ(result.errors, "vorn-settings: " + path + ": " + item.error + "\n");
+	}
+}
+
+// --- set and remove ---
+
+TEST_F(VornSettings, SetThenShowJsonHoldsEveryFieldAndValue)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	JsonValue before = ShowJson(path);
+
+	Set(path, "count", "--int32", "-42");
+	Set(path, "scale", "--float", "0.1");
+	Set(path, "flag", "--bool", "false");
+	Set(path, "ratio", "--double", "2.5");
+	Set(path, "types", "--string", "text/plain");
+	Set(path, "last text", "--string", "tab\there \"quoted\" \\ caf\xc3\xa9");
+	Set(path, "enabled", "--bool", "true");
+	Set(path, "limit", "--int32", "2147483647");
+	Set(path, "gain", "--float", "-1e-45");
+	Set(path, "precise", "--double", "0.30000000000000004");
+
+	JsonValue after = ShowJson(path);
+	EXPECT_EQ(after["form"].text, "old little-endian");
+	EXPECT_EQ(after["what"].text, "pref");
+	EXPECT_EQ(FieldNames(after),
+		(std::vector<std::string>{"types", "count", "scale", "offsets", "id", "flag", "ratio",
+			"where", "last text", "enabled", "limit", "gain", "precise"}));
+
+	struct Expected {
+		const char* name;
+		const char* type;
+		std::vector<std::string> values;
+	};
+	const Expected expected[] = {
+		{"types", "CSTR", {"text/plain"}},
+		{"count", "LONG", {"-42"}},
+		{"scale", "FLOT", {"0.1"}},
+		{"flag", "BOOL", {"false"}},
+		{"ratio", "DBLE", {"2.5"}},
+		{"last text", "CSTR", {"tab\there \"quoted\" \\ caf\xc3\xa9"}},
+		{"enabled", "BOOL", {"true"}},
+		{"limit", "LONG", {"2147483647"}},
+		{"gain", "FLOT", {"-1e-45"}},
+		{"precise", "DBLE", {"0.30000000000000004"}},
+	};
+	for (const Expected& field : expected) {
+		SCOPED_TRACE(field.name);
+		EXPECT_EQ(FieldOf(after, field.name)["type"].text, field.type);
+		EXPECT_EQ(ValueTexts(FieldOf(after, field.name)), field.values);
+	}
+	EXPECT_EQ(FieldOf(after, "flag")["values"][0].type, JsonValue::kBool);
+	EXPECT_EQ(FieldOf(after, "limit")["values"][0].type, JsonValue::kNumber);
+
+	// The fields not set are as they were.
+	for (const char* name : {"offsets", "id", "where"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(FieldOf(after, name)["type"].text, FieldOf(before, name)["type"].text);
+		EXPECT_EQ(ValueTexts(FieldOf(after, name)), ValueTexts(FieldOf(before, name)));
+	}
+	EXPECT_EQ(FieldOf(after, "where")["values"][0]["x"].text, "1.5");
+
+	EXPECT_EQ(DirectoryEntries(fDirectory.Path()), (std::vector<std::string>{"app.settings"}));
+}
+
+TEST_F(VornSettings, SetWritesRealsThatReadBackExactly)
+{
+	std::string path = fDirectory.File("reals.settings");
+	struct Case {
+		const char* option;
+		const char* given;
+		const char* shown;
+		bool isNumber;
+	};
+	const Case cases[] = {
+		{"--float", "0.1", "0.1", true},
+		{"--float", "3.4028235e38", "3.4028235e+38", true},
+		{"--float", "1e-45", "1e-45", true},
+		{"--float", "16777217", "16777216", true},
+		{"--float", "-0", "-0", true},
+		{"--float", "+2.5", "2.5", true},
+		{"--float", "NaN", "NaN", false},
+		{"--float", "-inf", "-Infinity", false},
+		{"--float", "Infinity", "Infinity", false},
+		{"--double", "0.1", "0.1", true},
+		{"--double", "1.7976931348623157e308", "1.7976931348623157e+308", true},
+		{"--double", "5e-324", "5e-324", true},
+		{"--double", "123456789012345680", "123456789012345680", true},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(std::string(item.option) + " " + item.given);
+		std::filesystem::remove(path);
+		Set(path, "value", item.option, item.given);
+
+		JsonValue message = ShowJson(path);
+		const JsonValue& value = FieldOf(message, "value")["values"][0];
+		EXPECT_EQ(value.text, item.shown);
+		EXPECT_EQ(value.type, item.isNumber ? JsonValue::kNumber : JsonValue::kString);
+
+		RunResult get = RunTool({"get", path, "value"});
+		EXPECT_EQ(get.output, std::string(item.shown) + "\n");
+	}
+
+	// The printed text reads back as the very value stored.
+	BMessage message;
+	std::vector<unsigned char> bytes;
+	std::filesystem::remove(path);
+	for (const char* given : {"0.1", "0.3", "1e-40", "123.456"}) {
+		Set(path, "value", "--float", given);
+		bytes = ReadFileBytes(path);
+		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
+			ssize_t(bytes.size())), B_OK);
+		float stored = 0;
+		ASSERT_EQ(message.FindFloat("value", &stored), B_OK);
+		std::string shown = FieldOf(ShowJson(path), "value")["values"][0].text;
+		EXPECT_EQ(std::strtof(shown.c_str(), nullptr), stored) << given << " shown as " << shown;
+	}
+}
+
+TEST_F(VornSettings, SetReplacesOnlyTheFirstValue)
+{
+	std::string path = Copy("native-nested.settings");
+
+	Set(path, "sizes", "--int32", "7");
+	Set(path, "name", "--string", "changed");
+
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(ValueTexts(FieldOf(message, "sizes")),
+		(std::vector<std::string>{"7", "-1", "2147483647"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "name")), (std::vector<std::string>{"changed", ""}));
+}
+
+TEST_F(VornSettings, SetWritesTheOldLittleEndianFormKeepingEverythingElse)
+{
+	for (const char* fixture :
+		{"old-big-endian.settings", "native-nested.settings", "nested-unknown.settings"}) {
+		SCOPED_TRACE(fixture);
+		std::string path = Copy(fixture);
+		JsonValue before = ShowJson(path);
+
+		Set(path, "added", "--int32", "5");
+
+		std::vector<unsigned char> bytes = ReadFileBytes(path);
+		ASSERT_GE(bytes.size(), 4u);
+		EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4),
+			(std::vector<unsigned char>{0x31, 0x42, 0x4F, 0x46}));
+		JsonValue after = ShowJson(path);
+		EXPECT_EQ(after["form"].text, "old little-endian");
+		EXPECT_EQ(after["what"].text, before["what"].text);
+		ASSERT_EQ(after["fields"].items.size(), before["fields"].items.size() + 1);
+
+		// Every old field, nested and unknown ones included, prints exactly as before.
+		RunResult original = RunTool({"show", "--json", Copy(fixture, "original.settings")});
+		RunResult edited = RunTool({"show", "--json", path});
+		std::string withoutForm = original.output.substr(original.output.find("\"what\""));
+		std::string editedBody = edited.output.substr(edited.output.find("\"what\""));
+		size_t addedAt = editedBody.find(",\n    {\n      \"name\": \"added\"");
+		ASSERT_NE(addedAt, std::string::npos) << edited.output;
+		EXPECT_EQ(editedBody.substr(0, addedAt), withoutForm.substr(0, addedAt));
+		std::filesystem::remove(fDirectory.File("original.settings"));
+	}
+}
+
+TEST_F(VornSettings, SetRefusesAFieldOfAnotherType)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	std::vector<unsigned char> before = ReadFileBytes(path);
+
+	RunResult result = RunTool({"set", path, "count", "--float", "1.5"});
+
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors, "vorn-settings: " + path + ": field \"count\" holds B_INT32_TYPE "
+		"values, not B_FLOAT_TYPE; left unchanged\n");
+	EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(VornSettings, SetCreatesAMissingFileWithTheUsualMode)
+{
+	struct Case {
+		int umask;
+		mode_t mode;
+	};
+	for (const Case& item : {Case{022, 0644}, Case{027, 0640}, Case{077, 0600}}) {
+		SCOPED_TRACE(item.umask);
+		std::string path = fDirectory.File("new.settings");
+		std::filesystem::remove(path);
+		RunOptions options;
+		options.umask = item.umask;
+
+		RunResult result = RunTool({"set", path, "launches", "--float", "1"}, options);
+
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(ModeOf(path), item.mode);
+		JsonValue message = ShowJson(path);
+		EXPECT_EQ(message["form"].text, "old little-endian");
+		EXPECT_EQ(message["what"].text, "0");
+		EXPECT_EQ(message["what"].type, JsonValue::kNumber);
+		EXPECT_EQ(FieldNames(message), (std::vector<std::string>{"launches"}));
+		EXPECT_EQ(ValueTexts(FieldOf(message, "launches")), (std::vector<std::string>{"1"}));
+	}
+	EXPECT_EQ(DirectoryEntries(fDirectory.Path()), (std::vector<std::string>{"new.settings"}));
+}
+
+TEST_F(VornSettings, SetAndRemoveKeepTheFilesModeAndOwner)
+{
+	for (mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
+		SCOPED_TRACE(mode);
+		std::string path = Copy("old-little-endian.settings");
+		ASSERT_EQ(chmod(path.c_str(), mode), 0);
+		ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+
+		Set(path, "x", "--int32", "1");
+		EXPECT_EQ(ModeOf(path), mode);
+		RunResult result = RunTool({"remove", path, "x"});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(ModeOf(path), mode);
+
+		struct stat status;
+		ASSERT_EQ(stat(path.c_str(), &status), 0);
+		EXPECT_EQ(status.st_uid, kNobody);
+		EXPECT_EQ(status.st_gid, gid_t(kNobody));
+		std::filesystem::remove(path);
+	}
+}
+
+TEST_F(VornSettings, SetThroughASymbolicLinkChangesTheFileItPointsTo)
+{
+	std::string target = Copy("old-little-endian.settings", "real.settings");
+	std::string link = fDirectory.File("link.settings");
+	ASSERT_EQ(symlink("real.settings", link.c_str()), 0);
+
+	Set(link, "x", "--bool", "true");
+
+	struct stat status;
+	ASSERT_EQ(lstat(link.c_str(), &status), 0);
+	EXPECT_TRUE(S_ISLNK(status.st_mode));
+	EXPECT_EQ(FieldNames(ShowJson(target)), (std::vector<std::string>{"types", "x"}));
+
+	std::string dangling = fDirectory.File("dangling.settings");
+	ASSERT_EQ(symlink("nowhere.settings", dangling.c_str()), 0);
+	RunResult result = RunTool({"set", dangling, "x", "--bool", "true"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_FALSE(std::filesystem::exists(fDirectory.File("nowhere.settings")));
+}
+
+TEST_F(VornSettings, SetInADirectoryItCannotWriteFailsAndChangesNothing)
+{
+	// Tests run as root: the program runs as nobody in a root-owned directory.
+	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
+	std::string locked = fDirectory.File("locked");
+	std::string open = fDirectory.File("open");
+	ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+	ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+	std::string lockedFile = Copy("old-little-endian.settings", "locked/app.settings");
+	std::string openFile = Copy("old-little-endian.settings", "open/app.settings");
+	std::string readOnlyFile = Copy("old-little-endian.settings", "open/read-only.settings");
+	ASSERT_EQ(chmod(lockedFile.c_str(), 0666), 0);
+	ASSERT_EQ(chmod(openFile.c_str(), 0666), 0);
+	ASSERT_EQ(chmod(readOnlyFile.c_str(), 0444), 0);
+	std::vector<unsigned char> before = Fixture("old-little-endian.settings");
+	RunOptions nobody;
+	nobody.asNobody = true;
+
+	// The file itself is writable, but a whole new file cannot be made beside it.
+	RunResult result = RunTool({"set", lockedFile, "x", "--int32", "1"}, nobody);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors.rfind("vorn-settings: " + lockedFile + ": cannot create a file in "
+		+ locked + ": Permission denied", 0), 0u) << result.errors;
+	EXPECT_EQ(ReadFileBytes(lockedFile), before);
+	EXPECT_EQ(DirectoryEntries(locked), (std::vector<std::string>{"app.settings"}));
+
+	result = RunTool({"remove", lockedFile, "types"}, nobody);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(ReadFileBytes(lockedFile), before);
+
+	result = RunTool({"set", fDirectory.File("locked/new.settings"), "x", "--int32", "1"}, nobody);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(DirectoryEntries(locked), (std::vector<std::string>{"app.settings"}));
+
+	// A file its mode keeps from being written stays as it is.
+	result = RunTool({"set", readOnlyFile, "x", "--int32", "1"}, nobody);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors, "vorn-settings: " + readOnlyFile + ": Permission denied\n");
+	EXPECT_EQ(ReadFileBytes(readOnlyFile), before);
+
+	// The same user can write where the directory lets it.
+	result = RunTool({"set", openFile, "x", "--int32", "1"}, nobody);
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(FieldNames(ShowJson(openFile)), (std::vector<std::string>{"types", "x"}));
+	EXPECT_EQ(DirectoryEntries(open),
+		(std::vector<std::string>{"app.settings", "read-only.settings"}));
+}
+
+TEST_F(VornSettings, SetInAMissingDirectoryFails)
+{
+	std::string path = fDirectory.File("no/such/dir/app.settings");
+
+	RunResult result = RunTool({"set", path, "x", "--int32", "1"});
+
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_NE(result.errors.find("No such file or directory"), std::string::npos)
+		<< result.errors;
+	EXPECT_FALSE(std::filesystem::exists(fDirectory.File("no")));
+}
+
+TEST_F(VornSettings, RemoveDropsOneFieldAndKeepsTheRest)
+{
+	std::string path = Copy("nested-unknown.settings");
+
+	RunResult result = RunTool({"remove", path, "opaque"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(result.output + result.errors, "");
+
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(message["what"].text, "pref");
+	EXPECT_EQ(FieldNames(message),
+		(std::vector<std::string>{"window", "blob", "raw", "odd", "color", "big", "tiny", "wide",
+			"nan", "bytes", "empty"}));
+	EXPECT_EQ(FieldOf(FieldOf(message, "window")["values"][0], "inner")["values"][0]["what"].text,
+		"innr");
+
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	result = RunTool({"remove", path, "opaque"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors, "vorn-settings: " + path + ": no field \"opaque\"\n");
+	EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(VornSettings, StringsAndNamesOfAnyBytesSurviveTheRoundTrip)
+{
+	std::string path = fDirectory.File("bytes.settings");
+	const std::string text = "quote\" back\\ tab\t newline\n control\x01 del\x7f caf\xc3\xa9";
+
+	Set(path, "text", "--string", text);
+	Set(path, "latin", "--string", "caf\xe9");
+	Set(path, "name\x02with control", "--string", "");
+	// Options first and "--" before the rest: a field may be named like an option.
+	RunResult result = RunTool({"set", "--string", "--int32", "--", path, "--help"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(FieldNames(message),
+		(std::vector<std::string>{"text", "latin", "name\x02with control", "--help"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "text")), (std::vector<std::string>{text}));
+	EXPECT_EQ(FieldOf(message, "latin")["values"][0]["hex"].text, "636166e9");
+	EXPECT_EQ(ValueTexts(FieldOf(message, "--help")), (std::vector<std::string>{"--int32"}));
+
+	RunResult get = RunTool({"get", path, "text"});
+	EXPECT_EQ(get.output, text + "\n");
+}
+
+// --- the command line ---
+
+TEST_F(VornSettings, UsageErrorsExitWithTwoAndTouchNothing)
+{
+	std::string path = Copy("old-little-endian.settings");
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	std::string missing = fDirectory.File("missing.settings");
+	const std::vector<std::vector<std::string>> cases = {
+		{},
+		{"frob"},
+		{"--frob"},
+		{"help", "frob"},
+		{"show"},
+		{"show", path, path},
+		{"show", "--yaml", path},
+		{"check"},
+		{"check", path, path},
+		{"get", path},
+		{"get", path, "types", "x"},
+		{"get", path, "types", "-1"},
+		{"get", path, "types", "99999999999"},
+		{"get", path, "types", "0", "1"},
+		{"get", path, ""},
+		{"set", path, "x"},
+		{"set", missing, "x"},
+		{"set", path, "x", "--int32"},
+		{"set", path, "x", "--int32", "12x"},
+		{"set", path, "x", "--int32", "2147483648"},
+		{"set", path, "x", "--int32", "1.5"},
+		{"set", path, "x", "--int32", ""},
+		{"set", path, "x", "--bool", "maybe"},
+		{"set", path, "x", "--float", "1e39"},
+		{"set", path, "x", "--float", "0.5 "},
+		{"set", path, "x", "--double", "1e400"},
+		{"set", path, "x", "--int32", "1", "--string", "x"},
+		{"set", path, "x", "--int64", "1"},
+		{"set", path, "", "--string", "x"},
+		{"set", path, std::string(256, 'n'), "--string", "x"},
+		{"set", missing, "x", "y", "--string", "x"},
+		{"remove", path},
+		{"remove", path, "types", "more"},
+	};
+	for (const std::vector<std::string>& arguments : cases) {
+		std::string line;
+		for (const std::string& argument : arguments)
+			line += argument + " ";
+		SCOPED_TRACE(line);
+		RunResult result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 2) << Describe(result);
+		EXPECT_EQ(result.output, "");
+		EXPECT_EQ(result.errors.rfind("vorn-settings", 0), 0u) << result.errors;
+		EXPECT_NE(result.errors.find("--help"), std::string::npos) << result.errors;
+	}
+	EXPECT_EQ(ReadFileBytes(path), before);
+	EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(VornSettings, OptionValuesAndFileNamesMayStartWithADash)
+{
+	Copy("old-little-endian.settings", "--json");
+	RunOptions inDirectory;
+	inDirectory.directory = fDirectory.Path();
+
+	RunResult result = RunTool({"set", "--", "--json", "offset"}, inDirectory);
+	EXPECT_EQ(result.exitCode, 2) << "a type is still needed\n" << Describe(result);
+	result = RunTool({"set", "--int32", "-5", "--", "--json", "offset"}, inDirectory);
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+
+	result = RunTool({"show", "--", "--json"}, inDirectory);
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_NE(result.output.find("  offset (B_INT32_TYPE): -5\n"), std::string::npos)
+		<< result.output;
+	result = RunTool({"get", "--", "--json", "offset"}, inDirectory);
+	EXPECT_EQ(result.output, "-5\n");
+	result = RunTool({"set", "--", "--json", "offset", "--int32", "-6"}, inDirectory);
+	EXPECT_EQ(result.exitCode, 2) << "options end at --\n" << Describe(result);
+}
+
+TEST_F(VornSettings, HelpIsGivenForTheToolAndEachCommand)
+{
+	RunResult tool = RunTool({"--help"});
+	EXPECT_EQ(tool.exitCode, 0);
+	EXPECT_EQ(tool.errors, "");
+	for (const char* command : {"show", "get", "set", "remove", "check"}) {
+		EXPECT_NE(tool.output.find(std::string("\n  ") + command + " "), std::string::npos)
+			<< command;
+	}
+	EXPECT_EQ(RunTool({"-h"}).output, tool.output);
+	EXPECT_EQ(RunTool({"help"}).output, tool.output);
+
+	for (const char* command : {"show", "get", "set", "remove", "check"}) {
+		SCOPED_TRACE(command);
+		std::string usage = std::string("Usage: vorn-settings ") + command + " ";
+		for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+				 {command, "--help"}, {command, "-h"}, {"help", command},
+				 {command, "some.settings", "--help"}}) {
+			RunResult result = RunTool(arguments);
+			EXPECT_EQ(result.exitCode, 0) << Describe(result);
+			EXPECT_EQ(result.output.rfind(usage, 0), 0u) << result.output;
+			EXPECT_EQ(result.errors, "");
+		}
+	}
+	EXPECT_NE(RunTool({"set", "--help"}).output.find("old little-endian form"), std::string::npos);
+
+	RunResult version = RunTool({"--version"});
+	EXPECT_EQ(version.exitCode, 0);
+	EXPECT_EQ(version.output.rfind("vorn-settings ", 0), 0u);
+}
+
+TEST_F(VornSettings, OutputThatCannotBeWrittenIsAFailure)
+{
+	RunOptions broken;
+	broken.brokenOutput = true;
+
+	RunResult result = RunTool({"show", Copy("nested-unknown.settings")}, broken);
+
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors.rfind("vorn-settings: standard output: ", 0), 0u) << result.errors;
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "Json.h"
+
+#include <string>
+
+#include "SettingsFile.h"
+#include "Values.h"
+
+namespace {
+
+const int kIndentStep = 2;
+
+std::string
+Indent(int level)
+{
+	return std::string(size_t(level * kIndentStep), ' ');
+}
+
+// A code as its four characters when they are printable, as its number otherwise.
+std::string
+CodeJson(uint32 code)
+{
+	if (IsPrintableCode(code))
+		return JsonString(CodeCharacters(code));
+	return std::to_string(code);
+}
+
+std::string
+NumberJson(const Number& number)
+{
+	return number.isFinite ? number.text : JsonString(number.text);
+}
+
+void AppendMessage(std::string& text, const BMessage& message, const char* form, int level);
+
+void
+AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, int32 index,
+	int level)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message.FindData(field.name, field.type, index, &data, &size) != B_OK || size < 0)
+		size = 0;
+	FieldValue value = DecodeValue(field.type, data, size_t(size));
+
+	switch (value.kind) {
+		case FieldValue::kBool:
+			text += value.boolean ? "true" : "false";
+			return;
+		case FieldValue::kNumber:
+			text += NumberJson(value.number);
+			return;
+		case FieldValue::kString:
+			text += JsonText(value.bytes);
+			return;
+		case FieldValue::kParts:
+			text += "{";
+			for (size_t i = 0; i < value.parts.size(); i++) {
+				if (i > 0)
+					text += ", ";
+				text += JsonString(value.parts[i].first) + ": "
+					+ NumberJson(value.parts[i].second);
+			}
+			text += "}";
+			return;
+		case FieldValue::kMessage: {
+			BMessage nested;
+			if (message.FindMessage(field.name, index, &nested) == B_OK) {
+				AppendMessage(text, nested, nullptr, level);
+				return;
+			}
+			break;
+		}
+		case FieldValue::kBytes:
+			break;
+	}
+	text += JsonString(HexText(value.bytes));
+}
+
+void
+AppendField(std::string& text, const BMessage& message, const FieldInfo& field, int level)
+{
+	text += Indent(level) + "{\n";
+	text += Indent(level + 1) + "\"name\": " + JsonText(field.name) + ",\n";
+	text += Indent(level + 1) + "\"type\": " + CodeJson(field.type) + ",\n";
+	text += Indent(level + 1) + "\"values\": [";
+	for (int32 index = 0; index < field.count; index++) {
+		text += index == 0 ? "\n" : ",\n";
+		text += Indent(level + 2);
+		AppendValue(text, message, field, index, level + 2);
+	}
+	if (field.count > 0)
+		text += "\n" + Indent(level + 1);
+	text += "]\n";
+	text += Indent(level) + "}";
+}
+
+void
+AppendMessage(std::string& text, const BMessage& message, const char* form, int level)
+{
+	text += "{\n";
+	if (form != nullptr)
+		text += Indent(level + 1) + "\"form\": " + JsonString(form) + ",\n";
+	text += Indent(level + 1) + "\"what\": " + CodeJson(message.what) + ",\n";
+	text += Indent(level + 1) + "\"fields\": [";
+	std::vector<FieldInfo> fields = ListFields(message);
+	for (size_t i = 0; i < fields.size(); i++) {
+		text += i == 0 ? "\n" : ",\n";
+		AppendField(text, message, fields[i], level + 2);
+	}
+	if (!fields.empty())
+		text += "\n" + Indent(level + 1);
+	text += "]\n";
+	text += Indent(level) + "}";
+}
+
+} // namespace
+
+void
+PrintJsonMessage(FILE* output, const BMessage& message, const char* form)
+{
+	std::string text;
+	AppendMessage(text, message, form, 0);
+	text += "\n";
+	std::fwrite(text.data(), 1, text.size(), output);
+}

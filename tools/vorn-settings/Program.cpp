@@ -1,0 +1,45 @@
+#include "Program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const char* const kProgramName = "vorn-settings";
+
+void
+PrintError(std::string_view subject, std::string_view reason)
+{
+	std::fprintf(stderr, "%s: %.*s: %.*s\n", kProgramName, int(subject.size()), subject.data(),
+		int(reason.size()), reason.data());
+}
+
+int
+UsageError(std::string_view command, std::string_view problem)
+{
+	if (command.empty()) {
+		std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", kProgramName, int(problem.size()),
+			problem.data(), kProgramName);
+	} else {
+		std::fprintf(stderr, "%s %.*s: %.*s\nTry '%s %.*s --help'.\n", kProgramName,
+			int(command.size()), command.data(), int(problem.size()), problem.data(),
+			kProgramName, int(command.size()), command.data());
+	}
+	return kExitUsage;
+}
+
+int
+FinishOutput(int exitCode)
+{
+	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+		int errorNumber = errno;
+		PrintError("standard output", ErrnoText(errorNumber != 0 ? errorNumber : EIO));
+		return kExitFailure;
+	}
+	return exitCode;
+}
+
+std::string
+ErrnoText(int errorNumber)
+{
+	return std::strerror(errorNumber);
+}

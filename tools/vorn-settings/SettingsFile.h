@@ -1,0 +1,60 @@
+// Reading a settings file whole and decoding the message at its start.
+//
+// A settings file holds one flattened message. The settings store rewrites files in place
+// without shortening them, so bytes of an older, longer message may follow the current one:
+// they are not part of the message, and reading accepts them.
+#ifndef VORN_SETTINGS_SETTINGS_FILE_H
+#define VORN_SETTINGS_SETTINGS_FILE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <Message.h>
+
+#include <app/MessageFormat.h>
+
+// Files larger than this are refused rather than read into memory.
+constexpr size_t kMaxSettingsFileSize = 64 * 1024 * 1024;
+
+// Reads the regular file at path whole. Returns false with the reason in *error (a missing
+// file, a directory, a file over kMaxSettingsFileSize, a read error); *bytes is then undefined.
+bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error);
+
+struct DecodedMessage {
+	BMessage message;
+	BPrivate::MessageForm form = BPrivate::MessageForm::kOldLittleEndian;
+	// The bytes of the message itself, and those after it in the file.
+	size_t messageSize = 0;
+	size_t trailingBytes = 0;
+};
+
+struct DecodeFailure {
+	// Where the damage was found, from the start of the file, and what it was.
+	size_t offset = 0;
+	std::string reason;
+};
+
+// Decodes the message at the start of bytes. Returns false with *failure filled when the bytes
+// do not start with a readable message; *decoded is then left as it was.
+bool DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded,
+	DecodeFailure* failure);
+
+// "offset N: reason", the one-line account of a failure.
+std::string DescribeFailure(const DecodeFailure& failure);
+
+struct FieldInfo {
+	const char* name;
+	type_code type;
+	int32 count;
+	bool fixedSize;
+};
+
+// The message's fields in order. The names belong to the message.
+std::vector<FieldInfo> ListFields(const BMessage& message);
+
+// Reads and decodes the file at path, for the commands that only read. On failure prints
+// "vorn-settings: path: reason" and returns false.
+bool LoadSettingsFile(const std::string& path, DecodedMessage* decoded);
+
+#endif

@@ -1,0 +1,184 @@
+#include "Show.h"
+
+#include <string>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "Json.h"
+#include "Program.h"
+#include "SettingsFile.h"
+#include "Values.h"
+
+namespace {
+
+// Raw values longer than this go on lines of their own, this many bytes a line.
+const size_t kInlineHexBytes = 32;
+
+const char kShowHelp[]
+	= "Usage: vorn-settings show [--json] FILE\n"
+	  "\n"
+	  "Shows the message in a settings file: its form (old little-endian, old big-endian\n"
+	  "or native), its what code and every field with its type and values. Nested\n"
+	  "messages are indented; raw values and types without a known layout are shown in\n"
+	  "hex. Bytes after the message, left by an earlier and longer one, are counted.\n"
+	  "\n"
+	  "  --json   the same as one JSON object, for scripts: {\"form\", \"what\", \"fields\"},\n"
+	  "           each field {\"name\", \"type\", \"values\"}\n"
+	  "\n"
+	  "Exit status: 0 shown, 1 the file is missing, unreadable or not a message,\n"
+	  "2 wrong usage.\n";
+
+void
+PrintIndent(FILE* output, int indent)
+{
+	std::fprintf(output, "%*s", indent, "");
+}
+
+void
+PrintLine(FILE* output, int indent, const std::string& text)
+{
+	PrintIndent(output, indent);
+	std::fputs(text.c_str(), output);
+	std::fputc('\n', output);
+}
+
+std::string
+PartsText(const FieldValue& value)
+{
+	std::string text = "(";
+	for (size_t i = 0; i < value.parts.size(); i++) {
+		if (i > 0)
+			text += ", ";
+		text += value.parts[i].first;
+		text += ' ';
+		text += value.parts[i].second.text;
+	}
+	return text + ")";
+}
+
+// The text of a value that fits on its field's line, or empty for one that needs lines of its
+// own (PrintValueBlock).
+std::string
+InlineText(const FieldValue& value)
+{
+	switch (value.kind) {
+		case FieldValue::kBool:
+			return value.boolean ? "true" : "false";
+		case FieldValue::kNumber:
+			return value.number.text;
+		case FieldValue::kString:
+			return QuotedText(value.bytes);
+		case FieldValue::kParts:
+			return PartsText(value);
+		case FieldValue::kMessage:
+			return {};
+		case FieldValue::kBytes:
+			if (value.bytes.size() <= kInlineHexBytes)
+				return HexText(value.bytes);
+			return std::to_string(value.bytes.size()) + " bytes";
+	}
+	return {};
+}
+
+void
+PrintValueBlock(FILE* output, const BMessage& message, const FieldInfo& field, int32 index,
+	const FieldValue& value, int indent)
+{
+	if (value.kind == FieldValue::kMessage) {
+		BMessage nested;
+		if (message.FindMessage(field.name, index, &nested) == B_OK)
+			PrintMessageBody(output, nested, indent);
+		else
+			PrintLine(output, indent, "(unreadable message) " + HexText(value.bytes));
+		return;
+	}
+	if (value.kind == FieldValue::kBytes && value.bytes.size() > kInlineHexBytes) {
+		for (size_t offset = 0; offset < value.bytes.size(); offset += kInlineHexBytes)
+			PrintLine(output, indent, HexText(value.bytes.substr(offset, kInlineHexBytes)));
+	}
+}
+
+bool
+NeedsBlock(const FieldValue& value)
+{
+	return value.kind == FieldValue::kMessage
+		|| (value.kind == FieldValue::kBytes && value.bytes.size() > kInlineHexBytes);
+}
+
+void
+PrintField(FILE* output, const BMessage& message, const FieldInfo& field, int indent)
+{
+	std::string heading = DisplayName(field.name) + " (" + TypeText(field.type);
+	if (field.type == B_RAW_TYPE || TypeConstantName(field.type) == nullptr)
+		heading += field.fixedSize ? ", fixed size" : ", variable size";
+	heading += ")";
+
+	for (int32 index = 0; index < field.count; index++) {
+		const void* data = nullptr;
+		ssize_t size = 0;
+		FieldValue value;
+		if (message.FindData(field.name, field.type, index, &data, &size) == B_OK && size >= 0)
+			value = DecodeValue(field.type, data, size_t(size));
+
+		std::string text = InlineText(value);
+		if (field.count == 1) {
+			PrintLine(output, indent, heading + ":" + (text.empty() ? "" : " " + text));
+			PrintValueBlock(output, message, field, index, value, indent + 2);
+			return;
+		}
+		if (index == 0) {
+			PrintLine(output, indent, heading + ", " + std::to_string(field.count) + " values:");
+		}
+		std::string label = "[" + std::to_string(index) + "]";
+		PrintLine(output, indent + 2, label + (text.empty() ? "" : " " + text));
+		if (NeedsBlock(value))
+			PrintValueBlock(output, message, field, index, value, indent + 4);
+	}
+}
+
+} // namespace
+
+void
+PrintMessageBody(FILE* output, const BMessage& message, int indent)
+{
+	std::vector<FieldInfo> fields = ListFields(message);
+	PrintLine(output, indent, "what: " + WhatText(message.what));
+	PrintLine(output, indent, "fields: " + std::to_string(fields.size()));
+	for (const FieldInfo& field : fields)
+		PrintField(output, message, field, indent + 2);
+}
+
+int
+ShowCommand(int count, char** arguments)
+{
+	ArgumentList list;
+	std::string problem;
+	if (!list.Parse(count, arguments, {{"--json", false}}, &problem))
+		return UsageError("show", problem);
+	if (list.WantsHelp()) {
+		std::fputs(kShowHelp, stdout);
+		return FinishOutput(kExitSuccess);
+	}
+	if (list.Positionals().size() != 1) {
+		return UsageError("show", list.Positionals().empty()
+			? "a settings file is needed" : "only one settings file is shown at a time");
+	}
+
+	std::string path(list.Positionals()[0]);
+	DecodedMessage decoded;
+	if (!LoadSettingsFile(path, &decoded))
+		return kExitFailure;
+
+	if (list.Has("--json")) {
+		PrintJsonMessage(stdout, decoded.message, BPrivate::message_form_name(decoded.form));
+	} else {
+		std::printf("form: %s\n", BPrivate::message_form_name(decoded.form));
+		std::printf("size: %zu bytes\n", decoded.messageSize);
+		PrintMessageBody(stdout, decoded.message, 0);
+		if (decoded.trailingBytes > 0) {
+			std::printf("(%zu byte%s after the message)\n", decoded.trailingBytes,
+				decoded.trailingBytes == 1 ? "" : "s");
+		}
+	}
+	return FinishOutput(kExitSuccess);
+}
