@@ -1,4 +1,4 @@
-#include "Save.h"
+#include <vorn/Save.h>
 
 #include <cmath>
 #include <csignal>
@@ -280,6 +280,7 @@ TEST_F(SaveTest, FailuresAreReported)
 			continue;
 		}
 		SCOPED_TRACE(operation.name);
+		unlink(FilePath().c_str());
 		MSave save("test");
 		EXPECT_EQ(operation.run(save, missing), B_ENTRY_NOT_FOUND);
 		EXPECT_EQ(operation.run(save, Directory()), B_OK);
