@@ -1,0 +1,301 @@
+#include "FontFace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace BPrivate {
+
+namespace {
+
+// FreeType's library and faces are not thread-safe; every use of them holds this lock.
+std::mutex sFreeTypeLock;
+FT_Library sFreeType = nullptr;
+std::atomic<uint32> sNextFaceId{1};
+
+// With sFreeTypeLock held.
+FT_Library
+freetype_library()
+{
+	if (sFreeType == nullptr && FT_Init_FreeType(&sFreeType) != 0)
+		sFreeType = nullptr;
+	return sFreeType;
+}
+
+bool
+is_generic_family(const char* family)
+{
+	static const char* const kGeneric[] = {"sans", "sans-serif", "serif", "monospace", "mono"};
+	for (const char* name : kGeneric) {
+		if (strcasecmp(family, name) == 0)
+			return true;
+	}
+	return false;
+}
+
+bool
+match_has_family(FcPattern* match, const char* family)
+{
+	FcChar8* name = nullptr;
+	for (int index = 0; FcPatternGetString(match, FC_FAMILY, index, &name) == FcResultMatch;
+			index++) {
+		if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0)
+			return true;
+	}
+	return false;
+}
+
+std::string
+first_family(FcPattern* match)
+{
+	FcChar8* name = nullptr;
+	if (FcPatternGetString(match, FC_FAMILY, 0, &name) != FcResultMatch)
+		return std::string();
+	return reinterpret_cast<const char*>(name);
+}
+
+// Finds the file of family (and style) with fontconfig: B_OK and *path, or B_NAME_NOT_FOUND.
+status_t
+find_font_file(const char* family, const char* style, std::string* path, std::string* offered)
+{
+	// fontconfig's initialisation is not safe to race; matching afterwards is.
+	static std::mutex sFontconfigLock;
+	std::lock_guard<std::mutex> locker(sFontconfigLock);
+
+	if (FcInit() == FcFalse)
+		return B_ERROR;
+	FcPattern* pattern = FcPatternCreate();
+	if (pattern == nullptr)
+		return B_NO_MEMORY;
+	FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+	if (style != nullptr)
+		FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+	FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result = FcResultNoMatch;
+	FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+	FcPatternDestroy(pattern);
+	if (match == nullptr)
+		return B_NAME_NOT_FOUND;
+
+	status_t status = B_NAME_NOT_FOUND;
+	FcChar8* file = nullptr;
+	*offered = first_family(match);
+	if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+		&& (is_generic_family(family) || match_has_family(match, family))) {
+		*path = reinterpret_cast<const char*>(file);
+		status = B_OK;
+	}
+	FcPatternDestroy(match);
+	return status;
+}
+
+void
+copy_bitmap(const FT_Bitmap& bitmap, Glyph* glyph)
+{
+	glyph->width = int32(bitmap.width);
+	glyph->height = int32(bitmap.rows);
+	glyph->coverage.assign(size_t(glyph->width) * size_t(glyph->height), 0);
+	int pitch = bitmap.pitch;
+	for (int32 y = 0; y < glyph->height; y++) {
+		// A negative pitch stores the rows bottom up.
+		const uint8* row = pitch >= 0 ? bitmap.buffer + ptrdiff_t(y) * pitch
+			: bitmap.buffer + ptrdiff_t(glyph->height - 1 - y) * -pitch;
+		uint8* target = glyph->coverage.data() + size_t(y) * glyph->width;
+		for (int32 x = 0; x < glyph->width; x++) {
+			switch (bitmap.pixel_mode) {
+				case FT_PIXEL_MODE_GRAY:
+					target[x] = bitmap.num_grays == 256 ? row[x]
+						: uint8(row[x] * 255 / std::max(1, bitmap.num_grays - 1));
+					break;
+				case FT_PIXEL_MODE_MONO:
+					target[x] = (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
+					break;
+				case FT_PIXEL_MODE_BGRA:
+					target[x] = row[x * 4 + 3];
+					break;
+				default:
+					break;
+			}
+		}
+	}
+}
+
+} // namespace
+
+FontFace::FontFace(FT_FaceRec_* face, std::string path)
+	:
+	fFace(face),
+	fId(sNextFaceId.fetch_add(1)),
+	fPath(std::move(path))
+{
+	if (face->family_name != nullptr)
+		fFamily = face->family_name;
+	if (face->style_name != nullptr)
+		fStyle = face->style_name;
+}
+
+FontFace::~FontFace()
+{
+	std::lock_guard<std::mutex> locker(sFreeTypeLock);
+	FT_Done_Face(fFace);
+}
+
+status_t
+FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>* face)
+{
+	if (face == nullptr)
+		return B_BAD_VALUE;
+	if (family == nullptr)
+		family = kDefaultFamily;
+	std::string path;
+	std::string offered;
+	status_t status;
+	try {
+		status = find_font_file(family, style, &path, &offered);
+	} catch (const std::bad_alloc&) {
+		status = B_NO_MEMORY;
+	}
+	if (status != B_OK) {
+		std::fprintf(stderr, "vorn: no font of family \"%s\"%s%s%s found%s%s%s\n", family,
+			style != nullptr ? ", style \"" : "", style != nullptr ? style : "",
+			style != nullptr ? "\"" : "", offered.empty() ? "" : " (the closest is \"",
+			offered.c_str(), offered.empty() ? "" : "\")");
+		return status;
+	}
+	return Open(path.c_str(), face);
+}
+
+status_t
+FontFace::Open(const char* path, std::shared_ptr<FontFace>* face)
+{
+	if (path == nullptr || face == nullptr)
+		return B_BAD_VALUE;
+	struct stat info;
+	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+		std::fprintf(stderr, "vorn: no font file \"%s\"\n", path);
+		return B_ENTRY_NOT_FOUND;
+	}
+
+	FT_Face ftFace = nullptr;
+	FT_Error error;
+	{
+		std::lock_guard<std::mutex> locker(sFreeTypeLock);
+		FT_Library library = freetype_library();
+		if (library == nullptr) {
+			std::fprintf(stderr, "vorn: FreeType did not start, cannot open \"%s\"\n", path);
+			return B_ERROR;
+		}
+		error = FT_New_Face(library, path, 0, &ftFace);
+	}
+	if (error != 0) {
+		std::fprintf(stderr, "vorn: \"%s\" is not a font that can be read (FreeType error %d)\n",
+			path, error);
+		if (error == FT_Err_Out_Of_Memory)
+			return B_NO_MEMORY;
+		if (error == FT_Err_Cannot_Open_Resource)
+			return B_ENTRY_NOT_FOUND;
+		return B_BAD_DATA;
+	}
+
+	try {
+		face->reset(new FontFace(ftFace, path));
+	} catch (const std::bad_alloc&) {
+		std::lock_guard<std::mutex> locker(sFreeTypeLock);
+		FT_Done_Face(ftFace);
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+int32
+FontFace::SizeKey(float size)
+{
+	if (!IsValidSize(size))
+		return 0;
+	return std::max(int32(1), int32(std::lround(double(size) * 64)));
+}
+
+FontMetrics
+FontFace::Metrics(float size) const
+{
+	FontMetrics metrics;
+	if (!IsValidSize(size))
+		return metrics;
+	float ascent;
+	float descent;
+	float height;
+	if (FT_IS_SCALABLE(fFace) && fFace->units_per_EM > 0) {
+		// The design metrics never change once the face is open; no lock needed.
+		float scale = size / fFace->units_per_EM;
+		ascent = fFace->ascender * scale;
+		descent = -fFace->descender * scale;
+		height = fFace->height * scale;
+	} else {
+		std::lock_guard<std::mutex> locker(sFreeTypeLock);
+		if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+			return metrics;
+		ascent = fFace->size->metrics.ascender / 64.0f;
+		descent = -fFace->size->metrics.descender / 64.0f;
+		height = fFace->size->metrics.height / 64.0f;
+	}
+	metrics.ascent = ascent;
+	metrics.descent = descent;
+	metrics.leading = std::max(0.0f, height - ascent - descent);
+	return metrics;
+}
+
+uint32
+FontFace::GlyphIndex(uint32 codePoint) const
+{
+	std::lock_guard<std::mutex> locker(sFreeTypeLock);
+	return FT_Get_Char_Index(fFace, codePoint);
+}
+
+status_t
+FontFace::Rasterize(uint32 index, float size, Glyph* glyph) const
+{
+	if (!IsValidSize(size))
+		return B_BAD_VALUE;
+	Glyph result;
+	try {
+		std::lock_guard<std::mutex> locker(sFreeTypeLock);
+		if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+			return B_ERROR;
+		FT_Error error = FT_Load_Glyph(fFace, index, FT_LOAD_TARGET_LIGHT);
+		if (error == FT_Err_Out_Of_Memory)
+			return B_NO_MEMORY;
+		if (error != 0)
+			return B_ERROR;
+		FT_GlyphSlot slot = fFace->glyph;
+		result.advance = FT_IS_SCALABLE(fFace) ? slot->linearHoriAdvance / 65536.0f
+			: slot->advance.x / 64.0f;
+		if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+			error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+			if (error == FT_Err_Out_Of_Memory)
+				return B_NO_MEMORY;
+			if (error != 0)
+				return B_ERROR;
+		}
+		result.left = slot->bitmap_left;
+		result.top = slot->bitmap_top;
+		copy_bitmap(slot->bitmap, &result);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	*glyph = std::move(result);
+	return B_OK;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,101 @@
+// FontFace: one font file loaded with FreeType, found by family through fontconfig or opened by
+// path; gives the font's metrics at a size and rasterises its glyphs.
+//
+// Any thread may use a face: every call into FreeType holds one process-wide lock. Faces are
+// shared through std::shared_ptr; one lives as long as someone draws with it.
+//
+// Sizes are in pixels (points at 72 dpi) and must lie in (0, kMaxSize]; glyphs are rasterised
+// at the size rounded to 1/64 pixel. Glyphs are hinted lightly (vertically only), so their
+// advances are the font's own, unrounded.
+#ifndef VORN_RENDER_FONT_FACE_H
+#define VORN_RENDER_FONT_FACE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+struct FT_FaceRec_;
+
+namespace BPrivate {
+
+struct FontMetrics {
+	// Pixels above the baseline, below it, and the gap between one line's descent and the next
+	// line's ascent (never negative).
+	float ascent = 0;
+	float descent = 0;
+	float leading = 0;
+};
+
+// A glyph as 8-bit coverage, 0 (none) to 255 (full), placed from the pen on the baseline.
+struct Glyph {
+	// From the pen to the first column, and from the baseline up to the first row.
+	int32 left = 0;
+	int32 top = 0;
+	int32 width = 0;
+	int32 height = 0;
+	// How far the pen moves after the glyph, in pixels.
+	float advance = 0;
+	// width × height bytes, row by row from the top.
+	std::vector<uint8> coverage;
+};
+
+class FontFace {
+public:
+	static constexpr float kMaxSize = 1024;
+	// "sans": DejaVu Sans on Debian.
+	static constexpr const char* kDefaultFamily = "sans";
+
+	// Finds a font of family (kDefaultFamily when null; and, when style is not null, of that
+	// style, say "Bold": the style is a preference, the family is not) with fontconfig and opens
+	// it. The generic families "sans", "sans-serif", "serif", "monospace" and "mono" take
+	// whatever fontconfig maps them to; any other family must be one of the found font's family
+	// names (case aside), so that a missing family is reported rather than silently replaced.
+	// Returns B_OK with *face set; B_BAD_VALUE for a null face; B_NAME_NOT_FOUND when no such
+	// font is installed; an error of Open. On failure *face is untouched and a line on stderr
+	// says what was looked for.
+	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face);
+
+	// Opens the font file at path (its first face). Returns B_OK with *face set;
+	// B_ENTRY_NOT_FOUND (no such file), B_BAD_DATA (not a font FreeType reads), B_NO_MEMORY or
+	// B_ERROR. On failure *face is untouched and a line on stderr names the path.
+	static status_t Open(const char* path, std::shared_ptr<FontFace>* face);
+
+	~FontFace();
+	FontFace(const FontFace&) = delete;
+	FontFace& operator=(const FontFace&) = delete;
+
+	// Unique in the process, never reused: the glyph cache's key for this face.
+	uint32 Id() const { return fId; }
+	const std::string& Path() const { return fPath; }
+	const std::string& FamilyName() const { return fFamily; }
+	const std::string& StyleName() const { return fStyle; }
+
+	static bool IsValidSize(float size) { return size > 0 && size <= kMaxSize; }
+	// The size in 1/64 pixels at which glyphs are rasterised; 0 for an invalid size.
+	static int32 SizeKey(float size);
+
+	// The metrics at size; all 0 for an invalid size.
+	FontMetrics Metrics(float size) const;
+
+	// The glyph for a Unicode code point; 0 (the font's "missing" glyph) when it has none.
+	uint32 GlyphIndex(uint32 codePoint) const;
+
+	// Rasterises glyph index at size into *glyph. Returns B_OK; B_BAD_VALUE for an invalid size;
+	// B_NO_MEMORY; B_ERROR when FreeType fails on the glyph. On failure *glyph is untouched.
+	status_t Rasterize(uint32 index, float size, Glyph* glyph) const;
+
+private:
+	FontFace(FT_FaceRec_* face, std::string path);
+
+	FT_FaceRec_* fFace;
+	uint32 fId;
+	std::string fPath;
+	std::string fFamily;
+	std::string fStyle;
+};
+
+} // namespace BPrivate
+
+#endif

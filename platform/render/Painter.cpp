@@ -1,0 +1,371 @@
+#include "Painter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Blend.h"
+#include "ColorSpace.h"
+#include "Compositor.h"
+#include "PixelBuffer.h"
+#include "RoundRect.h"
+#include "Text.h"
+
+namespace BPrivate {
+
+namespace {
+
+bool
+is_transparent(const uint8* pixel, color_space space)
+{
+	if (space == B_RGBA32)
+		return pixel[kAlphaByte] == 0;
+	return pixel[kRedByte] == B_TRANSPARENT_32_BIT.red
+		&& pixel[kGreenByte] == B_TRANSPARENT_32_BIT.green
+		&& pixel[kBlueByte] == B_TRANSPARENT_32_BIT.blue;
+}
+
+rgb_color
+source_color(const uint8* pixel, color_space space)
+{
+	rgb_color color = read_pixel(pixel);
+	if (space != B_RGBA32)
+		color.alpha = 255;
+	return color;
+}
+
+bool
+overlaps(const PixelBufferView& a, const PixelBufferView& b)
+{
+	if (a.IsEmpty() || b.IsEmpty())
+		return false;
+	const uint8* aEnd = a.bits + size_t(a.bytesPerRow) * size_t(a.height);
+	const uint8* bEnd = b.bits + size_t(b.bytesPerRow) * size_t(b.height);
+	return a.bits < bEnd && b.bits < aEnd;
+}
+
+// Source pixel for destination pixel k of count, when count destination pixels show
+// sourceCount source pixels starting at sourceStart.
+int32
+scaled_index(int32 sourceStart, int32 sourceCount, int32 k, int32 count)
+{
+	return sourceStart + int32((int64(2 * k + 1) * sourceCount) / (int64(2) * count));
+}
+
+constexpr uint32 kOpaque = 0xFF000000;
+constexpr uint32 kTransparentRGB = B_TRANSPARENT_MAGIC_RGBA32 & 0x00FFFFFF;
+
+uint32
+load_pixel(const uint8* pixel)
+{
+	uint32 value;
+	std::memcpy(&value, pixel, 4);
+	return value;
+}
+
+void
+store_pixel(uint8* pixel, uint32 value)
+{
+	std::memcpy(pixel, &value, 4);
+}
+
+// count pixels of a row of source drawn at 1:1 onto target, by the rules of Compositor.h,
+// with the common cases written out.
+void
+draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpace,
+	bool targetHasAlpha, const Compositor& compositor)
+{
+	const bool sourceHasAlpha = sourceSpace == B_RGBA32;
+	switch (compositor.Mode()) {
+		case B_OP_COPY:
+			if (sourceHasAlpha && targetHasAlpha) {
+				std::memcpy(target, source, size_t(count) * 4);
+				return;
+			}
+			for (int32 i = 0; i < count; i++)
+				store_pixel(target + i * 4, load_pixel(source + i * 4) | kOpaque);
+			return;
+
+		case B_OP_OVER:
+			for (int32 i = 0; i < count; i++) {
+				uint32 value = load_pixel(source + i * 4);
+				if (sourceHasAlpha ? (value & kOpaque) == 0
+						: (value & 0x00FFFFFF) == kTransparentRGB) {
+					continue;
+				}
+				if (!sourceHasAlpha || !targetHasAlpha)
+					value |= kOpaque;
+				store_pixel(target + i * 4, value);
+			}
+			return;
+
+		case B_OP_ALPHA:
+			if (!sourceHasAlpha)
+				break;
+			for (int32 i = 0; i < count; i++) {
+				const uint8* from = source + i * 4;
+				uint8* to = target + i * 4;
+				uint8 alpha = from[kAlphaByte];
+				if (alpha == 0)
+					continue;
+				if (alpha == 255) {
+					store_pixel(to, load_pixel(from));
+					continue;
+				}
+				to[kBlueByte] = blend_channel(from[kBlueByte], to[kBlueByte], alpha);
+				to[kGreenByte] = blend_channel(from[kGreenByte], to[kGreenByte], alpha);
+				to[kRedByte] = blend_channel(from[kRedByte], to[kRedByte], alpha);
+				to[kAlphaByte] = targetHasAlpha ? blend_alpha(alpha, to[kAlphaByte]) : uint8(255);
+			}
+			return;
+
+		default:
+			break;
+	}
+	for (int32 i = 0; i < count; i++) {
+		const uint8* pixel = source + i * 4;
+		compositor.Source(target + i * 4, source_color(pixel, sourceSpace),
+			is_transparent(pixel, sourceSpace));
+	}
+}
+
+} // namespace
+
+Painter::Painter(const PixelBufferView& target)
+	:
+	fTarget(target),
+	fStatus(B_OK),
+	fClip(target.Bounds()),
+	fOrigin(0, 0),
+	fHigh(make_color(0, 0, 0)),
+	fLow(make_color(255, 255, 255)),
+	fMode(B_OP_COPY),
+	fPattern(B_SOLID_HIGH)
+{
+	if (!target.IsValid())
+		fStatus = B_BAD_VALUE;
+	else if (!is_drawable(target.colorSpace))
+		fStatus = B_NOT_SUPPORTED;
+	if (fStatus != B_OK)
+		fClip = IntRect();
+}
+
+void
+Painter::SetClipRect(const IntRect& clip)
+{
+	fClip = fStatus == B_OK ? clip & fTarget.Bounds() : IntRect();
+}
+
+void
+Painter::ResetClip()
+{
+	fClip = fStatus == B_OK ? fTarget.Bounds() : IntRect();
+}
+
+status_t
+Painter::SetDrawingMode(drawing_mode mode)
+{
+	if (int32(mode) < B_OP_COPY || int32(mode) > B_OP_ALPHA)
+		return B_BAD_VALUE;
+	fMode = mode;
+	return B_OK;
+}
+
+bool
+Painter::_Frame(BRect rect, IntRect* frame) const
+{
+	if (fStatus != B_OK)
+		return false;
+	return round_rect(rect.OffsetByCopy(fOrigin.x, fOrigin.y), frame);
+}
+
+void
+Painter::FillRect(BRect rect)
+{
+	IntRect frame;
+	if (_Frame(rect, &frame))
+		_FillShape(RoundRectShape(frame, 0, 0), false);
+}
+
+void
+Painter::StrokeRect(BRect rect)
+{
+	IntRect frame;
+	if (_Frame(rect, &frame))
+		_FillShape(RoundRectShape(frame, 0, 0), true);
+}
+
+void
+Painter::FillRoundRect(BRect rect, float xRadius, float yRadius)
+{
+	IntRect frame;
+	if (_Frame(rect, &frame))
+		_FillShape(RoundRectShape(frame, xRadius, yRadius), false);
+}
+
+void
+Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
+{
+	IntRect frame;
+	if (_Frame(rect, &frame))
+		_FillShape(RoundRectShape(frame, xRadius, yRadius), true);
+}
+
+void
+Painter::_FillShape(const RoundRectShape& shape, bool stroke)
+{
+	IntRect rows = shape.Frame() & fClip;
+	if (!rows.IsValid())
+		return;
+	for (int32 y = rows.top; y <= rows.bottom; y++) {
+		PixelSpan spans[2];
+		int32 count;
+		if (stroke)
+			count = shape.StrokeSpans(y, spans);
+		else
+			count = shape.RowSpan(y, &spans[0]) ? 1 : 0;
+		for (int32 i = 0; i < count; i++) {
+			int32 left = std::max(spans[i].left, fClip.left);
+			int32 right = std::min(spans[i].right, fClip.right);
+			if (left <= right)
+				_Run(y, left, right);
+		}
+	}
+}
+
+// Draws the shape pixels left..right of row y, already clipped.
+void
+Painter::_Run(int32 y, int32 left, int32 right)
+{
+	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+	int32 patternX = 0;
+	int32 patternY = 0;
+	round_coordinate(fOrigin.x, &patternX);
+	round_coordinate(fOrigin.y, &patternY);
+	uint8 bits = fPattern.data[(y - patternY) & 7];
+	uint8* pixels = fTarget.PixelAt(left, y);
+	if (bits == 0xFF || bits == 0x00) {
+		compositor.ShapeRun(pixels, right - left + 1, bits == 0xFF);
+		return;
+	}
+	for (int32 x = left; x <= right; x++, pixels += 4)
+		compositor.Shape(pixels, (bits & (0x80 >> ((x - patternX) & 7))) != 0);
+}
+
+status_t
+Painter::DrawBitmap(const PixelBufferView& source, BRect sourceRect, BRect destinationRect)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (!source.IsValid())
+		return B_BAD_VALUE;
+	if (!is_drawable(source.colorSpace))
+		return B_NOT_SUPPORTED;
+	IntRect from;
+	IntRect to;
+	if (!round_rect(sourceRect, &from) || !_Frame(destinationRect, &to))
+		return B_BAD_VALUE;
+
+	int32 fromWidth = from.Width();
+	int32 fromHeight = from.Height();
+	int32 toWidth = to.Width();
+	int32 toHeight = to.Height();
+	bool oneToOne = fromWidth == toWidth && fromHeight == toHeight;
+
+	IntRect visible = to & fClip;
+	if (oneToOne) {
+		// Only the destination pixels whose source pixel exists.
+		IntRect available = (from & source.Bounds()).OffsetByCopy(to.left - from.left,
+			to.top - from.top);
+		visible = visible & available;
+	}
+	if (!visible.IsValid())
+		return B_OK;
+
+	PixelBufferView input = source;
+	PixelBuffer copy;
+	if (overlaps(source, fTarget)) {
+		status_t status = copy.SetTo(source.width, source.height, source.colorSpace);
+		if (status != B_OK)
+			return status;
+		for (int32 y = 0; y < source.height; y++)
+			std::memcpy(copy.View().RowAt(y), source.RowAt(y), size_t(source.width) * 4);
+		input = copy.View();
+	}
+
+	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+	color_space space = input.colorSpace;
+	IntRect inputBounds = input.Bounds();
+	bool targetHasAlpha = fTarget.colorSpace == B_RGBA32;
+
+	for (int32 y = visible.top; y <= visible.bottom; y++) {
+		int32 sourceY = oneToOne ? y - to.top + from.top
+			: scaled_index(from.top, fromHeight, y - to.top, toHeight);
+		if (sourceY < 0 || sourceY > inputBounds.bottom)
+			continue;
+		uint8* target = fTarget.PixelAt(visible.left, y);
+		if (oneToOne) {
+			draw_row(target, input.PixelAt(visible.left - to.left + from.left, sourceY),
+				visible.Width(), space, targetHasAlpha, compositor);
+			continue;
+		}
+		for (int32 x = visible.left; x <= visible.right; x++, target += 4) {
+			int32 sourceX = oneToOne ? x - to.left + from.left
+				: scaled_index(from.left, fromWidth, x - to.left, toWidth);
+			if (sourceX < 0 || sourceX > inputBounds.right)
+				continue;
+			const uint8* pixel = input.PixelAt(sourceX, sourceY);
+			compositor.Source(target, source_color(pixel, space), is_transparent(pixel, space));
+		}
+	}
+	return B_OK;
+}
+
+status_t
+Painter::DrawString(const FontFace& face, float size, const char* text, size_t length,
+	BPoint baseline, GlyphCache* cache, float* width)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	std::vector<PlacedGlyph> glyphs;
+	float lineWidth = 0;
+	status_t status = layout_text(face, size, text, length, cache, &glyphs, &lineWidth);
+	if (status != B_OK)
+		return status;
+
+	float startX = baseline.x + fOrigin.x;
+	int32 row;
+	if (round_coordinate(baseline.y + fOrigin.y, &row)) {
+		for (const PlacedGlyph& placed : glyphs) {
+			int32 column;
+			if (round_coordinate(startX + placed.penX, &column))
+				_DrawGlyph(*placed.glyph, column, row);
+		}
+	}
+	if (width != nullptr)
+		*width = lineWidth;
+	return B_OK;
+}
+
+// Draws glyph with its pen at the top-left corner of pixel (x, baseline).
+void
+Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline)
+{
+	if (glyph.width == 0 || glyph.height == 0)
+		return;
+	IntRect box(x + glyph.left, baseline - glyph.top, x + glyph.left + glyph.width - 1,
+		baseline - glyph.top + glyph.height - 1);
+	IntRect visible = box & fClip;
+	if (!visible.IsValid())
+		return;
+	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+	for (int32 y = visible.top; y <= visible.bottom; y++) {
+		const uint8* coverage = glyph.coverage.data() + size_t(y - box.top) * glyph.width
+			+ (visible.left - box.left);
+		uint8* target = fTarget.PixelAt(visible.left, y);
+		for (int32 x = visible.left; x <= visible.right; x++, target += 4, coverage++)
+			compositor.Coverage(target, *coverage);
+	}
+}
+
+} // namespace BPrivate

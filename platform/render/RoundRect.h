@@ -1,0 +1,61 @@
+// RoundRectShape: which pixels a rectangle with elliptical corners covers, filled or stroked.
+//
+// A plain value: any thread may use its own.
+//
+// The shape of frame (l, t, r, b) and radii (rx, ry) is the region [l, r + 1] × [t, b + 1] (the
+// frame's pixels, see IntRect) with each corner cut to a quarter ellipse of radii rx, ry whose
+// centre lies rx and ry inside the corner. The radii are first clamped to 0..width/2 and
+// 0..height/2 (NaN counts as 0); a radius of 0 gives square corners. A pixel is covered when its
+// centre (x + 0.5, y + 0.5) lies inside the region, its boundary included. Being built on the
+// centres, the shape is symmetric left to right and top to bottom.
+//
+// The stroke is the one-pixel ring that the shape covers and its inner shape does not: the inner
+// shape has the frame (l + 1, t + 1, r − 1, b − 1) and radii (rx − 1, ry − 1), never below 0.
+// Its corner ellipses share their centres with the outer ones, so the ring runs one pixel wide all
+// round; each of its pixels is covered once. When the frame is at most 2 pixels wide or tall there
+// is no inside and the stroke covers the whole shape. With both radii 0 the shape is the frame
+// and the stroke its border.
+#ifndef VORN_RENDER_ROUND_RECT_H
+#define VORN_RENDER_ROUND_RECT_H
+
+#include "IntRect.h"
+
+namespace BPrivate {
+
+// The pixels left..right of one row; empty when right < left.
+struct PixelSpan {
+	int32 left;
+	int32 right;
+};
+
+class RoundRectShape {
+public:
+	// An invalid frame gives a shape that covers nothing.
+	RoundRectShape(const IntRect& frame, float xRadius, float yRadius);
+
+	const IntRect& Frame() const { return fFrame; }
+	// The radii after clamping.
+	float XRadius() const { return fXRadius; }
+	float YRadius() const { return fYRadius; }
+
+	bool Contains(int32 x, int32 y) const;
+	// The covered pixels of row y, one span since the shape is convex; false when the row
+	// covers none.
+	bool RowSpan(int32 y, PixelSpan* span) const;
+
+	// The shape moved in by one pixel on each side, radii less one: what the stroke leaves out.
+	RoundRectShape Inner() const;
+	// The stroke's pixels in row y as up to two spans, left first; returns how many.
+	int32 StrokeSpans(int32 y, PixelSpan spans[2]) const;
+
+private:
+	bool _CoversColumn(int32 offset, double rowTerm) const;
+
+	IntRect fFrame;
+	float fXRadius;
+	float fYRadius;
+};
+
+} // namespace BPrivate
+
+#endif

@@ -1,0 +1,40 @@
+// Laying out a line of text: its glyphs from the glyph cache and where the pen puts each, and
+// the width of the line.
+//
+// Any thread may call these; they share the glyph cache under its lock.
+//
+// The text is UTF-8; damaged bytes become U+FFFD. Characters below U+0020 (tab, newline and the
+// other controls) have no glyph and no advance: they are skipped. A line's width is the sum of
+// its glyphs' advances, with no kerning.
+#ifndef VORN_RENDER_TEXT_H
+#define VORN_RENDER_TEXT_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "FontFace.h"
+#include "GlyphCache.h"
+
+namespace BPrivate {
+
+struct PlacedGlyph {
+	std::shared_ptr<const Glyph> glyph;
+	// The pen's distance from the start of the line when this glyph is drawn.
+	float penX;
+};
+
+// Lays out length bytes of text in face at size, through cache (GlyphCache::Default() when
+// null). Returns B_OK with *glyphs (when not null) holding the glyphs in order and *width (when
+// not null) the line's width; B_BAD_VALUE for a null text with a length or an invalid size;
+// B_NO_MEMORY. On failure the out-values are untouched.
+status_t layout_text(const FontFace& face, float size, const char* text, size_t length,
+	GlyphCache* cache, std::vector<PlacedGlyph>* glyphs, float* width);
+
+// The width of the line; 0 when it cannot be laid out.
+float string_width(const FontFace& face, float size, const char* text, size_t length,
+	GlyphCache* cache = nullptr);
+
+} // namespace BPrivate
+
+#endif

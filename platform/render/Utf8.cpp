@@ -1,0 +1,56 @@
+#include "Utf8.h"
+
+namespace BPrivate {
+
+uint32
+decode_utf8(const char* text, size_t length, size_t* offset)
+{
+	const uint8* bytes = reinterpret_cast<const uint8*>(text);
+	size_t start = *offset;
+	uint8 lead = bytes[start];
+	*offset = start + 1;
+	if (lead < 0x80)
+		return lead;
+
+	int32 count;
+	uint32 codePoint;
+	// The range the second byte must lie in excludes overlong forms, surrogates and values
+	// past U+10FFFF.
+	uint8 low = 0x80;
+	uint8 high = 0xBF;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		count = 1;
+		codePoint = lead & 0x1F;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		count = 2;
+		codePoint = lead & 0x0F;
+		if (lead == 0xE0)
+			low = 0xA0;
+		else if (lead == 0xED)
+			high = 0x9F;
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		count = 3;
+		codePoint = lead & 0x07;
+		if (lead == 0xF0)
+			low = 0x90;
+		else if (lead == 0xF4)
+			high = 0x8F;
+	} else
+		return kReplacementCharacter;
+
+	for (int32 i = 0; i < count; i++) {
+		size_t position = start + 1 + i;
+		if (position >= length)
+			return kReplacementCharacter;
+		uint8 next = bytes[position];
+		if (next < low || next > high)
+			return kReplacementCharacter;
+		low = 0x80;
+		high = 0xBF;
+		codePoint = codePoint << 6 | (next & 0x3F);
+		*offset = position + 1;
+	}
+	return codePoint;
+}
+
+} // namespace BPrivate
