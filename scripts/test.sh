@@ -26,4 +26,6 @@ case "${1:-}" in
 esac
 
 "$root/scripts/build.sh" "$build" "${options[@]}"
+# Programs the tests start run under the same sanitizers; fontconfig's one-off loss is known.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

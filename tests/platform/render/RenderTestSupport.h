@@ -20,13 +20,6 @@
 #include "render/PngCodec.h"
 #include "support/TempDirectory.h"
 
-// fontconfig (2.14) loses a few hundred bytes once while loading its configuration, beyond
-// anyone's reach; LeakSanitizer would fail every test that finds a font.
-extern "C" __attribute__((used, visibility("default"))) inline const char*
-__lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
 
 namespace render_test {
 
