@@ -1,5 +1,7 @@
 #include "DemoPicture.h"
 
+#include <algorithm>
+
 #include <View.h>
 
 namespace {
@@ -24,8 +26,8 @@ Paint(BView* view, BRect bounds)
 	const rgb_color skyTop = make_color(58, 110, 180);
 	const rgb_color skyBottom = make_color(190, 220, 240);
 	float horizon = bounds.bottom * 0.62f;
-	for (float y = 0; y <= horizon; y++) {
-		view->SetHighColor(Mix(skyTop, skyBottom, y / horizon));
+	for (float y = 0; y <= bounds.bottom; y++) {
+		view->SetHighColor(Mix(skyTop, skyBottom, std::min(y / horizon, 1.0f)));
 		view->FillRect(BRect(0, y, bounds.right, y));
 	}
 

@@ -1,0 +1,58 @@
+// Runs a program with arguments and gives its exit code and what it wrote, for tests of the
+// shipped programs. A program that runs longer than the timeout is killed and fails the test.
+#ifndef VORN_TESTS_RUN_PROGRAM_H
+#define VORN_TESTS_RUN_PROGRAM_H
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TempDirectory.h"
+
+struct ProgramResult {
+	int exitCode = -1;
+	std::string output;
+	std::string errors;
+};
+
+inline ProgramResult
+RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+	unsigned timeoutSeconds = 60)
+{
+	TempDirectory capture;
+	std::string outputPath = capture.File("stdout");
+	std::string errorPath = capture.File("stderr");
+
+	pid_t child = fork();
+	if (child == 0) {
+		std::freopen(outputPath.c_str(), "w", stdout);
+		std::freopen(errorPath.c_str(), "w", stderr);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(program.c_str()));
+		for (const std::string& argument : arguments)
+			argv.push_back(const_cast<char*>(argument.c_str()));
+		argv.push_back(nullptr);
+		alarm(timeoutSeconds);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+
+	ProgramResult result;
+	int status = 0;
+	if (child > 0 && waitpid(child, &status, 0) == child)
+		result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	auto slurp = [](const std::string& path) {
+		std::ifstream stream(path);
+		return std::string(std::istreambuf_iterator<char>(stream), {});
+	};
+	result.output = slurp(outputPath);
+	result.errors = slurp(errorPath);
+	return result;
+}
+
+#endif
