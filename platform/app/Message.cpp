@@ -1,0 +1,882 @@
+#include <Message.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <TypeConstants.h>
+
+#include "MessageFields.h"
+#include "MessageFormat.h"
+#include "MessageForms.h"
+#include "MessagePrint.h"
+
+using BPrivate::MessageAccess;
+using BPrivate::MessageField;
+
+namespace {
+
+// Streams are read in pieces of this size, or of the size already read when that is more, so
+// a header that claims more bytes than the stream holds costs at most about twice the memory
+// of what the stream actually gave.
+constexpr size_t kReadChunkSize = 64 * 1024;
+
+// Names are 1 to 255 bytes, the most the old form's one-byte length can say.
+bool
+IsValidName(const char* name)
+{
+	if (name == nullptr)
+		return false;
+	size_t length = strnlen(name, 256);
+	return length > 0 && length <= 255;
+}
+
+// The field's value at index, or the reason there is none.
+status_t
+FindItem(const BMessage::Fields& fields, const char* name, type_code type, int32 index,
+	std::span<const uint8>* item)
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	const MessageField* field = fields.Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (type != B_ANY_TYPE && field->Type() != type)
+		return B_BAD_TYPE;
+	if (index < 0 || index >= field->CountItems())
+		return B_BAD_INDEX;
+	*item = field->ItemAt(index);
+	return B_OK;
+}
+
+// A message value is stored as vorn flattens it, after reading it back one level down, so the
+// nesting bound holds for everything a message can hold. Anything else is stored as given.
+status_t
+PrepareValue(type_code type, const void* data, ssize_t numBytes, std::vector<uint8>* canonical,
+	std::span<const uint8>* value)
+{
+	if (data == nullptr || numBytes <= 0)
+		return B_BAD_VALUE;
+	if (type == B_ANY_TYPE)
+		return B_BAD_TYPE;
+	const uint8* bytes = static_cast<const uint8*>(data);
+	size_t size = size_t(numBytes);
+	if (!BPrivate::is_acceptable_value(type, bytes, size))
+		return B_BAD_VALUE;
+
+	if (type == B_MESSAGE_TYPE) {
+		MessageField scratch("", type, false);
+		BPrivate::ReadContext context;
+		if (BPrivate::add_read_value(scratch, bytes, size, false, 0, context) != B_OK)
+			return B_BAD_VALUE;
+		std::span<const uint8> stored = scratch.ItemAt(0);
+		canonical->assign(stored.begin(), stored.end());
+		*value = std::span<const uint8>(*canonical);
+		return B_OK;
+	}
+
+	*value = std::span<const uint8>(bytes, size);
+	return B_OK;
+}
+
+template<typename Value>
+status_t
+FindValue(const BMessage& message, const char* name, type_code type, int32 index, Value* value)
+{
+	if (value == nullptr)
+		return B_BAD_VALUE;
+	std::span<const uint8> item;
+	status_t status = FindItem(MessageAccess::FieldsOf(message), name, type, index, &item);
+	if (status != B_OK)
+		return status;
+	if (item.size() != sizeof(Value))
+		return B_BAD_DATA;
+	std::memcpy(value, item.data(), sizeof(Value));
+	return B_OK;
+}
+
+struct PointValue {
+	float x;
+	float y;
+};
+
+struct RectValue {
+	float left;
+	float top;
+	float right;
+	float bottom;
+};
+
+static_assert(sizeof(PointValue) == 8 && sizeof(RectValue) == 16);
+
+PointValue
+ToValue(BPoint point)
+{
+	return PointValue{point.x, point.y};
+}
+
+RectValue
+ToValue(BRect rect)
+{
+	return RectValue{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+} // namespace
+
+BMessage::BMessage()
+	:
+	what(0)
+{
+}
+
+BMessage::BMessage(uint32 what)
+	:
+	what(what)
+{
+}
+
+BMessage::BMessage(const BMessage& other)
+	:
+	what(other.what),
+	fFields(other.fFields != nullptr ? std::make_unique<Fields>(*other.fFields) : nullptr)
+{
+}
+
+BMessage::~BMessage()
+{
+}
+
+BMessage&
+BMessage::operator=(const BMessage& other)
+{
+	if (this != &other) {
+		std::unique_ptr<Fields> fields
+			= other.fFields != nullptr ? std::make_unique<Fields>(*other.fFields) : nullptr;
+		what = other.what;
+		fFields = std::move(fields);
+	}
+	return *this;
+}
+
+status_t
+BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
+	int32* countFound) const
+{
+	if (index < 0)
+		return B_BAD_INDEX;
+	const Fields& fields = MessageAccess::FieldsOf(*this);
+	int32 matching = 0;
+	for (int32 i = 0; i < fields.CountFields(); i++) {
+		const MessageField& field = fields.FieldAt(i);
+		if (typeRequested != B_ANY_TYPE && field.Type() != typeRequested)
+			continue;
+		if (matching++ != index)
+			continue;
+		if (nameFound != nullptr)
+			*nameFound = const_cast<char*>(field.Name().c_str());
+		if (typeFound != nullptr)
+			*typeFound = field.Type();
+		if (countFound != nullptr)
+			*countFound = field.CountItems();
+		return B_OK;
+	}
+	return matching == 0 && typeRequested != B_ANY_TYPE ? B_BAD_TYPE : B_BAD_INDEX;
+}
+
+status_t
+BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	const MessageField* field = MessageAccess::FieldsOf(*this).Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (typeFound != nullptr)
+		*typeFound = field->Type();
+	if (countFound != nullptr)
+		*countFound = field->CountItems();
+	return B_OK;
+}
+
+status_t
+BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	const MessageField* field = MessageAccess::FieldsOf(*this).Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (typeFound != nullptr)
+		*typeFound = field->Type();
+	if (fixedSize != nullptr)
+		*fixedSize = field->IsFixedSize();
+	return B_OK;
+}
+
+int32
+BMessage::CountNames(type_code type) const
+{
+	const Fields& fields = MessageAccess::FieldsOf(*this);
+	if (type == B_ANY_TYPE)
+		return fields.CountFields();
+	int32 count = 0;
+	for (int32 i = 0; i < fields.CountFields(); i++) {
+		if (fields.FieldAt(i).Type() == type)
+			count++;
+	}
+	return count;
+}
+
+bool
+BMessage::IsEmpty() const
+{
+	return MessageAccess::FieldsOf(*this).IsEmpty();
+}
+
+status_t
+BMessage::MakeEmpty()
+{
+	fFields.reset();
+	return B_OK;
+}
+
+status_t
+BMessage::RemoveName(const char* name)
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	if (fFields == nullptr)
+		return B_NAME_NOT_FOUND;
+	int32 index = fFields->IndexOf(name);
+	if (index < 0)
+		return B_NAME_NOT_FOUND;
+	fFields->RemoveAt(index);
+	return B_OK;
+}
+
+status_t
+BMessage::RemoveData(const char* name, int32 index)
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	if (fFields == nullptr)
+		return B_NAME_NOT_FOUND;
+	int32 position = fFields->IndexOf(name);
+	if (position < 0)
+		return B_NAME_NOT_FOUND;
+	MessageField& field = fFields->FieldAt(position);
+	if (index < 0 || index >= field.CountItems())
+		return B_BAD_INDEX;
+	if (field.CountItems() == 1)
+		fFields->RemoveAt(position);
+	else
+		field.RemoveItem(index);
+	return B_OK;
+}
+
+void
+BMessage::PrintToStream() const
+{
+	std::string text;
+	try {
+		text = BPrivate::describe_message(*this);
+	} catch (const std::bad_alloc&) {
+		return;
+	}
+	std::fwrite(text.data(), 1, text.size(), stdout);
+	std::fflush(stdout);
+}
+
+ssize_t
+BMessage::FlattenedSize() const
+{
+	return ssize_t(BPrivate::old_form_size(MessageAccess::FieldsOf(*this)));
+}
+
+status_t
+BMessage::Flatten(char* buffer, ssize_t size) const
+{
+	size_t needed = BPrivate::old_form_size(MessageAccess::FieldsOf(*this));
+	// The form's sizes are 32-bit signed numbers.
+	if (buffer == nullptr || size < 0 || size_t(size) < needed || needed > size_t(INT32_MAX))
+		return B_BAD_VALUE;
+	BPrivate::write_old_form(what, MessageAccess::FieldsOf(*this),
+		reinterpret_cast<uint8*>(buffer), needed);
+	return B_OK;
+}
+
+status_t
+BMessage::Flatten(BDataIO* stream, ssize_t* size) const
+{
+	if (size != nullptr)
+		*size = 0;
+	if (stream == nullptr)
+		return B_BAD_VALUE;
+	std::vector<uint8> bytes;
+	try {
+		if (BPrivate::old_form_size(MessageAccess::FieldsOf(*this)) > size_t(INT32_MAX))
+			return B_BAD_VALUE;
+		bytes = BPrivate::flatten_old_form(*this);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+
+	// One write of the whole message: a writer killed part-way leaves either nothing new or a
+	// torn write of one message, never a message assembled from several writes.
+	ssize_t written = stream->Write(bytes.data(), bytes.size());
+	if (written < 0)
+		return status_t(written);
+	if (size != nullptr)
+		*size = written;
+	return size_t(written) == bytes.size() ? status_t(B_OK) : status_t(B_PARTIAL_WRITE);
+}
+
+status_t
+BMessage::Unflatten(const char* buffer, ssize_t size)
+{
+	if (buffer == nullptr || size < 0)
+		return B_BAD_VALUE;
+	// The message at the start of the buffer; bytes after the size it claims are not looked at.
+	size_t claimed;
+	status_t status = BPrivate::flattened_message_size(buffer, size_t(size), &claimed);
+	if (status != B_OK)
+		return status;
+	if (claimed > size_t(size))
+		return B_BAD_DATA;
+	return BPrivate::unflatten_message(buffer, claimed, this, nullptr);
+}
+
+status_t
+BMessage::Unflatten(BDataIO* stream)
+{
+	if (stream == nullptr)
+		return B_BAD_VALUE;
+
+	try {
+		std::vector<uint8> bytes(4);
+		size_t got = 0;
+		status_t status = stream->ReadExactly(bytes.data(), 4, &got);
+		if (status == B_PARTIAL_READ)
+			return B_NOT_A_MESSAGE;
+		if (status != B_OK)
+			return status;
+
+		size_t headerLength = BPrivate::size_header_length(bytes.data());
+		if (headerLength == 0)
+			return B_NOT_A_MESSAGE;
+		bytes.resize(headerLength);
+		status = stream->ReadExactly(bytes.data() + 4, headerLength - 4);
+		if (status == B_PARTIAL_READ)
+			return B_BAD_DATA;
+		if (status != B_OK)
+			return status;
+
+		size_t claimed;
+		status = BPrivate::flattened_message_size(bytes.data(), bytes.size(), &claimed);
+		if (status != B_OK)
+			return status;
+		if (claimed < headerLength)
+			return B_BAD_DATA;
+
+		// Exactly the claimed bytes, so whatever follows the message in the stream stays unread.
+		while (bytes.size() < claimed) {
+			size_t start = bytes.size();
+			size_t piece = std::min(claimed - start, std::max(kReadChunkSize, start));
+			bytes.resize(start + piece);
+			status = stream->ReadExactly(bytes.data() + start, piece);
+			if (status == B_PARTIAL_READ)
+				return B_BAD_DATA;
+			if (status != B_OK)
+				return status;
+		}
+		return BPrivate::unflatten_message(bytes.data(), bytes.size(), this, nullptr);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+}
+
+status_t
+BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+	bool isFixedSize, int32 count)
+{
+	// count only says how many values are to come; the storage grows as they do.
+	(void)count;
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+
+	bool created = false;
+	try {
+		std::vector<uint8> canonical;
+		std::span<const uint8> value;
+		status_t status = PrepareValue(type, data, numBytes, &canonical, &value);
+		if (status != B_OK)
+			return status;
+
+		Fields& fields = MessageAccess::MutableFieldsOf(*this);
+		MessageField* field = fields.Find(name);
+		if (field != nullptr) {
+			if (field->Type() != type)
+				return B_BAD_TYPE;
+			if (field->IsFixedSize() && value.size() != field->ItemSize())
+				return B_BAD_VALUE;
+			if (field->CountItems() == INT32_MAX)
+				return B_BAD_VALUE;
+		} else {
+			field = &fields.Add(name, type, isFixedSize && type != B_MESSAGE_TYPE);
+			created = true;
+		}
+		field->AppendItem(value.data(), value.size());
+		return B_OK;
+	} catch (const std::bad_alloc&) {
+		if (created)
+			fFields->RemoveAt(fFields->CountFields() - 1);
+		return B_NO_MEMORY;
+	}
+}
+
+status_t
+BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+	ssize_t* numBytes) const
+{
+	if (data == nullptr)
+		return B_BAD_VALUE;
+	std::span<const uint8> item;
+	status_t status = FindItem(MessageAccess::FieldsOf(*this), name, type, index, &item);
+	if (status != B_OK)
+		return status;
+	*data = item.data();
+	if (numBytes != nullptr)
+		*numBytes = ssize_t(item.size());
+	return B_OK;
+}
+
+status_t
+BMessage::FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const
+{
+	return FindData(name, type, 0, data, numBytes);
+}
+
+status_t
+BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
+	ssize_t numBytes)
+{
+	if (!IsValidName(name) || data == nullptr || numBytes <= 0)
+		return B_BAD_VALUE;
+	if (fFields == nullptr)
+		return B_NAME_NOT_FOUND;
+	MessageField* field = fFields->Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (field->Type() != type)
+		return B_BAD_TYPE;
+	if (index < 0 || index >= field->CountItems())
+		return B_BAD_INDEX;
+
+	try {
+		std::vector<uint8> canonical;
+		std::span<const uint8> value;
+		status_t status = PrepareValue(type, data, numBytes, &canonical, &value);
+		if (status != B_OK)
+			return status;
+		if (field->IsFixedSize() && value.size() != field->ItemSize())
+			return B_BAD_VALUE;
+		field->ReplaceItem(index, value.data(), value.size());
+		return B_OK;
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+}
+
+status_t
+BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
+{
+	return ReplaceData(name, type, 0, data, numBytes);
+}
+
+bool
+BMessage::HasData(const char* name, type_code type, int32 index) const
+{
+	std::span<const uint8> item;
+	return FindItem(MessageAccess::FieldsOf(*this), name, type, index, &item) == B_OK;
+}
+
+// Typed values are stored as the bytes of the value in the machine's order.
+
+status_t
+BMessage::AddBool(const char* name, bool value)
+{
+	uint8 byte = value ? 1 : 0;
+	return AddData(name, B_BOOL_TYPE, &byte, 1);
+}
+
+status_t
+BMessage::AddInt8(const char* name, int8 value)
+{
+	return AddData(name, B_INT8_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddUInt8(const char* name, uint8 value)
+{
+	return AddData(name, B_UINT8_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddInt16(const char* name, int16 value)
+{
+	return AddData(name, B_INT16_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddUInt16(const char* name, uint16 value)
+{
+	return AddData(name, B_UINT16_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddInt32(const char* name, int32 value)
+{
+	return AddData(name, B_INT32_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddUInt32(const char* name, uint32 value)
+{
+	return AddData(name, B_UINT32_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddInt64(const char* name, int64 value)
+{
+	return AddData(name, B_INT64_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddUInt64(const char* name, uint64 value)
+{
+	return AddData(name, B_UINT64_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddFloat(const char* name, float value)
+{
+	return AddData(name, B_FLOAT_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddDouble(const char* name, double value)
+{
+	return AddData(name, B_DOUBLE_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddString(const char* name, const char* string)
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	return AddData(name, B_STRING_TYPE, string, ssize_t(strlen(string) + 1), false);
+}
+
+status_t
+BMessage::AddString(const char* name, const BString& string)
+{
+	return AddData(name, B_STRING_TYPE, string.String(), string.Length() + 1, false);
+}
+
+status_t
+BMessage::AddPoint(const char* name, BPoint point)
+{
+	PointValue value = ToValue(point);
+	return AddData(name, B_POINT_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddRect(const char* name, BRect rect)
+{
+	RectValue value = ToValue(rect);
+	return AddData(name, B_RECT_TYPE, &value, sizeof(value));
+}
+
+status_t
+BMessage::AddMessage(const char* name, const BMessage* message)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	std::vector<uint8> bytes;
+	try {
+		bytes = BPrivate::flatten_old_form(*message);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return AddData(name, B_MESSAGE_TYPE, bytes.data(), ssize_t(bytes.size()), false);
+}
+
+status_t
+BMessage::FindBool(const char* name, bool* value) const
+{
+	return FindBool(name, 0, value);
+}
+
+status_t
+BMessage::FindBool(const char* name, int32 index, bool* value) const
+{
+	if (value == nullptr)
+		return B_BAD_VALUE;
+	uint8 byte;
+	status_t status = FindValue(*this, name, B_BOOL_TYPE, index, &byte);
+	if (status == B_OK)
+		*value = byte != 0;
+	return status;
+}
+
+#define FIND_NUMBER(Name, Type, typeCode) \
+	status_t \
+	BMessage::Find##Name(const char* name, Type* value) const \
+	{ \
+		return FindValue(*this, name, typeCode, 0, value); \
+	} \
+	status_t \
+	BMessage::Find##Name(const char* name, int32 index, Type* value) const \
+	{ \
+		return FindValue(*this, name, typeCode, index, value); \
+	}
+
+FIND_NUMBER(Int8, int8, B_INT8_TYPE)
+FIND_NUMBER(UInt8, uint8, B_UINT8_TYPE)
+FIND_NUMBER(Int16, int16, B_INT16_TYPE)
+FIND_NUMBER(UInt16, uint16, B_UINT16_TYPE)
+FIND_NUMBER(Int32, int32, B_INT32_TYPE)
+FIND_NUMBER(UInt32, uint32, B_UINT32_TYPE)
+FIND_NUMBER(Int64, int64, B_INT64_TYPE)
+FIND_NUMBER(UInt64, uint64, B_UINT64_TYPE)
+FIND_NUMBER(Float, float, B_FLOAT_TYPE)
+FIND_NUMBER(Double, double, B_DOUBLE_TYPE)
+
+#undef FIND_NUMBER
+
+status_t
+BMessage::FindString(const char* name, const char** string) const
+{
+	return FindString(name, 0, string);
+}
+
+status_t
+BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	std::span<const uint8> item;
+	status_t status = FindItem(MessageAccess::FieldsOf(*this), name, B_STRING_TYPE, index,
+		&item);
+	if (status == B_OK)
+		*string = reinterpret_cast<const char*>(item.data());
+	return status;
+}
+
+status_t
+BMessage::FindString(const char* name, BString* string) const
+{
+	return FindString(name, 0, string);
+}
+
+status_t
+BMessage::FindString(const char* name, int32 index, BString* string) const
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	const char* text;
+	status_t status = FindString(name, index, &text);
+	if (status != B_OK)
+		return status;
+	try {
+		string->SetTo(text);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+status_t
+BMessage::FindPoint(const char* name, BPoint* point) const
+{
+	return FindPoint(name, 0, point);
+}
+
+status_t
+BMessage::FindPoint(const char* name, int32 index, BPoint* point) const
+{
+	if (point == nullptr)
+		return B_BAD_VALUE;
+	PointValue value;
+	status_t status = FindValue(*this, name, B_POINT_TYPE, index, &value);
+	if (status == B_OK)
+		point->Set(value.x, value.y);
+	return status;
+}
+
+status_t
+BMessage::FindRect(const char* name, BRect* rect) const
+{
+	return FindRect(name, 0, rect);
+}
+
+status_t
+BMessage::FindRect(const char* name, int32 index, BRect* rect) const
+{
+	if (rect == nullptr)
+		return B_BAD_VALUE;
+	RectValue value;
+	status_t status = FindValue(*this, name, B_RECT_TYPE, index, &value);
+	if (status == B_OK)
+		rect->Set(value.left, value.top, value.right, value.bottom);
+	return status;
+}
+
+status_t
+BMessage::FindMessage(const char* name, BMessage* message) const
+{
+	return FindMessage(name, 0, message);
+}
+
+status_t
+BMessage::FindMessage(const char* name, int32 index, BMessage* message) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	std::span<const uint8> item;
+	status_t status = FindItem(MessageAccess::FieldsOf(*this), name, B_MESSAGE_TYPE, index,
+		&item);
+	if (status != B_OK)
+		return status;
+	// The stored bytes were checked when they were stored; a copy is read back from them.
+	return BPrivate::unflatten_message(item.data(), item.size(), message, nullptr);
+}
+
+status_t
+BMessage::ReplaceBool(const char* name, bool value)
+{
+	return ReplaceBool(name, 0, value);
+}
+
+status_t
+BMessage::ReplaceBool(const char* name, int32 index, bool value)
+{
+	uint8 byte = value ? 1 : 0;
+	return ReplaceData(name, B_BOOL_TYPE, index, &byte, 1);
+}
+
+#define REPLACE_NUMBER(Name, Type, typeCode) \
+	status_t \
+	BMessage::Replace##Name(const char* name, Type value) \
+	{ \
+		return ReplaceData(name, typeCode, 0, &value, sizeof(value)); \
+	} \
+	status_t \
+	BMessage::Replace##Name(const char* name, int32 index, Type value) \
+	{ \
+		return ReplaceData(name, typeCode, index, &value, sizeof(value)); \
+	}
+
+REPLACE_NUMBER(Int8, int8, B_INT8_TYPE)
+REPLACE_NUMBER(Int16, int16, B_INT16_TYPE)
+REPLACE_NUMBER(Int32, int32, B_INT32_TYPE)
+REPLACE_NUMBER(Int64, int64, B_INT64_TYPE)
+REPLACE_NUMBER(Float, float, B_FLOAT_TYPE)
+REPLACE_NUMBER(Double, double, B_DOUBLE_TYPE)
+
+#undef REPLACE_NUMBER
+
+status_t
+BMessage::ReplaceString(const char* name, const char* string)
+{
+	return ReplaceString(name, 0, string);
+}
+
+status_t
+BMessage::ReplaceString(const char* name, int32 index, const char* string)
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	return ReplaceData(name, B_STRING_TYPE, index, string, ssize_t(strlen(string) + 1));
+}
+
+status_t
+BMessage::ReplaceString(const char* name, const BString& string)
+{
+	return ReplaceString(name, 0, string);
+}
+
+status_t
+BMessage::ReplaceString(const char* name, int32 index, const BString& string)
+{
+	return ReplaceData(name, B_STRING_TYPE, index, string.String(), string.Length() + 1);
+}
+
+status_t
+BMessage::ReplacePoint(const char* name, BPoint point)
+{
+	return ReplacePoint(name, 0, point);
+}
+
+status_t
+BMessage::ReplacePoint(const char* name, int32 index, BPoint point)
+{
+	PointValue value = ToValue(point);
+	return ReplaceData(name, B_POINT_TYPE, index, &value, sizeof(value));
+}
+
+status_t
+BMessage::ReplaceRect(const char* name, BRect rect)
+{
+	return ReplaceRect(name, 0, rect);
+}
+
+status_t
+BMessage::ReplaceRect(const char* name, int32 index, BRect rect)
+{
+	RectValue value = ToValue(rect);
+	return ReplaceData(name, B_RECT_TYPE, index, &value, sizeof(value));
+}
+
+status_t
+BMessage::ReplaceMessage(const char* name, const BMessage* message)
+{
+	return ReplaceMessage(name, 0, message);
+}
+
+status_t
+BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	std::vector<uint8> bytes;
+	try {
+		bytes = BPrivate::flatten_old_form(*message);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return ReplaceData(name, B_MESSAGE_TYPE, index, bytes.data(), ssize_t(bytes.size()));
+}
+
+#define HAS_VALUE(Name, typeCode) \
+	bool \
+	BMessage::Has##Name(const char* name, int32 index) const \
+	{ \
+		return HasData(name, typeCode, index); \
+	}
+
+HAS_VALUE(Bool, B_BOOL_TYPE)
+HAS_VALUE(Int8, B_INT8_TYPE)
+HAS_VALUE(Int16, B_INT16_TYPE)
+HAS_VALUE(Int32, B_INT32_TYPE)
+HAS_VALUE(Int64, B_INT64_TYPE)
+HAS_VALUE(Float, B_FLOAT_TYPE)
+HAS_VALUE(Double, B_DOUBLE_TYPE)
+HAS_VALUE(String, B_STRING_TYPE)
+HAS_VALUE(Point, B_POINT_TYPE)
+HAS_VALUE(Rect, B_RECT_TYPE)
+HAS_VALUE(Message, B_MESSAGE_TYPE)
+
+#undef HAS_VALUE

@@ -55,7 +55,8 @@ public:
 	// Write call and puts the byte count in *size. Unflatten checks every count, size and offset
 	// against the bytes given: damaged input gives B_NOT_A_MESSAGE or B_BAD_DATA and leaves the
 	// message as it was; on success the message's whole previous content is replaced. From a
-	// stream it reads exactly one message and nothing after it.
+	// stream it reads exactly one message and nothing after it; from a buffer, the message at
+	// its start, ignoring any bytes past the size the message claims.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = nullptr) const;

@@ -1,0 +1,244 @@
+#include "MessagePrint.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include <TypeConstants.h>
+
+#include "MessageFields.h"
+#include "MessageFormat.h"
+#include "MessageTypes.h"
+
+namespace BPrivate {
+
+namespace {
+
+// Raw values show at most this many of their bytes.
+constexpr size_t kMaxBytesShown = 32;
+
+void
+AppendFormat(std::string& text, const char* format, auto... values)
+{
+	char buffer[64] = {};
+	int length = std::snprintf(buffer, sizeof(buffer), format, values...);
+	if (length > 0)
+		text.append(buffer, std::min(size_t(length), sizeof(buffer) - 1));
+}
+
+bool
+IsPrintable(uint8 byte)
+{
+	return byte >= 0x20 && byte < 0x7F;
+}
+
+// A four-character code as 'ABCD' when every character prints, else as hexadecimal.
+void
+AppendCode(std::string& text, uint32 code)
+{
+	uint8 characters[4] = {uint8(code >> 24), uint8(code >> 16), uint8(code >> 8), uint8(code)};
+	bool printable = true;
+	for (uint8 character : characters)
+		printable = printable && IsPrintable(character) && character != '\'';
+	if (printable) {
+		text += '\'';
+		text.append(reinterpret_cast<const char*>(characters), 4);
+		text += '\'';
+	} else
+		AppendFormat(text, "0x%08x", code);
+}
+
+void
+AppendQuoted(std::string& text, std::string_view bytes)
+{
+	text += '"';
+	for (char character : bytes) {
+		uint8 byte = uint8(character);
+		switch (character) {
+			case '"':
+				text += "\\\"";
+				break;
+			case '\\':
+				text += "\\\\";
+				break;
+			case '\n':
+				text += "\\n";
+				break;
+			case '\t':
+				text += "\\t";
+				break;
+			default:
+				if (IsPrintable(byte) || byte >= 0x80)
+					text += character;
+				else
+					AppendFormat(text, "\\x%02x", byte);
+		}
+	}
+	text += '"';
+}
+
+// Names made of plain characters stand as they are; any other is quoted.
+void
+AppendName(std::string& text, const std::string& name)
+{
+	bool plain = true;
+	for (char character : name) {
+		plain = plain && IsPrintable(uint8(character)) && character != ' ' && character != '"'
+			&& character != '\\';
+	}
+	if (plain)
+		text += name;
+	else
+		AppendQuoted(text, name);
+}
+
+template<typename Number>
+void
+AppendNumber(std::string& text, Number number)
+{
+	char buffer[64] = {};
+	auto result = std::to_chars(buffer, buffer + sizeof(buffer), number);
+	text.append(buffer, result.ptr);
+}
+
+template<typename Number>
+Number
+ValueAt(std::span<const uint8> value, size_t index = 0)
+{
+	Number number;
+	std::memcpy(&number, value.data() + index * sizeof(Number), sizeof(Number));
+	return number;
+}
+
+void
+AppendFloats(std::string& text, std::span<const uint8> value, size_t count)
+{
+	text += '(';
+	for (size_t i = 0; i < count; i++) {
+		if (i > 0)
+			text += ", ";
+		AppendNumber(text, ValueAt<float>(value, i));
+	}
+	text += ')';
+}
+
+void
+AppendBytes(std::string& text, std::span<const uint8> value)
+{
+	AppendNumber(text, value.size());
+	text += value.size() == 1 ? " byte:" : " bytes:";
+	for (size_t i = 0; i < value.size() && i < kMaxBytesShown; i++)
+		AppendFormat(text, " %02x", value[i]);
+	if (value.size() > kMaxBytesShown)
+		text += " ...";
+}
+
+void DescribeMessage(std::string& text, const BMessage& message, int depth);
+
+void
+AppendValue(std::string& text, type_code type, std::span<const uint8> value, int depth)
+{
+	switch (type) {
+		case B_BOOL_TYPE:
+			text += value[0] != 0 ? "true" : "false";
+			return;
+		case B_INT8_TYPE:
+			AppendNumber(text, int(ValueAt<int8>(value)));
+			return;
+		case B_UINT8_TYPE:
+			AppendNumber(text, unsigned(ValueAt<uint8>(value)));
+			return;
+		case B_INT16_TYPE:
+			AppendNumber(text, ValueAt<int16>(value));
+			return;
+		case B_UINT16_TYPE:
+			AppendNumber(text, ValueAt<uint16>(value));
+			return;
+		case B_INT32_TYPE:
+			AppendNumber(text, ValueAt<int32>(value));
+			return;
+		case B_UINT32_TYPE:
+			AppendNumber(text, ValueAt<uint32>(value));
+			return;
+		case B_INT64_TYPE:
+			AppendNumber(text, ValueAt<int64>(value));
+			return;
+		case B_UINT64_TYPE:
+			AppendNumber(text, ValueAt<uint64>(value));
+			return;
+		case B_FLOAT_TYPE:
+			AppendNumber(text, ValueAt<float>(value));
+			return;
+		case B_DOUBLE_TYPE:
+			AppendNumber(text, ValueAt<double>(value));
+			return;
+		case B_POINT_TYPE:
+			AppendFloats(text, value, 2);
+			return;
+		case B_RECT_TYPE:
+			AppendFloats(text, value, 4);
+			return;
+		case B_RGB_COLOR_TYPE:
+			AppendFormat(text, "rgb(%u, %u, %u, %u)", value[0], value[1], value[2], value[3]);
+			return;
+		case B_STRING_TYPE:
+			// The stored string ends in its NUL; what comes before the first NUL is the text.
+			AppendQuoted(text, std::string_view(reinterpret_cast<const char*>(value.data()),
+				strnlen(reinterpret_cast<const char*>(value.data()), value.size())));
+			return;
+		case B_MESSAGE_TYPE: {
+			BMessage nested;
+			if (unflatten_message(value.data(), value.size(), &nested, nullptr) == B_OK)
+				DescribeMessage(text, nested, depth + 1);
+			else
+				AppendBytes(text, value);
+			return;
+		}
+		default:
+			AppendBytes(text, value);
+	}
+}
+
+void
+DescribeMessage(std::string& text, const BMessage& message, int depth)
+{
+	const BMessage::Fields& fields = MessageAccess::FieldsOf(message);
+	text += "BMessage(";
+	AppendCode(text, message.what);
+	text += ") {\n";
+	std::string indent(size_t(depth) + 1, '\t');
+	for (int32 i = 0; i < fields.CountFields(); i++) {
+		const MessageField& field = fields.FieldAt(i);
+		const char* typeName = type_name(field.Type());
+		for (int32 item = 0; item < field.CountItems(); item++) {
+			text += indent;
+			AppendName(text, field.Name());
+			if (field.CountItems() > 1)
+				AppendFormat(text, "[%d]", int(item));
+			text += ": ";
+			if (typeName != nullptr)
+				text += typeName;
+			else
+				AppendCode(text, field.Type());
+			text += ' ';
+			AppendValue(text, field.Type(), field.ItemAt(item), depth);
+			text += '\n';
+		}
+	}
+	text.append(size_t(depth), '\t');
+	text += "}";
+	if (depth == 0)
+		text += '\n';
+}
+
+} // namespace
+
+std::string
+describe_message(const BMessage& message)
+{
+	std::string text;
+	DescribeMessage(text, message, 0);
+	return text;
+}
+
+} // namespace BPrivate
