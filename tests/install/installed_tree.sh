@@ -4,6 +4,8 @@
 set -euo pipefail
 build=$1
 source_dir=$2
+# A sanitizer build's libraries need the application built with the same sanitizers.
+sanitize=${3//;/ }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,16 +18,18 @@ PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name vorn.pc)")
 libdir=$(pkg-config --variable=libdir vorn)
 
 # With pkg-config, as the README shows.
-c++ -std=c++20 -Wall -Wextra -Werror -o "$work/app" "$source_dir/app/SettingsApp.cpp" \
+c++ -std=c++20 -Wall -Wextra -Werror $sanitize -o "$work/app" "$source_dir/app/SettingsApp.cpp" \
 	$(pkg-config --cflags --libs vorn)
 LD_LIBRARY_PATH=$libdir "$work/app" "$work/settings-pc"
 
 # With the CMake package.
 cmake -S "$source_dir/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-	-DAPP_SOURCE="$source_dir/app/SettingsApp.cpp" >"$work/consumer.log"
+	-DAPP_SOURCE="$source_dir/app/SettingsApp.cpp" -DCMAKE_CXX_FLAGS="$sanitize" \
+	>"$work/consumer.log"
 cmake --build "$work/consumer" >>"$work/consumer.log"
 LD_LIBRARY_PATH=$libdir "$work/consumer/app" "$work/settings-cmake"
 
-# Both wrote the same settings.
+# Both wrote the same settings, and the installed tool reads them.
 cmp "$work/settings-pc/app.settings" "$work/settings-cmake/app.settings"
-echo "installed tree: pkg-config and CMake builds ran"
+[ "$("$prefix/bin/vorn-settings" get "$work/settings-pc/app.settings" name)" = vorn ]
+echo "installed tree: pkg-config and CMake builds ran, vorn-settings reads their file"

@@ -10,7 +10,8 @@ file=$directory/test.settings
 [ "$("$program" seed "$directory")" = 0 ]
 cp "$file" "$directory/before"
 
-result=$(strace -qq -o /dev/null -P "$file" -e trace=openat \
+# LeakSanitizer cannot run under ptrace; the leak checks run in the other tests.
+result=$(ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P "$file" -e trace=openat \
 	-e inject=openat:error=EACCES:when=1 "$program" add "$directory")
 
 cmp "$file" "$directory/before" || { echo "the file was overwritten"; exit 1; }
