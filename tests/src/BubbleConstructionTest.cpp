@@ -37,13 +37,12 @@ TEST(MBubble, ConstructorWaitsForTheApplication)
 
 	bool finished = constructed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 	EXPECT_TRUE(finished) << "the constructor did not return after the application appeared";
-	if (finished)
-		EXPECT_GE(constructed.get(), applicationCreated.load());
 	if (!finished) {
 		// Leave the stuck thread behind rather than hang the test program.
 		thread.detach();
 		std::_Exit(1);
 	}
+	EXPECT_GE(constructed.get(), applicationCreated.load());
 	thread.join();
 
 	application->Quit();

@@ -1,0 +1,231 @@
+#include <Bitmap.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <OS.h>
+#include <View.h>
+
+#include "render/IntRect.h"
+#include "render/PixelBuffer.h"
+#include "ViewPrivate.h"
+
+namespace {
+
+const thread_id kNoThread = -1;
+
+} // namespace
+
+class BBitmap::State {
+public:
+	BRect bounds;
+	color_space colorSpace = B_NO_COLOR_SPACE;
+	status_t status = B_NO_INIT;
+	BPrivate::PixelBuffer pixels;
+	bool acceptsViews = false;
+	std::vector<BView*> children;
+
+	// The lock: nestable by its owner.
+	std::mutex lockMutex;
+	std::condition_variable lockChanged;
+	thread_id owner = kNoThread;
+	int32 count = 0;
+
+	void SetTo(BRect bounds, color_space space);
+};
+
+void
+BBitmap::State::SetTo(BRect newBounds, color_space space)
+{
+	bounds = newBounds;
+	colorSpace = space;
+	BPrivate::IntRect pixelBounds;
+	if (!BPrivate::round_rect(newBounds, &pixelBounds)) {
+		status = B_BAD_VALUE;
+		return;
+	}
+	bounds = BRect(0, 0, pixelBounds.Width() - 1, pixelBounds.Height() - 1);
+	status = pixels.SetTo(pixelBounds.Width(), pixelBounds.Height(), space);
+}
+
+BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool needsContiguous)
+	:
+	fState(new State)
+{
+	(void)needsContiguous;
+	fState->acceptsViews = acceptsViews;
+	fState->SetTo(bounds, colorSpace);
+}
+
+BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
+	:
+	fState(new State)
+{
+	(void)needsContiguous;
+	fState->acceptsViews = acceptsViews;
+	if (source == nullptr) {
+		fState->status = B_BAD_VALUE;
+		return;
+	}
+	fState->bounds = source->fState->bounds;
+	fState->colorSpace = source->fState->colorSpace;
+	fState->status = source->fState->status;
+	if (fState->status == B_OK)
+		fState->status = source->fState->pixels.Copy(&fState->pixels);
+}
+
+BBitmap::~BBitmap()
+{
+	// Detached first, so that their hooks run on whole objects.
+	for (BView* view : std::vector<BView*>(fState->children)) {
+		RemoveChild(view);
+		delete view;
+	}
+}
+
+status_t
+BBitmap::InitCheck() const
+{
+	return fState->status;
+}
+
+bool
+BBitmap::IsValid() const
+{
+	return fState->status == B_OK;
+}
+
+BRect
+BBitmap::Bounds() const
+{
+	return fState->bounds;
+}
+
+color_space
+BBitmap::ColorSpace() const
+{
+	return fState->colorSpace;
+}
+
+void*
+BBitmap::Bits() const
+{
+	return fState->status == B_OK ? fState->pixels.Bits() : nullptr;
+}
+
+int32
+BBitmap::BitsLength() const
+{
+	return fState->status == B_OK ? int32(fState->pixels.BitsLength()) : 0;
+}
+
+int32
+BBitmap::BytesPerRow() const
+{
+	return fState->status == B_OK ? fState->pixels.BytesPerRow() : 0;
+}
+
+status_t
+BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow, int32 offset,
+	color_space colorSpace)
+{
+	(void)bytesPerRow;
+	if (fState->status != B_OK)
+		return B_NO_INIT;
+	if (data == nullptr || length < 0 || offset < 0 || colorSpace != fState->colorSpace
+		|| int64(offset) + length > BitsLength()) {
+		return B_BAD_VALUE;
+	}
+	std::memcpy(fState->pixels.Bits() + offset, data, size_t(length));
+	return B_OK;
+}
+
+bool
+BBitmap::Lock()
+{
+	State& state = *fState;
+	thread_id self = find_thread(nullptr);
+	std::unique_lock<std::mutex> locker(state.lockMutex);
+	if (state.owner == self) {
+		state.count++;
+		return true;
+	}
+	state.lockChanged.wait(locker, [&] { return state.owner == kNoThread; });
+	state.owner = self;
+	state.count = 1;
+	return true;
+}
+
+void
+BBitmap::Unlock()
+{
+	State& state = *fState;
+	std::lock_guard<std::mutex> locker(state.lockMutex);
+	if (state.owner != find_thread(nullptr))
+		return;
+	if (--state.count == 0) {
+		state.owner = kNoThread;
+		state.lockChanged.notify_one();
+	}
+}
+
+bool
+BBitmap::IsLocked() const
+{
+	State& state = *fState;
+	std::lock_guard<std::mutex> locker(state.lockMutex);
+	return state.owner == find_thread(nullptr);
+}
+
+void
+BBitmap::AddChild(BView* view)
+{
+	State& state = *fState;
+	if (view == nullptr || !state.acceptsViews || BPrivate::view_is_attached(view))
+		return;
+	state.children.push_back(view);
+	BPrivate::view_attach(view, nullptr, this);
+}
+
+bool
+BBitmap::RemoveChild(BView* view)
+{
+	State& state = *fState;
+	auto found = std::find(state.children.begin(), state.children.end(), view);
+	if (view == nullptr || found == state.children.end())
+		return false;
+	state.children.erase(found);
+	BPrivate::view_detach(view);
+	return true;
+}
+
+int32
+BBitmap::CountChildren() const
+{
+	return int32(fState->children.size());
+}
+
+BView*
+BBitmap::ChildAt(int32 index) const
+{
+	if (index < 0 || index >= CountChildren())
+		return nullptr;
+	return fState->children[index];
+}
+
+BView*
+BBitmap::FindView(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (BView* view : fState->children) {
+		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
+			return view;
+		if (BView* found = view->FindView(name))
+			return found;
+	}
+	return nullptr;
+}

@@ -1,0 +1,66 @@
+#include <BitmapFile.h>
+
+#include <cstring>
+
+#include <Bitmap.h>
+
+#include "render/PixelBuffer.h"
+#include "render/PngCodec.h"
+#include "server/Display.h"
+
+status_t
+write_bitmap_png(const BBitmap* bitmap, const char* path)
+{
+	if (bitmap == nullptr || path == nullptr || bitmap->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	color_space space = bitmap->ColorSpace();
+	if (space != B_RGB32 && space != B_RGBA32)
+		return B_BAD_VALUE;
+
+	BPrivate::PixelBufferView pixels;
+	pixels.bits = static_cast<uint8*>(bitmap->Bits());
+	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
+	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
+	pixels.bytesPerRow = bitmap->BytesPerRow();
+	pixels.colorSpace = space;
+	return BPrivate::write_png(pixels, path);
+}
+
+status_t
+read_bitmap_png(const char* path, BBitmap** bitmap)
+{
+	if (path == nullptr || bitmap == nullptr)
+		return B_BAD_VALUE;
+	BPrivate::PixelBuffer buffer;
+	status_t status = BPrivate::read_png(path, &buffer);
+	if (status != B_OK)
+		return status;
+
+	BBitmap* result = new BBitmap(BRect(0, 0, buffer.Width() - 1, buffer.Height() - 1),
+		buffer.ColorSpace());
+	if (result->InitCheck() != B_OK) {
+		status = result->InitCheck();
+		delete result;
+		return status;
+	}
+	uint8* bits = static_cast<uint8*>(result->Bits());
+	size_t rowBytes = size_t(buffer.Width()) * 4;
+	for (int32 y = 0; y < buffer.Height(); y++) {
+		std::memcpy(bits + size_t(y) * size_t(result->BytesPerRow()),
+			buffer.View().RowAt(y), rowBytes);
+	}
+	*bitmap = result;
+	return B_OK;
+}
+
+status_t
+write_screen_png(const char* path)
+{
+	if (path == nullptr)
+		return B_BAD_VALUE;
+	BPrivate::PixelBuffer screen;
+	status_t status = BPrivate::Display::Default().CopyScreen(&screen);
+	if (status != B_OK)
+		return status;
+	return BPrivate::write_png(screen.View(), path);
+}

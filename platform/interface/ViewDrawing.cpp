@@ -1,0 +1,188 @@
+// BView's drawing calls: each finds where the view draws, sets a painter up with the view's
+// colours, mode and pattern, draws, and tells the window what changed.
+#include <View.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <Bitmap.h>
+
+#include "render/ColorSpace.h"
+#include "render/Painter.h"
+#include "FontPrivate.h"
+#include "ViewPrivate.h"
+#include "WindowPrivate.h"
+
+using BPrivate::DrawingTarget;
+using BPrivate::IntRect;
+using BPrivate::Painter;
+
+namespace {
+
+void
+set_up(Painter* painter, const BView::State& state, const DrawingTarget& target,
+	const pattern& fill)
+{
+	painter->SetClipRect(target.clip);
+	painter->SetOrigin(BPoint(target.originX, target.originY));
+	painter->SetHighColor(state.highColor);
+	painter->SetLowColor(state.lowColor);
+	painter->SetDrawingMode(state.drawingMode);
+	painter->SetPattern(fill);
+}
+
+// Tells the window which part of its picture the call may have changed: rect (view
+// coordinates) when it bounds the drawing, else the whole clip.
+void
+finish(const DrawingTarget& target, const BRect* rect)
+{
+	if (target.window == nullptr)
+		return;
+	IntRect area = target.clip;
+	IntRect pixels;
+	if (rect != nullptr && BPrivate::round_rect(*rect, &pixels))
+		area = area & pixels.OffsetByCopy(target.originX, target.originY);
+	BPrivate::window_drawn(target.window, area);
+}
+
+// The pixels of bitmap as the painter reads them; an invalid view for a failed bitmap.
+BPrivate::PixelBufferView
+bitmap_pixels(const BBitmap* bitmap)
+{
+	BPrivate::PixelBufferView pixels;
+	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
+		return pixels;
+	pixels.bits = static_cast<uint8*>(bitmap->Bits());
+	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
+	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
+	pixels.bytesPerRow = bitmap->BytesPerRow();
+	pixels.colorSpace = bitmap->ColorSpace();
+	return pixels;
+}
+
+size_t
+text_length(const char* text, int32 length)
+{
+	if (text == nullptr || length <= 0)
+		return 0;
+	const void* end = std::memchr(text, '\0', size_t(length));
+	return end != nullptr ? size_t(static_cast<const char*>(end) - text) : size_t(length);
+}
+
+} // namespace
+
+void
+BView::FillRect(BRect rect, const pattern& fill)
+{
+	DrawingTarget target;
+	if (!BPrivate::view_drawing_target(this, &target))
+		return;
+	Painter painter(target.pixels);
+	set_up(&painter, *fState, target, fill);
+	painter.FillRect(rect);
+	finish(target, &rect);
+}
+
+void
+BView::StrokeRect(BRect rect, const pattern& stroke)
+{
+	DrawingTarget target;
+	if (!BPrivate::view_drawing_target(this, &target))
+		return;
+	Painter painter(target.pixels);
+	set_up(&painter, *fState, target, stroke);
+	painter.StrokeRect(rect);
+	finish(target, &rect);
+}
+
+void
+BView::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& fill)
+{
+	DrawingTarget target;
+	if (!BPrivate::view_drawing_target(this, &target))
+		return;
+	Painter painter(target.pixels);
+	set_up(&painter, *fState, target, fill);
+	painter.FillRoundRect(rect, xRadius, yRadius);
+	finish(target, &rect);
+}
+
+void
+BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& stroke)
+{
+	DrawingTarget target;
+	if (!BPrivate::view_drawing_target(this, &target))
+		return;
+	Painter painter(target.pixels);
+	set_up(&painter, *fState, target, stroke);
+	painter.StrokeRoundRect(rect, xRadius, yRadius);
+	finish(target, &rect);
+}
+
+void
+BView::DrawString(const char* text, BPoint point)
+{
+	DrawString(text, text != nullptr ? int32(std::min(std::strlen(text), size_t(INT32_MAX))) : 0,
+		point);
+}
+
+void
+BView::DrawString(const char* text, int32 length, BPoint point)
+{
+	size_t bytes = text_length(text, length);
+	fState->penLocation = point;
+	if (bytes == 0)
+		return;
+
+	const BPrivate::FontFace* face = BPrivate::font_face(fState->font);
+	if (face == nullptr)
+		return;
+	float width = 0;
+	DrawingTarget target;
+	if (BPrivate::view_drawing_target(this, &target)) {
+		Painter painter(target.pixels);
+		set_up(&painter, *fState, target, B_SOLID_HIGH);
+		painter.DrawString(*face, fState->font.Size(), text, bytes, point, nullptr, &width);
+		finish(target, nullptr);
+	} else {
+		width = fState->font.StringWidth(text, int32(bytes));
+	}
+	fState->penLocation.x += width;
+}
+
+void
+BView::DrawString(const char* text)
+{
+	DrawString(text, fState->penLocation);
+}
+
+void
+BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
+{
+	BPrivate::PixelBufferView pixels = bitmap_pixels(bitmap);
+	if (!pixels.IsValid() || pixels.IsEmpty() || !BPrivate::is_drawable(pixels.colorSpace))
+		return;
+	DrawingTarget target;
+	if (!BPrivate::view_drawing_target(this, &target))
+		return;
+	Painter painter(target.pixels);
+	set_up(&painter, *fState, target, B_SOLID_HIGH);
+	if (painter.DrawBitmap(pixels, source, destination) == B_OK)
+		finish(target, &destination);
+}
+
+void
+BView::DrawBitmap(const BBitmap* bitmap, BPoint point)
+{
+	if (bitmap == nullptr)
+		return;
+	BRect bounds = bitmap->Bounds();
+	DrawBitmap(bitmap, bounds, bounds.OffsetToCopy(point.x, point.y));
+}
+
+void
+BView::DrawBitmap(const BBitmap* bitmap)
+{
+	DrawBitmap(bitmap, BPoint(0, 0));
+}

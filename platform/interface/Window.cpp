@@ -1,0 +1,697 @@
+#include <Window.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Message.h>
+#include <View.h>
+
+#include "app/ApplicationPrivate.h"
+#include "render/Painter.h"
+#include "render/PixelBuffer.h"
+#include "server/Display.h"
+#include "UpdateRegion.h"
+#include "ViewPrivate.h"
+#include "WindowPrivate.h"
+
+using BPrivate::Display;
+using BPrivate::IntRect;
+using BPrivate::PixelBuffer;
+
+namespace {
+
+// The window's own messages: repaint what is invalid; repaint and report a Sync ticket done;
+// pass drawing on to the screen.
+const uint32 kUpdateMessage = B_FOUR_CHAR_CODE("_UPD");
+const uint32 kSyncMessage = B_FOUR_CHAR_CODE("_SYN");
+const uint32 kFlushMessage = B_FOUR_CHAR_CODE("_FLS");
+const char* kTicketField = "ticket";
+
+// What a window shows where none of its views lies.
+const rgb_color kWindowBackground = {216, 216, 216, 255};
+
+// Longer waits than this are waits for ever.
+const bigtime_t kLongestTimeout = bigtime_t(100) * 365 * 24 * 3600 * 1000000;
+
+// How far the window's thread got through the Sync markers posted to it. Shared with waiters
+// that must not touch the window itself, which may be deleted meanwhile.
+struct SyncState {
+	std::mutex lock;
+	std::condition_variable changed;
+	uint64 posted = 0;
+	uint64 done = 0;
+	// The loop has ended: no marker will be reached any more.
+	bool ended = false;
+};
+
+struct RegistryEntry {
+	BWindow* window;
+	std::shared_ptr<SyncState> sync;
+};
+
+// Every window that exists, for BScreen::WaitForRetrace.
+struct WindowRegistry {
+	std::mutex lock;
+	std::vector<RegistryEntry> windows;
+};
+
+WindowRegistry&
+Registry()
+{
+	// Never destroyed: windows may be deleted while the process exits.
+	static WindowRegistry* sRegistry = new WindowRegistry;
+	return *sRegistry;
+}
+
+int32
+round_value(float value)
+{
+	int32 pixel = 0;
+	BPrivate::round_coordinate(value, &pixel);
+	return pixel;
+}
+
+BRect
+to_rect(const IntRect& rect)
+{
+	return BRect(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+PixelBuffer
+make_picture(int32 width, int32 height)
+{
+	PixelBuffer picture;
+	if (picture.SetTo(width, height, B_RGB32) == B_OK) {
+		BPrivate::Painter painter(picture.View());
+		painter.SetHighColor(kWindowBackground);
+		painter.FillRect(to_rect(picture.View().Bounds()));
+	}
+	return picture;
+}
+
+void
+look_and_feel(window_type type, window_look* look, window_feel* feel)
+{
+	*feel = B_NORMAL_WINDOW_FEEL;
+	switch (type) {
+		case B_DOCUMENT_WINDOW:
+			*look = B_DOCUMENT_WINDOW_LOOK;
+			break;
+		case B_MODAL_WINDOW:
+			*look = B_MODAL_WINDOW_LOOK;
+			*feel = B_MODAL_APP_WINDOW_FEEL;
+			break;
+		case B_FLOATING_WINDOW:
+			*look = B_FLOATING_WINDOW_LOOK;
+			*feel = B_FLOATING_APP_WINDOW_FEEL;
+			break;
+		case B_BORDERED_WINDOW:
+			*look = B_BORDERED_WINDOW_LOOK;
+			break;
+		default:
+			*look = B_TITLED_WINDOW_LOOK;
+			break;
+	}
+}
+
+} // namespace
+
+class BWindow::State {
+public:
+	std::string title;
+	window_look look = B_TITLED_WINDOW_LOOK;
+	window_feel feel = B_NORMAL_WINDOW_FEEL;
+	uint32 flags = 0;
+	uint32 workspaces = 0;
+
+	// In screen pixels.
+	IntRect frame;
+	// Hidden while above 0.
+	int32 hideCount = 1;
+	bool quitting = false;
+	bool deleting = false;
+	std::vector<BView*> children;
+
+	// What the views draw into, the window's size; the display keeps its own copy of what was
+	// committed.
+	PixelBuffer picture;
+	Display::Window* serverWindow = nullptr;
+	bool serverShown = false;
+
+	// To repaint, and an update message is on its way for it.
+	BPrivate::UpdateRegion invalid;
+	bool updatePosted = false;
+	// Drawn but not yet committed, and a flush message is on its way for it.
+	BPrivate::UpdateRegion drawn;
+	bool flushPosted = false;
+
+	std::shared_ptr<SyncState> sync;
+
+	void Init(BWindow* window, BRect frame, const char* title, window_look look,
+		window_feel feel, uint32 flags, uint32 workspaces);
+	IntRect Bounds() const
+	{
+		return IntRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
+	}
+};
+
+namespace {
+
+// Puts what was drawn (and the window itself, when it is to be shown) on the screen. Called
+// with the window locked.
+void
+commit(BWindow::State& state)
+{
+	bool show = state.hideCount <= 0 && !state.quitting;
+	bool showNow = show && !state.serverShown;
+	if (state.drawn.IsEmpty() && !showNow)
+		return;
+	IntRect area = state.drawn.Bounds();
+	state.drawn.MakeEmpty();
+	Display::Default().Commit(state.serverWindow, state.picture.View(), area, show);
+	state.serverShown = state.serverShown || show;
+}
+
+// Repaints area of the window's picture: the window's background, then every view.
+void
+paint(BWindow::State& state, const IntRect& area)
+{
+	if (state.picture.InitCheck() != B_OK)
+		return;
+	const BPrivate::PixelBufferView& target = state.picture.View();
+	BPrivate::Painter painter(target);
+	painter.SetClipRect(area);
+	painter.SetHighColor(kWindowBackground);
+	painter.FillRect(to_rect(area));
+	for (BView* view : std::vector<BView*>(state.children)) {
+		// A Draw may have removed (or deleted) a view meanwhile.
+		if (std::find(state.children.begin(), state.children.end(), view)
+				!= state.children.end()) {
+			BPrivate::view_paint(view, target, area, 0, 0, target.Bounds());
+		}
+	}
+	state.drawn.Include(area & target.Bounds());
+}
+
+// Repaints what is invalid and commits everything drawn. Called with the window locked.
+void
+update(BWindow::State& state)
+{
+	// Drawing may invalidate again; that waits for the next update.
+	BPrivate::UpdateRegion invalid = std::move(state.invalid);
+	state.invalid.MakeEmpty();
+	for (const IntRect& rect : invalid.Rects())
+		paint(state, rect);
+	commit(state);
+}
+
+void
+mark_ticket_done(SyncState& sync, uint64 ticket)
+{
+	std::lock_guard<std::mutex> locker(sync.lock);
+	sync.done = std::max(sync.done, ticket);
+	sync.changed.notify_all();
+}
+
+// Posts a Sync marker to window: the ticket to wait for, or 0 when it could not be posted.
+uint64
+post_marker(BWindow* window, SyncState& sync)
+{
+	uint64 ticket;
+	{
+		std::lock_guard<std::mutex> locker(sync.lock);
+		ticket = ++sync.posted;
+	}
+	BMessage marker(kSyncMessage);
+	if (marker.AddUInt64(kTicketField, ticket) != B_OK || window->PostMessage(&marker) != B_OK)
+		return 0;
+	return ticket;
+}
+
+// Waits until ticket is done or the loop has ended: false when deadline passed first.
+bool
+wait_for_ticket(SyncState& sync, uint64 ticket, std::chrono::steady_clock::time_point deadline,
+	bool forever)
+{
+	std::unique_lock<std::mutex> locker(sync.lock);
+	auto reached = [&] { return sync.done >= ticket || sync.ended; };
+	if (forever) {
+		sync.changed.wait(locker, reached);
+		return true;
+	}
+	return sync.changed.wait_until(locker, deadline, reached);
+}
+
+} // namespace
+
+void
+BWindow::State::Init(BWindow* window, BRect newFrame, const char* newTitle,
+	window_look newLook, window_feel newFeel, uint32 newFlags, uint32 newWorkspaces)
+{
+	title = newTitle != nullptr ? newTitle : "";
+	look = newLook;
+	feel = newFeel;
+	flags = newFlags;
+	workspaces = newWorkspaces;
+
+	if (!BPrivate::round_rect(newFrame, &frame)) {
+		int32 left = round_value(newFrame.left);
+		int32 top = round_value(newFrame.top);
+		frame = IntRect(left, top, left, top);
+	}
+	picture = make_picture(frame.Width(), frame.Height());
+	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground);
+	sync = std::make_shared<SyncState>();
+
+	{
+		WindowRegistry& registry = Registry();
+		std::lock_guard<std::mutex> locker(registry.lock);
+		registry.windows.push_back(RegistryEntry{window, sync});
+	}
+	BPrivate::register_window(window, window);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
+	uint32 flags, uint32 workspace)
+	:
+	BLooper(title),
+	fWindowState(new State)
+{
+	fWindowState->Init(this, frame, title, look, feel, flags, workspace);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+	uint32 workspace)
+	:
+	BLooper(title),
+	fWindowState(new State)
+{
+	window_look look;
+	window_feel feel;
+	look_and_feel(type, &look, &feel);
+	fWindowState->Init(this, frame, title, look, feel, flags, workspace);
+}
+
+BWindow::~BWindow()
+{
+	State& state = *fWindowState;
+	{
+		WindowRegistry& registry = Registry();
+		std::lock_guard<std::mutex> locker(registry.lock);
+		auto found = std::find_if(registry.windows.begin(), registry.windows.end(),
+			[this](const RegistryEntry& entry) { return entry.window == this; });
+		if (found != registry.windows.end())
+			registry.windows.erase(found);
+	}
+	{
+		std::lock_guard<std::mutex> locker(state.sync->lock);
+		state.sync->ended = true;
+		state.sync->changed.notify_all();
+	}
+	BPrivate::unregister_window(this);
+
+	Display::Default().DeleteWindow(state.serverWindow);
+	state.serverWindow = nullptr;
+	state.deleting = true;
+	// Detached first, so that their hooks run on whole objects.
+	for (BView* view : std::vector<BView*>(state.children)) {
+		RemoveChild(view);
+		delete view;
+	}
+}
+
+void
+BWindow::Quit()
+{
+	if (!IsLocked() && !Lock())
+		return;
+	State& state = *fWindowState;
+	state.quitting = true;
+	if (state.serverShown) {
+		Display::Default().HideWindow(state.serverWindow);
+		state.serverShown = false;
+	}
+	BLooper::Quit();
+}
+
+void
+BWindow::Show()
+{
+	if (!Lock())
+		return;
+	State& state = *fWindowState;
+	state.hideCount--;
+	if (state.hideCount == 0) {
+		// In front at once; on screen once its thread has painted it.
+		Display::Default().BringToFront(state.serverWindow);
+		BPrivate::window_invalidate(this, state.Bounds());
+	}
+	bool run = Thread() < 0 && !state.quitting;
+	Unlock();
+	if (run)
+		Run();
+}
+
+void
+BWindow::Hide()
+{
+	if (!Lock())
+		return;
+	State& state = *fWindowState;
+	state.hideCount++;
+	if (state.hideCount == 1 && state.serverShown) {
+		Display::Default().HideWindow(state.serverWindow);
+		state.serverShown = false;
+	}
+	Unlock();
+}
+
+bool
+BWindow::IsHidden() const
+{
+	return fWindowState->hideCount > 0;
+}
+
+BRect
+BWindow::Bounds() const
+{
+	return to_rect(fWindowState->Bounds());
+}
+
+BRect
+BWindow::Frame() const
+{
+	return to_rect(fWindowState->frame);
+}
+
+void
+BWindow::ResizeTo(float width, float height)
+{
+	State& state = *fWindowState;
+	IntRect oldBounds = state.Bounds();
+	IntRect bounds(0, 0, std::max(round_value(width), int32(0)),
+		std::max(round_value(height), int32(0)));
+	if (bounds == oldBounds)
+		return;
+
+	PixelBuffer picture = make_picture(bounds.Width(), bounds.Height());
+	if (picture.InitCheck() == B_OK && state.picture.InitCheck() == B_OK) {
+		BPrivate::Painter painter(picture.View());
+		painter.DrawBitmap(state.picture.View(), to_rect(oldBounds), to_rect(oldBounds));
+	}
+	state.picture = std::move(picture);
+	state.frame.right = state.frame.left + bounds.right;
+	state.frame.bottom = state.frame.top + bounds.bottom;
+	Display::Default().SetWindowFrame(state.serverWindow, state.frame);
+
+	// The parts newly exposed, then whatever the views' resizing modes changed.
+	BPrivate::window_invalidate(this, IntRect(oldBounds.right + 1, 0, bounds.right,
+		bounds.bottom));
+	BPrivate::window_invalidate(this, IntRect(0, oldBounds.bottom + 1, bounds.right,
+		bounds.bottom));
+	std::vector<IntRect> changed;
+	int32 dx = bounds.right - oldBounds.right;
+	int32 dy = bounds.bottom - oldBounds.bottom;
+	for (BView* view : std::vector<BView*>(state.children))
+		BPrivate::view_follow_parent(view, dx, dy, &changed);
+	for (const IntRect& rect : changed)
+		BPrivate::window_invalidate(this, rect);
+}
+
+void
+BWindow::ResizeBy(float dx, float dy)
+{
+	BRect bounds = Bounds();
+	ResizeTo(bounds.Width() + dx, bounds.Height() + dy);
+}
+
+void
+BWindow::MoveBy(float dx, float dy)
+{
+	MoveTo(fWindowState->frame.left + dx, fWindowState->frame.top + dy);
+}
+
+void
+BWindow::MoveTo(BPoint where)
+{
+	MoveTo(where.x, where.y);
+}
+
+void
+BWindow::MoveTo(float x, float y)
+{
+	State& state = *fWindowState;
+	IntRect frame = state.frame.OffsetByCopy(round_value(x) - state.frame.left,
+		round_value(y) - state.frame.top);
+	if (frame == state.frame)
+		return;
+	state.frame = frame;
+	Display::Default().SetWindowFrame(state.serverWindow, frame);
+}
+
+void
+BWindow::AddChild(BView* view, BView* before)
+{
+	if (view == nullptr || BPrivate::view_is_attached(view))
+		return;
+	State& state = *fWindowState;
+	auto position = std::find(state.children.begin(), state.children.end(), before);
+	state.children.insert(position, view);
+	BPrivate::view_attach(view, this, nullptr);
+	BPrivate::window_invalidate(this, BPrivate::view_visible_in_target(view));
+}
+
+bool
+BWindow::RemoveChild(BView* view)
+{
+	State& state = *fWindowState;
+	auto found = std::find(state.children.begin(), state.children.end(), view);
+	if (view == nullptr || found == state.children.end())
+		return false;
+	if (!state.deleting)
+		BPrivate::window_invalidate(this, BPrivate::view_visible_in_target(view));
+	state.children.erase(found);
+	BPrivate::view_detach(view);
+	return true;
+}
+
+int32
+BWindow::CountChildren() const
+{
+	return int32(fWindowState->children.size());
+}
+
+BView*
+BWindow::ChildAt(int32 index) const
+{
+	if (index < 0 || index >= CountChildren())
+		return nullptr;
+	return fWindowState->children[index];
+}
+
+BView*
+BWindow::FindView(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (BView* view : fWindowState->children) {
+		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
+			return view;
+		if (BView* found = view->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+const char*
+BWindow::Title() const
+{
+	return fWindowState->title.c_str();
+}
+
+void
+BWindow::SetTitle(const char* title)
+{
+	fWindowState->title = title != nullptr ? title : "";
+	SetName(title);
+}
+
+window_look
+BWindow::Look() const
+{
+	return fWindowState->look;
+}
+
+window_feel
+BWindow::Feel() const
+{
+	return fWindowState->feel;
+}
+
+uint32
+BWindow::Flags() const
+{
+	return fWindowState->flags;
+}
+
+uint32
+BWindow::Workspaces() const
+{
+	return fWindowState->workspaces;
+}
+
+void
+BWindow::Flush()
+{
+	if (!Lock())
+		return;
+	commit(*fWindowState);
+	Unlock();
+}
+
+void
+BWindow::Sync()
+{
+	if (IsLocked()) {
+		// The window's thread would wait for this lock: do its work here.
+		update(*fWindowState);
+		return;
+	}
+	if (Thread() < 0 || !IsRunning()) {
+		if (Lock()) {
+			update(*fWindowState);
+			Unlock();
+		}
+		return;
+	}
+
+	std::shared_ptr<SyncState> sync = fWindowState->sync;
+	uint64 ticket = post_marker(this, *sync);
+	if (ticket != 0)
+		wait_for_ticket(*sync, ticket, std::chrono::steady_clock::time_point(), true);
+}
+
+void
+BWindow::UpdateIfNeeded()
+{
+	update(*fWindowState);
+}
+
+void
+BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	State& state = *fWindowState;
+	switch (message->what) {
+		case kUpdateMessage:
+			state.updatePosted = false;
+			update(state);
+			break;
+		case kSyncMessage:
+		{
+			uint64 ticket = 0;
+			message->FindUInt64(kTicketField, &ticket);
+			update(state);
+			mark_ticket_done(*state.sync, ticket);
+			break;
+		}
+		case kFlushMessage:
+			state.flushPosted = false;
+			commit(state);
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+			// Whatever the message had drawn goes on the screen now.
+			if (!state.deleting)
+				commit(state);
+			break;
+	}
+}
+
+void
+BWindow::LoopEnded()
+{
+	State& state = *fWindowState;
+	std::lock_guard<std::mutex> locker(state.sync->lock);
+	state.sync->ended = true;
+	state.sync->changed.notify_all();
+}
+
+namespace BPrivate {
+
+PixelBufferView
+window_picture(const BWindow* window)
+{
+	const BWindow::State& state = *window->PrivateState();
+	return state.picture.InitCheck() == B_OK ? state.picture.View() : PixelBufferView();
+}
+
+void
+window_invalidate(BWindow* window, const IntRect& area)
+{
+	BWindow::State& state = *window->PrivateState();
+	if (state.deleting)
+		return;
+	state.invalid.Include(area & state.Bounds());
+	if (!state.updatePosted && !state.invalid.IsEmpty()) {
+		state.updatePosted = true;
+		window->PostMessage(kUpdateMessage);
+	}
+}
+
+void
+window_drawn(BWindow* window, const IntRect& area)
+{
+	BWindow::State& state = *window->PrivateState();
+	state.drawn.Include(area);
+	thread_id thread = window->Thread();
+	if (!state.flushPosted && thread >= 0 && thread != find_thread(nullptr)) {
+		state.flushPosted = true;
+		window->PostMessage(kFlushMessage);
+	}
+}
+
+status_t
+wait_for_all_windows(bigtime_t timeout)
+{
+	bool forever = timeout >= kLongestTimeout;
+	auto deadline = std::chrono::steady_clock::now()
+		+ std::chrono::microseconds(forever ? 0 : std::max(timeout, bigtime_t(0)));
+
+	std::vector<std::pair<std::shared_ptr<SyncState>, uint64>> waits;
+	std::vector<BWindow*> lockedHere;
+	{
+		WindowRegistry& registry = Registry();
+		std::lock_guard<std::mutex> locker(registry.lock);
+		for (const RegistryEntry& entry : registry.windows) {
+			BWindow* window = entry.window;
+			if (window->IsLocked()) {
+				lockedHere.push_back(window);
+				continue;
+			}
+			if (window->Thread() < 0 || !window->IsRunning())
+				continue;
+			uint64 ticket = post_marker(window, *entry.sync);
+			if (ticket != 0)
+				waits.emplace_back(entry.sync, ticket);
+		}
+	}
+
+	// The caller holds these windows' locks, so they stay while it works on them.
+	for (BWindow* window : lockedHere)
+		update(*window->PrivateState());
+
+	for (const auto& [sync, ticket] : waits) {
+		if (!wait_for_ticket(*sync, ticket, deadline, forever))
+			return B_TIMED_OUT;
+	}
+	return B_OK;
+}
+
+} // namespace BPrivate

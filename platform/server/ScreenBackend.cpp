@@ -1,0 +1,9 @@
+#include "ScreenBackend.h"
+
+namespace BPrivate {
+
+ScreenBackend::~ScreenBackend()
+{
+}
+
+} // namespace BPrivate
