@@ -106,6 +106,13 @@ struct OpenCase {
 	bool writable;
 };
 
+// Test names show the case's name rather than its bytes.
+void
+PrintTo(const OpenCase& openCase, std::ostream* stream)
+{
+	*stream << openCase.name;
+}
+
 const OpenCase kOpenCases[] = {
 	{"ReadMissing", false, B_READ_ONLY, B_ENTRY_NOT_FOUND, nullptr, 0, false, false},
 	{"ReadWriteMissing", false, B_READ_WRITE, B_ENTRY_NOT_FOUND, nullptr, 0, false, false},
