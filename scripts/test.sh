@@ -8,7 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
 build=$root/build
-options=()
+# The plain build compiles the benchmarks too, so that they keep building; run them from
+# build/bench/ (a Release build gives the numbers worth comparing).
+options=(-DVORN_BUILD_BENCHMARKS=ON)
 case "${1:-}" in
 --asan)
 	build=$root/build-asan
