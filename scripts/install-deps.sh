@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-	cmake ninja-build g++ pkg-config binutils strace
+	cmake ninja-build g++ pkg-config binutils strace valgrind
 	libgtest-dev libgmock-dev libbenchmark-dev
 	libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
 )
