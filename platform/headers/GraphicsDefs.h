@@ -50,7 +50,8 @@ inline constexpr pattern B_SOLID_HIGH = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
 inline constexpr pattern B_SOLID_LOW = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 inline constexpr pattern B_MIXED_COLORS = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
 
-enum color_space {
+// A fixed underlying type makes any value read from outside well-defined to hold.
+enum color_space : uint32 {
 	B_NO_COLOR_SPACE = 0x0000,
 	B_GRAY8 = 0x0002,
 	B_CMAP8 = 0x0004,
@@ -62,7 +63,7 @@ enum color_space {
 	B_RGBA32_BIG = 0x3008,
 };
 
-enum drawing_mode {
+enum drawing_mode : uint32 {
 	B_OP_COPY = 0,
 	B_OP_OVER = 1,
 	B_OP_ERASE = 2,

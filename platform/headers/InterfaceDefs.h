@@ -11,7 +11,7 @@
 
 // How a window is framed on screen. This display draws no borders, so the look is kept and
 // reported but changes nothing on screen.
-enum window_look {
+enum window_look : uint32 {
 	B_BORDERED_WINDOW_LOOK = 20,
 	B_NO_BORDER_WINDOW_LOOK = 19,
 	B_TITLED_WINDOW_LOOK = 1,
@@ -22,7 +22,7 @@ enum window_look {
 
 // How a window behaves among the others. Kept and reported; every window is ordered as a
 // normal one.
-enum window_feel {
+enum window_feel : uint32 {
 	B_NORMAL_WINDOW_FEEL = 0,
 	B_MODAL_SUBSET_WINDOW_FEEL = 2,
 	B_MODAL_APP_WINDOW_FEEL = 1,
@@ -33,7 +33,7 @@ enum window_feel {
 };
 
 // A look and a feel in one value.
-enum window_type {
+enum window_type : uint32 {
 	B_UNTYPED_WINDOW = 0,
 	B_TITLED_WINDOW = 1,
 	B_MODAL_WINDOW = 3,

@@ -165,7 +165,7 @@ Painter::ResetClip()
 status_t
 Painter::SetDrawingMode(drawing_mode mode)
 {
-	if (int32(mode) < B_OP_COPY || int32(mode) > B_OP_ALPHA)
+	if (uint32(mode) > B_OP_ALPHA)
 		return B_BAD_VALUE;
 	fMode = mode;
 	return B_OK;

@@ -87,7 +87,7 @@ TEST(Compositor, SelectSwapsTheHighAndLowColours)
 
 TEST(Compositor, ShapeRunsMatchSinglePixelsInEveryMode)
 {
-	for (int mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
+	for (uint32 mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
 		for (bool hasAlpha : {false, true}) {
 			for (bool highBit : {false, true}) {
 				Compositor compositor(drawing_mode(mode), kHigh, kLow, hasAlpha);
@@ -110,7 +110,7 @@ TEST(Compositor, ShapeRunsMatchSinglePixelsInEveryMode)
 TEST(Compositor, TransparentSourcesAreSkippedExceptInCopy)
 {
 	const rgb_color source = {1, 2, 3, 0};
-	for (int mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
+	for (uint32 mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
 		uint8 pixel[4];
 		write_pixel(pixel, kOld);
 		Compositor(drawing_mode(mode), kHigh, kLow, true).Source(pixel, source, true);

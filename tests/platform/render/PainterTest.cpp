@@ -1,9 +1,7 @@
 #include "render/Painter.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "render/Compositor.h"
 #include "render/RoundRect.h"
 #include "render/Text.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -439,7 +438,7 @@ TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
 			}
 		}
 		for (color_space targetSpace : {B_RGB32, B_RGBA32}) {
-			for (int mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
+			for (uint32 mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
 				for (int32 scale : {1, 2}) {
 					PixelBuffer target;
 					ASSERT_EQ(target.SetTo(16, 6, targetSpace), B_OK);
@@ -727,10 +726,9 @@ TEST_F(PainterTextTest, ThreadsDrawingTheSameTextGetTheSamePixels)
 		threads.emplace_back(std::move(task));
 	}
 	for (std::future<status_t>& result : results) {
-		if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-			ADD_FAILURE() << "a thread did not finish within 60 s";
-			std::abort();
-		}
+		// A stuck thread cannot be left behind: it works on what the test deletes.
+		if (!IsReady(result, 60 * 1000000))
+			ExitForStuckThread("a thread did not finish within 60 s");
 		EXPECT_EQ(result.get(), B_OK);
 	}
 	for (std::thread& thread : threads)
