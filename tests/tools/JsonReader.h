@@ -25,29 +25,26 @@ struct JsonValue {
 	bool boolean = false;
 	std::string text;
 	std::vector<JsonValue> items;
-	std::vector<std::pair<std::string, JsonValue>> members;
+	// An object's members in order: names[i] holds values[i]. Two lists, because a pair holding
+	// a JsonValue cannot be named inside JsonValue itself.
+	std::vector<std::string> memberNames;
+	std::vector<JsonValue> memberValues;
 
 	double Number() const { return std::strtod(text.c_str(), nullptr); }
 
 	// The member of that name; throws when there is none, so that a test fails plainly.
 	const JsonValue& operator[](const std::string& name) const
 	{
-		for (const auto& member : members) {
-			if (member.first == name)
-				return member.second;
+		for (size_t i = 0; i < memberNames.size(); i++) {
+			if (memberNames[i] == name)
+				return memberValues[i];
 		}
 		throw std::runtime_error("no member \"" + name + "\"");
 	}
 
 	const JsonValue& operator[](size_t index) const { return items.at(index); }
 
-	std::vector<std::string> MemberNames() const
-	{
-		std::vector<std::string> names;
-		for (const auto& member : members)
-			names.push_back(member.first);
-		return names;
-	}
+	const std::vector<std::string>& MemberNames() const { return memberNames; }
 };
 
 class JsonReader {
@@ -120,7 +117,8 @@ private:
 					Fail("expected a member name");
 				std::string name = ReadString();
 				Expect(':');
-				value.members.emplace_back(name, ReadValue(depth + 1));
+				value.memberNames.push_back(name);
+				value.memberValues.push_back(ReadValue(depth + 1));
 				SkipSpace();
 				if (Peek() == ',') {
 					fPosition++;

@@ -904,7 +904,8 @@ TEST(BMessageTest, CopiesAreIndependent)
 	EXPECT_EQ(assigned.what, B_FOUR_CHAR_CODE("orig"));
 	EXPECT_FALSE(assigned.HasInt32("gone"));
 
-	assigned = assigned;
+	BMessage& same = assigned;
+	assigned = same;
 	EXPECT_TRUE(assigned.HasString("s", 1));
 	BMessage empty;
 	BMessage emptyCopy(empty);
