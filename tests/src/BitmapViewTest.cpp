@@ -8,7 +8,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "support/ScreenPixels.h"
+#include "support/Pixels.h"
 #include "support/TestApplication.h"
 
 namespace {
@@ -31,25 +31,6 @@ public:
 };
 
 int CountedBitmap::sAlive = 0;
-
-void
-SetPixel(BBitmap* bitmap, int32 x, int32 y, rgb_color color)
-{
-	uint8* pixel = static_cast<uint8*>(bitmap->Bits()) + y * bitmap->BytesPerRow() + x * 4;
-	pixel[0] = color.blue;
-	pixel[1] = color.green;
-	pixel[2] = color.red;
-	pixel[3] = color.alpha;
-}
-
-void
-Fill(BBitmap* bitmap, rgb_color color)
-{
-	BRect bounds = bitmap->Bounds();
-	for (int32 y = 0; y <= bounds.IntegerHeight(); y++)
-		for (int32 x = 0; x <= bounds.IntegerWidth(); x++)
-			SetPixel(bitmap, x, y, color);
-}
 
 // A shown window at a known place on screen, quit at the end of the test.
 class BitmapViewTest : public ::testing::Test {
@@ -94,9 +75,9 @@ TEST_F(BitmapViewTest, DrawsItsBitmapAtItsSizeWithTransparentPixelsShowingTheVie
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.space);
 		BBitmap* bitmap = new BBitmap(BRect(0, 0, 7, 3), testCase.space);
-		Fill(bitmap, kRed);
-		SetPixel(bitmap, 2, 1, testCase.transparent);
-		SetPixel(bitmap, 7, 3, kGreen);
+		FillBitmap(bitmap, kRed);
+		SetPixelAt(bitmap, 2, 1, testCase.transparent);
+		SetPixelAt(bitmap, 7, 3, kGreen);
 
 		BitmapView* view = new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE,
 			B_WILL_DRAW);
@@ -126,7 +107,7 @@ TEST_F(BitmapViewTest, DrawsItsBitmapAtItsSizeWithTransparentPixelsShowingTheVie
 TEST_F(BitmapViewTest, InvalidatedAreaReachingBeyondTheBitmapRedrawsOnlyItsPart)
 {
 	BBitmap* bitmap = new BBitmap(BRect(0, 0, 7, 7), B_RGBA32);
-	Fill(bitmap, kRed);
+	FillBitmap(bitmap, kRed);
 	BitmapView* view = new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE,
 		B_WILL_DRAW);
 	view->SetViewColor(kBlue);
@@ -136,7 +117,7 @@ TEST_F(BitmapViewTest, InvalidatedAreaReachingBeyondTheBitmapRedrawsOnlyItsPart)
 	ShowAndSync();
 
 	fWindow->Lock();
-	Fill(bitmap, kGreen);
+	FillBitmap(bitmap, kGreen);
 	view->Invalidate(BRect(4, 4, 15, 15));
 	fWindow->Unlock();
 	fWindow->Sync();

@@ -1,12 +1,8 @@
 #include <vorn/Bubble.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,8 +14,9 @@
 #include <View.h>
 #include <Window.h>
 
-#include "support/ScreenPixels.h"
+#include "support/Pixels.h"
 #include "support/TestApplication.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -47,17 +44,6 @@ rgb_color Body(rgb_color old) { return Blend(old, 255, 180); }
 rgb_color Highlight(rgb_color old) { return Blend(old, 255, 220); }
 rgb_color Outline(rgb_color old) { return Blend(old, 0, 150); }
 
-BWindow*
-NewestBubbleWindow()
-{
-	BWindow* found = nullptr;
-	for (int32 i = 0; i < be_app->CountWindows(); i++) {
-		if (std::string(be_app->WindowAt(i)->Title()) == "BubbleWindow")
-			found = be_app->WindowAt(i);
-	}
-	return found;
-}
-
 // A bubble with its window, shown with the pointer at a chosen place; the trace line of every
 // Show is kept.
 class BubbleShowTest : public ::testing::Test {
@@ -75,7 +61,7 @@ protected:
 	MBubble* NewBubble(const char* text)
 	{
 		fBubbles.push_back(new MBubble("test", text));
-		fWindow = NewestBubbleWindow();
+		fWindow = FindWindow("BubbleWindow");
 		return fBubbles.back();
 	}
 
@@ -85,7 +71,7 @@ protected:
 		testing::internal::CaptureStdout();
 		bubble->Show();
 		std::string trace = testing::internal::GetCapturedStdout();
-		BScreen().WaitForRetrace();
+		EXPECT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK);
 		return trace;
 	}
 
@@ -310,7 +296,7 @@ TEST_F(BubbleShowTest, SetTextOnAShowingBubbleRepaintsOnlyAfterHideAndShow)
 
 	bubble->SetText("After!");
 	EXPECT_STREQ(bubble->Text(), "After!");
-	BScreen().WaitForRetrace();
+	EXPECT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK);
 	EXPECT_TRUE(Picture(frame) == shown);
 
 	bubble->Hide();
@@ -345,7 +331,7 @@ TEST_F(BubbleShowTest, ShowHideAndSetTextFromSeveralThreads)
 	testing::internal::CaptureStdout();
 	std::vector<std::future<void>> workers;
 	for (int thread = 0; thread < 4; thread++) {
-		workers.push_back(std::async(std::launch::async, [bubble, thread] {
+		workers.push_back(RunOnThread([bubble, thread] {
 			for (int i = 0; i < 50; i++) {
 				switch ((i + thread) % 3) {
 					case 0:
@@ -363,13 +349,11 @@ TEST_F(BubbleShowTest, ShowHideAndSetTextFromSeveralThreads)
 	}
 	bool finished = true;
 	for (std::future<void>& worker : workers)
-		finished &= worker.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+		finished &= IsReady(worker, 60 * 1000000);
 	testing::internal::GetCapturedStdout();
-	if (!finished) {
-		// The workers cannot be joined; end the program rather than hang in their futures.
-		std::fprintf(stderr, "the bubble deadlocked\n");
-		std::_Exit(1);
-	}
+	// A stuck worker cannot be left behind: the bubble it uses is deleted after the test.
+	if (!finished)
+		ExitForStuckThread("the bubble deadlocked");
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include <Application.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <Messenger.h>
@@ -16,34 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "app/ApplicationPrivate.h"
+#include "support/Waiting.h"
 
 namespace {
-
-const auto kTimeout = std::chrono::seconds(10);
-const auto kQuietPeriod = std::chrono::milliseconds(50);
 
 const char kSignature[] = "application/x-vnd.vorn-test";
 
 const uint32 kNote = B_FOUR_CHAR_CODE("note");
 const uint32 kQuitHere = B_FOUR_CHAR_CODE("quit");
 const uint32 kAction = B_FOUR_CHAR_CODE("actn");
-
-template<typename Function>
-auto
-RunOnThread(Function function) -> std::future<decltype(function())>
-{
-	std::packaged_task<decltype(function())()> task(std::move(function));
-	auto future = task.get_future();
-	std::thread(std::move(task)).detach();
-	return future;
-}
-
-template<typename Future>
-bool
-IsReady(Future&& future, std::chrono::milliseconds wait = kTimeout)
-{
-	return future.wait_for(wait) == std::future_status::ready;
-}
 
 // An application that writes down what it was given, in order.
 class RecordingApplication : public BApplication {
@@ -151,12 +130,6 @@ private:
 	std::shared_ptr<std::promise<thread_id>> fDeleted;
 	std::shared_future<thread_id> fGone;
 };
-
-bool
-IsGone(const std::shared_future<thread_id>& gone, std::chrono::milliseconds wait = kTimeout)
-{
-	return gone.wait_for(wait) == std::future_status::ready;
-}
 
 // Every test starts and ends without an application object.
 class BApplicationTest : public testing::Test {
@@ -421,7 +394,7 @@ TEST_F(BApplicationTest, QuitQuitsEveryWindow)
 	ASSERT_TRUE(IsReady(quit));
 	for (size_t i = 0; i < gone.size(); i++) {
 		// Quit returns with the windows deleted.
-		ASSERT_TRUE(IsGone(gone[i], std::chrono::milliseconds(0))) << i;
+		ASSERT_TRUE(IsReady(gone[i], 0)) << i;
 		EXPECT_NE(gone[i].get(), threads[i]) << i;
 	}
 	EXPECT_EQ(application->CountWindows(), 0);
@@ -444,8 +417,8 @@ TEST_F(BApplicationTest, QuitFromAWindowsThreadQuitsThatWindowToo)
 	ASSERT_GT(other->Run(), 0);
 	ASSERT_EQ(caller->PostMessage(kAction), B_OK);
 
-	ASSERT_TRUE(IsGone(callerGone));
-	ASSERT_TRUE(IsGone(otherGone));
+	ASSERT_TRUE(IsReady(callerGone));
+	ASSERT_TRUE(IsReady(otherGone));
 	EXPECT_EQ(callerGone.get(), callerThread);
 	EXPECT_EQ(otherGone.get(), callerThread);
 	ASSERT_TRUE(IsReady(run));
@@ -471,7 +444,7 @@ TEST_F(BApplicationTest, WindowsThatQuitThemselvesMeanwhileAreDeletedOnce)
 		ASSERT_EQ(be_app_messenger.SendMessage(kQuitHere), B_OK);
 		ASSERT_TRUE(IsReady(run)) << round;
 		for (int32 i = 0; i < kWindows; i++)
-			ASSERT_TRUE(IsGone(gone[size_t(i)])) << round << " " << i;
+			ASSERT_TRUE(IsReady(gone[size_t(i)])) << round << " " << i;
 		delete application;
 	}
 }
@@ -487,8 +460,8 @@ TEST_F(BApplicationTest, DestroyingTheApplicationQuitsTheWindowsStillThere)
 
 	auto destroy = RunOnThread([application] { delete application; });
 	ASSERT_TRUE(IsReady(destroy));
-	EXPECT_TRUE(IsGone(runningGone, std::chrono::milliseconds(0)));
-	EXPECT_TRUE(IsGone(idleGone, std::chrono::milliseconds(0)));
+	EXPECT_TRUE(IsReady(runningGone, 0));
+	EXPECT_TRUE(IsReady(idleGone, 0));
 }
 
 TEST_F(BApplicationTest, AWindowMayLockTheApplicationWhileTheApplicationQuitsIt)
@@ -523,7 +496,7 @@ TEST_F(BApplicationTest, AWindowMayLockTheApplicationWhileTheApplicationQuitsIt)
 	ASSERT_EQ(window->PostMessage(kAction), B_OK);
 
 	ASSERT_TRUE(IsReady(run));
-	ASSERT_TRUE(IsGone(gone));
+	ASSERT_TRUE(IsReady(gone));
 	EXPECT_TRUE(windowLockedApplication.load());
 	delete application;
 }

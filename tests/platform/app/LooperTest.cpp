@@ -1,7 +1,6 @@
 #include <Looper.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -14,27 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "app/LooperPrivate.h"
+#include "support/Waiting.h"
 
 namespace {
-
-const auto kTimeout = std::chrono::seconds(10);
-// Long enough for another thread to have acted, were it able to; only ever waited out in tests
-// that expect nothing to happen.
-const auto kQuietPeriod = std::chrono::milliseconds(50);
 
 const uint32 kPlain = B_FOUR_CHAR_CODE("plan");
 const uint32 kQuitHere = B_FOUR_CHAR_CODE("quit");
 const uint32 kLast = B_FOUR_CHAR_CODE("last");
-
-template<typename Function>
-auto
-RunOnThread(Function function) -> std::future<decltype(function())>
-{
-	std::packaged_task<decltype(function())()> task(std::move(function));
-	auto future = task.get_future();
-	std::thread(std::move(task)).detach();
-	return future;
-}
 
 // What a looper did, kept apart from it so that tests can look after it is deleted.
 struct Record {
@@ -150,19 +135,7 @@ QuitFromAnotherThread(BLooper* looper)
 		if (looper->Lock())
 			looper->Quit();
 	});
-	ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready);
-}
-
-bool
-IsReady(std::future<void>& future, std::chrono::milliseconds wait = kTimeout)
-{
-	return future.wait_for(wait) == std::future_status::ready;
-}
-
-bool
-IsReady(std::future<void>&& future, std::chrono::milliseconds wait = kTimeout)
-{
-	return future.wait_for(wait) == std::future_status::ready;
+	ASSERT_TRUE(IsReady(quit));
 }
 
 } // namespace
@@ -204,7 +177,7 @@ TEST(BLooperTest, LockIsExclusiveAcrossThreads)
 		status_t status = looper->LockWithTimeout(20000);
 		return std::make_pair(lockedHere, status);
 	});
-	ASSERT_EQ(tried.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(tried));
 	auto [lockedHere, status] = tried.get();
 	EXPECT_FALSE(lockedHere);
 	EXPECT_EQ(status, B_TIMED_OUT);
@@ -219,21 +192,19 @@ TEST(BLooperTest, LockIsExclusiveAcrossThreads)
 		}
 		return locked && owns;
 	});
-	EXPECT_EQ(waited.wait_for(kQuietPeriod), std::future_status::timeout);
+	EXPECT_FALSE(IsReady(waited, kQuietPeriod));
 	EXPECT_EQ(looper->CountLocks(), 1);
 	EXPECT_EQ(looper->LockingThread(), find_thread(nullptr));
 
 	looper->Unlock();
 	// The other thread now holds it.
-	auto deadline = std::chrono::steady_clock::now() + kTimeout;
-	while (looper->LockingThread() == -1 && std::chrono::steady_clock::now() < deadline)
-		snooze(1000);
+	WaitUntil([looper] { return looper->LockingThread() != -1; });
 	EXPECT_NE(looper->LockingThread(), -1);
 	EXPECT_FALSE(looper->IsLocked());
 	EXPECT_EQ(looper->LockWithTimeout(0), B_TIMED_OUT);
 
 	release.set_value();
-	ASSERT_EQ(waited.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(waited));
 	EXPECT_TRUE(waited.get());
 
 	ASSERT_EQ(looper->LockWithTimeout(1000000), B_OK);
@@ -261,7 +232,7 @@ TEST(BLooperTest, LockWithTimeoutTriesOnceForShortTimeouts)
 	}
 
 	release.set_value();
-	ASSERT_EQ(holder.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(holder));
 	for (bigtime_t timeout : kTimeouts) {
 		EXPECT_EQ(looper->LockWithTimeout(timeout), B_OK) << timeout;
 		looper->Unlock();
@@ -366,9 +337,9 @@ TEST(BLooperTest, QuitFromAnotherThreadDispatchesWhatIsQueuedThenDeletes)
 		for (int32 i = 0; i < 20; i++)
 			Post(looper, kPlain, i);
 		looper->Quit();
-		return IsReady(deleted, std::chrono::milliseconds(0));
+		return IsReady(deleted, 0);
 	});
-	ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(quit));
 	EXPECT_TRUE(quit.get()) << "Quit returned before the looper was deleted";
 
 	std::vector<int32> expected;
@@ -388,8 +359,8 @@ TEST(BLooperTest, QuitWithoutTheLockTakesIt)
 	RecordingLooper* looper = new RecordingLooper(record);
 	ASSERT_GT(looper->Run(), 0);
 	auto quit = RunOnThread([looper] { looper->Quit(); });
-	ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready);
-	EXPECT_TRUE(IsReady(record->deleted.get_future(), std::chrono::milliseconds(0)));
+	ASSERT_TRUE(IsReady(quit));
+	EXPECT_TRUE(IsReady(record->deleted.get_future(), 0));
 }
 
 TEST(BLooperTest, QuitOnTheLoopersThreadEndsAfterTheCurrentMessageAndDeletes)
@@ -445,7 +416,7 @@ TEST(BLooperTest, QuitOnALooperThatNeverRanDeletesItAtOnce)
 	ASSERT_EQ(Post(looper, kPlain, 1), B_OK);
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
-	EXPECT_TRUE(IsReady(record->deleted.get_future(), std::chrono::milliseconds(0)));
+	EXPECT_TRUE(IsReady(record->deleted.get_future(), 0));
 	EXPECT_TRUE(record->Indices().empty());
 	EXPECT_EQ(record->deletedOn, find_thread(nullptr));
 }
@@ -522,9 +493,9 @@ TEST(BLooperTest, LockingALooperThatIsBeingDeletedFails)
 	// Locking by id is safe whether the looper is still there or already gone.
 	auto locker = RunOnThread(
 		[id] { return BPrivate::LooperAccess::LockById(id, B_INFINITE_TIMEOUT); });
-	EXPECT_EQ(locker.wait_for(kQuietPeriod), std::future_status::timeout);
+	EXPECT_FALSE(IsReady(locker, kQuietPeriod));
 	release.set_value();
-	ASSERT_EQ(locker.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(locker));
 	EXPECT_EQ(locker.get(), nullptr);
 	EXPECT_TRUE(IsReady(record->deleted.get_future()));
 	EXPECT_FALSE(BPrivate::LooperAccess::Exists(id));
@@ -550,8 +521,8 @@ TEST(BLooperTest, QuitByTwoThreadsAtOnceDeletesOnce)
 			}));
 		}
 		for (std::future<void>& quit : quits)
-			ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready) << round;
-		EXPECT_TRUE(IsReady(record->deleted.get_future(), std::chrono::milliseconds(0)));
+			ASSERT_TRUE(IsReady(quit)) << round;
+		EXPECT_TRUE(IsReady(record->deleted.get_future(), 0));
 	}
 }
 

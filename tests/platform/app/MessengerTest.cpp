@@ -1,7 +1,6 @@
 #include <Messenger.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -12,22 +11,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/Waiting.h"
 
-const auto kTimeout = std::chrono::seconds(10);
+namespace {
 
 const uint32 kCount = B_FOUR_CHAR_CODE("cont");
 const uint32 kQuitHere = B_FOUR_CHAR_CODE("quit");
-
-template<typename Function>
-auto
-RunOnThread(Function function) -> std::future<decltype(function())>
-{
-	std::packaged_task<decltype(function())()> task(std::move(function));
-	auto future = task.get_future();
-	std::thread(std::move(task)).detach();
-	return future;
-}
 
 // Counts the messages it gets and tells when it is deleted.
 class CountingLooper : public BLooper {
@@ -66,16 +55,14 @@ struct Target {
 	bool
 	WaitUntilDeleted()
 	{
-		return gone.wait_for(kTimeout) == std::future_status::ready;
+		return IsReady(gone);
 	}
 
 	// Waits for the count, failing the test instead of hanging.
 	bool
 	WaitForCount(int32 expected)
 	{
-		auto deadline = std::chrono::steady_clock::now() + kTimeout;
-		while (count->load() < expected && std::chrono::steady_clock::now() < deadline)
-			snooze(1000);
+		WaitUntil([this, expected] { return count->load() >= expected; });
 		return count->load() == expected;
 	}
 };
@@ -144,7 +131,7 @@ TEST(BMessengerTest, MessengerToADeletedLooperIsInvalid)
 					if (looper->Lock())
 						looper->Quit();
 				});
-				ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready);
+				ASSERT_TRUE(IsReady(quit));
 				break;
 			}
 			case Ending::kQuitByItself:
@@ -200,9 +187,9 @@ TEST(BMessengerTest, SendingWhileTheLooperQuitsEitherDeliversOrFails)
 			if (looper->Lock())
 				looper->Quit();
 		});
-		ASSERT_EQ(quit.wait_for(kTimeout), std::future_status::ready);
+		ASSERT_TRUE(IsReady(quit));
 		for (auto& sender : senders) {
-			ASSERT_EQ(sender.wait_for(kTimeout), std::future_status::ready);
+			ASSERT_TRUE(IsReady(sender));
 			EXPECT_EQ(sender.get().second, 0) << "round " << round;
 		}
 		EXPECT_FALSE(messenger.IsValid());
@@ -217,13 +204,13 @@ TEST(BMessengerTest, IsValidMayBePolledWhileTheLooperIsDeleted)
 
 	auto poller = RunOnThread([messenger] {
 		int32 polls = 0;
-		auto deadline = std::chrono::steady_clock::now() + kTimeout;
-		while (messenger.IsValid() && std::chrono::steady_clock::now() < deadline)
+		bigtime_t deadline = system_time() + kTimeout;
+		while (messenger.IsValid() && system_time() < deadline)
 			polls++;
 		return !messenger.IsValid();
 	});
 	ASSERT_EQ(messenger.SendMessage(kQuitHere), B_OK);
 	ASSERT_TRUE(target.WaitUntilDeleted());
-	ASSERT_EQ(poller.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(poller));
 	EXPECT_TRUE(poller.get());
 }

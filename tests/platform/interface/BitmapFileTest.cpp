@@ -11,13 +11,14 @@
 
 #include "InterfaceTestSupport.h"
 #include "support/TempDirectory.h"
+#include "support/TestApplication.h"
 
 using namespace interface_test;
 
 namespace {
 
 ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+	= ::testing::AddGlobalTestEnvironment(new TestApplication);
 
 class BitmapFileTest : public WindowFixture {
 protected:

@@ -10,9 +10,8 @@
 
 #include <View.h>
 
-#include "InterfaceTestSupport.h"
-
-using namespace interface_test;
+#include "support/Pixels.h"
+#include "support/Waiting.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <Bitmap.h>
 #include <View.h>
 
-#include "InterfaceTestSupport.h"
 #include "render/GlyphCache.h"
 #include "support/TempDirectory.h"
 

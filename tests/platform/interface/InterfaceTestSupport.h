@@ -1,122 +1,25 @@
-// Helpers for the interface kit's tests: pixels of bitmaps and of the screen, an application
-// object for the windows, windows that are quit after the test, and waits that fail instead of
-// hanging.
+// Helpers for the interface kit's tests: a view that records its drawing and windows that are
+// quit after the test, with the shared pixel and waiting helpers they are used with. A fixture's
+// windows are made and quit by the test's thread.
 #ifndef VORN_TESTS_INTERFACE_TEST_SUPPORT_H
 #define VORN_TESTS_INTERFACE_TEST_SUPPORT_H
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <Application.h>
-#include <Bitmap.h>
 #include <GraphicsDefs.h>
+#include <InterfaceDefs.h>
+#include <OS.h>
 #include <Screen.h>
 #include <View.h>
 #include <Window.h>
 
-#include "platform/render/RenderTestSupport.h"
-#include "render/Blend.h"
-#include "render/PixelBufferView.h"
+#include "support/Pixels.h"
+#include "support/Waiting.h"
 
 namespace interface_test {
-
-// How long any wait on another thread may take before the test fails.
-inline constexpr bigtime_t kTimeout = 10 * 1000000;
-
-inline BPrivate::PixelBufferView
-PixelsOf(const BBitmap* bitmap)
-{
-	BPrivate::PixelBufferView pixels;
-	pixels.bits = static_cast<uint8*>(bitmap->Bits());
-	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
-	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
-	pixels.bytesPerRow = bitmap->BytesPerRow();
-	pixels.colorSpace = bitmap->ColorSpace();
-	return pixels;
-}
-
-// The pixel as stored (a B_RGB32 pixel's alpha byte included).
-inline rgb_color
-PixelAt(const BBitmap* bitmap, int32 x, int32 y)
-{
-	return BPrivate::read_pixel(PixelsOf(bitmap).PixelAt(x, y));
-}
-
-inline void
-SetPixelAt(BBitmap* bitmap, int32 x, int32 y, rgb_color color)
-{
-	BPrivate::write_pixel(PixelsOf(bitmap).PixelAt(x, y), color);
-}
-
-inline void
-FillBitmap(BBitmap* bitmap, rgb_color color)
-{
-	render_test::Fill(PixelsOf(bitmap), color);
-}
-
-// '#' where the bitmap's pixel differs from background, '.' elsewhere, one string a row.
-inline std::vector<std::string>
-MaskOf(const BBitmap* bitmap, rgb_color background)
-{
-	return render_test::Mask(PixelsOf(bitmap), background);
-}
-
-inline std::string
-ColorString(rgb_color color)
-{
-	return render_test::ColorString(color);
-}
-
-// The screen's pixel at (x, y), read through BScreen.
-inline rgb_color
-ScreenAt(int32 x, int32 y)
-{
-	BBitmap pixel(BRect(0, 0, 0, 0), B_RGB32);
-	BRect area(x, y, x, y);
-	EXPECT_EQ(BScreen().ReadBitmap(&pixel, false, &area), B_OK);
-	rgb_color color = PixelAt(&pixel, 0, 0);
-	color.alpha = 255;
-	return color;
-}
-
-// Runs work on a thread of its own: true when it finished within timeout. A thread that did not
-// finish is left behind, blocked, and the test fails.
-inline bool
-FinishesWithin(bigtime_t timeout, std::function<void()> work)
-{
-	auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
-	std::future<void> done = task->get_future();
-	std::thread thread([task] { (*task)(); });
-	if (done.wait_for(std::chrono::microseconds(timeout)) != std::future_status::ready) {
-		thread.detach();
-		ADD_FAILURE() << "did not finish within " << timeout / 1000 << " ms";
-		return false;
-	}
-	thread.join();
-	return true;
-}
-
-// The application object that windows expect, made once for the test program.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override { fApplication = new BApplication("application/x-vnd.vorn-test"); }
-	void TearDown() override
-	{
-		fApplication->Quit();
-		delete fApplication;
-	}
-
-private:
-	BApplication* fApplication = nullptr;
-};
 
 // A view that records its Draw calls and fills the update rectangle with its high colour.
 class RecordingView : public BView {
@@ -155,12 +58,8 @@ class WindowFixture : public ::testing::Test {
 protected:
 	void TearDown() override
 	{
-		for (BWindow* window : fWindows) {
-			FinishesWithin(kTimeout, [window] {
-				if (window->Lock())
-					window->Quit();
-			});
-		}
+		for (BWindow* window : fWindows)
+			_Quit(window);
 		fWindows.clear();
 		BScreen().SetDesktopColor(kDesktop);
 		set_mouse_position(0, 0);
@@ -198,15 +97,22 @@ protected:
 	void QuitWindow(BWindow* window)
 	{
 		fWindows.erase(std::find(fWindows.begin(), fWindows.end(), window));
-		FinishesWithin(kTimeout, [window] {
-			if (window->Lock())
-				window->Quit();
-		});
+		_Quit(window);
 	}
 
 	static constexpr rgb_color kDesktop = {51, 102, 152, 255};
 
 	std::vector<BWindow*> fWindows;
+
+private:
+	// Quits window from a thread of its own, failing the test when that does not return.
+	static void _Quit(BWindow* window)
+	{
+		FinishesWithin(kTimeout, [window] {
+			if (window->Lock())
+				window->Quit();
+		});
+	}
 };
 
 } // namespace interface_test

@@ -10,13 +10,14 @@
 #include <InterfaceDefs.h>
 
 #include "InterfaceTestSupport.h"
+#include "support/TestApplication.h"
 
 using namespace interface_test;
 
 namespace {
 
 ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+	= ::testing::AddGlobalTestEnvironment(new TestApplication);
 
 const rgb_color kRed = {220, 30, 30, 255};
 const rgb_color kBlack = {0, 0, 0, 255};
@@ -189,7 +190,7 @@ TEST_F(BScreenTest, GetBitmapMakesABitmapOfTheArea)
 TEST_F(BScreenTest, WaitForRetraceWithNoWindowsReturnsAtOnce)
 {
 	EXPECT_EQ(BScreen().WaitForRetrace(0), B_OK);
-	EXPECT_EQ(BScreen().WaitForRetrace(), B_OK);
+	EXPECT_TRUE(FinishesWithin(kTimeout, [] { EXPECT_EQ(BScreen().WaitForRetrace(), B_OK); }));
 }
 
 } // namespace

@@ -6,9 +6,7 @@
 #include <Bitmap.h>
 #include <Font.h>
 
-#include "InterfaceTestSupport.h"
-
-using namespace interface_test;
+#include "support/Pixels.h"
 
 namespace {
 

@@ -13,10 +13,8 @@
 #include <Bitmap.h>
 #include <Font.h>
 
-#include "InterfaceTestSupport.h"
 #include "render/GlyphCache.h"
-
-using namespace interface_test;
+#include "support/Pixels.h"
 
 namespace {
 
@@ -234,7 +232,7 @@ TEST(BView, ModesWriteTheHighColourAsTheyShould)
 		canvas.High(high);
 		canvas.View()->FillRect(BRect(1, 1, 1, 1));
 		EXPECT_EQ(canvas.At(1, 1), test.expected) << "mode " << test.mode << " space "
-			<< test.space << " gave " << ColorString(canvas.At(1, 1));
+			<< test.space << " gave " << canvas.At(1, 1);
 		EXPECT_EQ(canvas.At(0, 0), background);
 	}
 }

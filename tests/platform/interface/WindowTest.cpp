@@ -14,13 +14,14 @@
 #include <View.h>
 
 #include "InterfaceTestSupport.h"
+#include "support/TestApplication.h"
 
 using namespace interface_test;
 
 namespace {
 
 ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+	= ::testing::AddGlobalTestEnvironment(new TestApplication);
 
 const rgb_color kRed = {220, 30, 30, 255};
 const rgb_color kGreen = {30, 200, 60, 255};
@@ -645,9 +646,7 @@ TEST_F(BWindowTest, WaitForRetraceTimesOutOnAWindowStillDrawing)
 		}
 		void Draw(BRect) override
 		{
-			bigtime_t end = system_time() + kTimeout;
-			while (!*fRelease && system_time() < end)
-				snooze(1000);
+			WaitUntil([this] { return fRelease->load(); });
 		}
 
 	private:

@@ -1,10 +1,8 @@
 #include <OS.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <future>
-#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -13,27 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waiting.h"
+
 namespace {
-
-const auto kTimeout = std::chrono::seconds(10);
-
-// Runs the function on a thread of its own, so that a test can stop waiting for it.
-template<typename Function>
-auto
-RunOnThread(Function function) -> std::future<decltype(function())>
-{
-	std::packaged_task<decltype(function())()> task(std::move(function));
-	auto future = task.get_future();
-	std::thread(std::move(task)).detach();
-	return future;
-}
 
 // wait_for_thread with a limit: the test fails instead of hanging when the thread never ends.
 status_t
 WaitForThread(thread_id thread, status_t* result)
 {
 	auto waited = RunOnThread([thread, result] { return wait_for_thread(thread, result); });
-	if (waited.wait_for(kTimeout) != std::future_status::ready) {
+	if (!IsReady(waited)) {
 		ADD_FAILURE() << "thread " << thread << " did not end";
 		return B_TIMED_OUT;
 	}
@@ -103,7 +90,7 @@ TEST(OSTest, SnoozeSleepsOnAfterASignal)
 	snooze(20000);
 	pthread_kill(thread, SIGUSR1);
 
-	ASSERT_EQ(slept.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(slept));
 	auto [status, elapsed] = slept.get();
 	EXPECT_EQ(status, B_OK);
 	EXPECT_GE(elapsed, duration);
@@ -129,7 +116,7 @@ TEST(OSTest, FindThreadGivesTheKernelThreadId)
 	EXPECT_EQ(find_thread(nullptr), find_thread(nullptr));
 
 	auto other = RunOnThread([] { return std::make_pair(find_thread(nullptr), gettid()); });
-	ASSERT_EQ(other.wait_for(kTimeout), std::future_status::ready);
+	ASSERT_TRUE(IsReady(other));
 	auto [id, kernelId] = other.get();
 	EXPECT_EQ(id, thread_id(kernelId));
 	EXPECT_NE(id, find_thread(nullptr));

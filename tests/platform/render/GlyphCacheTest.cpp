@@ -1,7 +1,5 @@
 #include "render/GlyphCache.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -146,10 +145,9 @@ TEST_F(GlyphCacheTest, ThreadsShareOneRasterizationPerGlyph)
 		threads.emplace_back(std::move(task));
 	}
 	for (std::future<bool>& result : results) {
-		if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-			ADD_FAILURE() << "a thread did not finish within 60 s";
-			std::abort();
-		}
+		// A stuck thread cannot be left behind: it works on what the test deletes.
+		if (!IsReady(result, 60 * 1000000))
+			ExitForStuckThread("a thread did not finish within 60 s");
 		EXPECT_TRUE(result.get());
 	}
 	for (std::thread& thread : threads)
