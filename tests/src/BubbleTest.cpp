@@ -84,6 +84,9 @@ TEST(MBubble, TextIsTheConstructorsUntilSetText)
 	EXPECT_STREQ(bubble.Text(), "");
 	bubble.SetText(nullptr);
 	EXPECT_STREQ(bubble.Text(), "");
+
+	MBubble empty(nullptr, nullptr);
+	EXPECT_STREQ(empty.Text(), "");
 }
 
 TEST(MBubble, HideOnAHiddenBubbleDoesNothing)
