@@ -131,28 +131,15 @@ MSave::FindString(BPath directory, const char* file, const char* name, BString* 
 	});
 }
 
-namespace {
-
-// The field step of the adds: store the value when the name holds none of its type, replace
-// the first one when asked to, leave it otherwise.
-template<typename HasFunction, typename AddFunction, typename ReplaceFunction>
-status_t
-AddOrReplace(bool replace, HasFunction has, AddFunction add, ReplaceFunction replaceValue)
-{
-	if (!has())
-		return add();
-	return replace ? replaceValue() : B_OK;
-}
-
-} // namespace
-
 int32
 MSave::AddBool(BPath directory, const char* file, const char* name, bool value, bool replace)
 {
 	return _RunCycle(directory, file, [&] {
-		return AddOrReplace(replace, [&] { return fSettings.HasBool(name, 0); },
-			[&] { return fSettings.AddBool(name, value); },
-			[&] { return fSettings.ReplaceBool(name, value); });
+		// Store the value when the name holds none of its type, replace the first one when
+		// asked to, leave it otherwise.
+		if (!fSettings.HasBool(name, 0))
+			return fSettings.AddBool(name, value);
+		return replace ? fSettings.ReplaceBool(name, value) : B_OK;
 	});
 }
 
@@ -160,9 +147,9 @@ int32
 MSave::AddFloat(BPath directory, const char* file, const char* name, float value, bool replace)
 {
 	return _RunCycle(directory, file, [&] {
-		return AddOrReplace(replace, [&] { return fSettings.HasFloat(name, 0); },
-			[&] { return fSettings.AddFloat(name, value); },
-			[&] { return fSettings.ReplaceFloat(name, value); });
+		if (!fSettings.HasFloat(name, 0))
+			return fSettings.AddFloat(name, value);
+		return replace ? fSettings.ReplaceFloat(name, value) : B_OK;
 	});
 }
 
@@ -171,8 +158,8 @@ MSave::AddString(BPath directory, const char* file, const char* name, const char
 	bool replace)
 {
 	return _RunCycle(directory, file, [&] {
-		return AddOrReplace(replace, [&] { return fSettings.HasString(name, 0); },
-			[&] { return fSettings.AddString(name, value); },
-			[&] { return fSettings.ReplaceString(name, value); });
+		if (!fSettings.HasString(name, 0))
+			return fSettings.AddString(name, value);
+		return replace ? fSettings.ReplaceString(name, value) : B_OK;
 	});
 }

@@ -55,12 +55,15 @@ ParseOptions(int argc, char** argv, Options& options)
 		const char* argument = argv[i];
 		if (std::strcmp(argument, "--help") == 0)
 			return Usage(stdout, 0);
-		if (std::strcmp(argument, "--settings") == 0 || std::strcmp(argument, "--output") == 0) {
+		std::string* value = nullptr;
+		if (std::strcmp(argument, "--settings") == 0)
+			value = &options.settingsDirectory;
+		else if (std::strcmp(argument, "--output") == 0)
+			value = &options.output;
+		if (value != nullptr) {
 			if (i + 1 == argc)
 				return Usage(stderr, 2);
-			std::string& target = argument[2] == 's' ? options.settingsDirectory
-				: options.output;
-			target = argv[++i];
+			*value = argv[++i];
 		} else if (argument[0] == '-' && argument[1] != '\0') {
 			return Usage(stderr, 2);
 		} else {

@@ -732,7 +732,7 @@ BView::ViewColor() const
 void
 BView::SetDrawingMode(drawing_mode mode)
 {
-	if (mode >= B_OP_COPY && mode <= B_OP_ALPHA)
+	if (mode <= B_OP_ALPHA)
 		fState->drawingMode = mode;
 }
 

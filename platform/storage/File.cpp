@@ -51,6 +51,26 @@ OpenFlags(uint32 openMode, int* flags)
 	return B_OK;
 }
 
+// The checks every read and write makes, in the order of their results, then the call,
+// repeated when a signal cut it short.
+template<typename Transfer>
+ssize_t
+TransferBytes(int descriptor, bool allowed, bool validPosition, const void* buffer, size_t size,
+	Transfer transfer)
+{
+	if (descriptor < 0)
+		return B_NO_INIT;
+	if (!allowed)
+		return B_NOT_ALLOWED;
+	if (!validPosition || (buffer == nullptr && size > 0))
+		return B_BAD_VALUE;
+	ssize_t result;
+	do {
+		result = transfer(std::min(size, size_t(SSIZE_MAX)));
+	} while (result < 0 && errno == EINTR);
+	return result < 0 ? ssize_t(LastError()) : result;
+}
+
 } // namespace
 
 BFile::BFile()
@@ -161,65 +181,29 @@ BFile::IsWritable() const
 ssize_t
 BFile::Read(void* buffer, size_t size)
 {
-	if (fDescriptor < 0)
-		return B_NO_INIT;
-	if (!IsReadable())
-		return B_NOT_ALLOWED;
-	if (buffer == nullptr && size > 0)
-		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = read(fDescriptor, buffer, std::min(size, size_t(SSIZE_MAX)));
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastError()) : result;
+	return TransferBytes(fDescriptor, IsReadable(), true, buffer, size,
+		[&](size_t bytes) { return read(fDescriptor, buffer, bytes); });
 }
 
 ssize_t
 BFile::Write(const void* buffer, size_t size)
 {
-	if (fDescriptor < 0)
-		return B_NO_INIT;
-	if (!IsWritable())
-		return B_NOT_ALLOWED;
-	if (buffer == nullptr && size > 0)
-		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = write(fDescriptor, buffer, std::min(size, size_t(SSIZE_MAX)));
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastError()) : result;
+	return TransferBytes(fDescriptor, IsWritable(), true, buffer, size,
+		[&](size_t bytes) { return write(fDescriptor, buffer, bytes); });
 }
 
 ssize_t
 BFile::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (fDescriptor < 0)
-		return B_NO_INIT;
-	if (!IsReadable())
-		return B_NOT_ALLOWED;
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pread(fDescriptor, buffer, std::min(size, size_t(SSIZE_MAX)), position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastError()) : result;
+	return TransferBytes(fDescriptor, IsReadable(), position >= 0, buffer, size,
+		[&](size_t bytes) { return pread(fDescriptor, buffer, bytes, position); });
 }
 
 ssize_t
 BFile::WriteAt(off_t position, const void* buffer, size_t size)
 {
-	if (fDescriptor < 0)
-		return B_NO_INIT;
-	if (!IsWritable())
-		return B_NOT_ALLOWED;
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pwrite(fDescriptor, buffer, std::min(size, size_t(SSIZE_MAX)), position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastError()) : result;
+	return TransferBytes(fDescriptor, IsWritable(), position >= 0, buffer, size,
+		[&](size_t bytes) { return pwrite(fDescriptor, buffer, bytes, position); });
 }
 
 off_t
