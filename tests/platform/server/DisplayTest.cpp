@@ -28,9 +28,9 @@ class DisplayTest : public ::testing::Test {
 protected:
 	DisplayTest()
 	{
-		auto backend = std::make_unique<HeadlessBackend>();
+		auto backend = std::make_unique<HeadlessBackend>(64, 48);
 		fBackend = backend.get();
-		fDisplay = std::make_unique<Display>(64, 48, std::move(backend));
+		fDisplay = std::make_unique<Display>(std::move(backend));
 	}
 
 	Display::Window* Open(const IntRect& frame)
@@ -41,7 +41,7 @@ protected:
 	// Paints all of window's picture in color and shows it.
 	void Paint(Display::Window* window, rgb_color color, bool show = true)
 	{
-		IntRect frame = fDisplay->WindowFrame(window);
+		IntRect frame = fBackend->WindowFrame(window);
 		PixelBuffer picture = render_test::MakeBuffer(frame.Width(), frame.Height(), B_RGB32,
 			color);
 		fDisplay->Commit(window, picture.View(), picture.View().Bounds(), show);
@@ -103,20 +103,22 @@ TEST_F(DisplayTest, StartsAsTheDesktopWithThePointerInTheMiddle)
 
 TEST_F(DisplayTest, SizesAreClampedAndANullBackendIsHeadless)
 {
-	Display tiny(0, -5, nullptr);
+	Display tiny(std::make_unique<HeadlessBackend>(0, -5));
 	EXPECT_EQ(tiny.Frame(), IntRect(0, 0, 0, 0));
-	EXPECT_STREQ(tiny.Backend().Name(), "headless");
+	Display fallback(nullptr);
+	EXPECT_EQ(fallback.Frame(), IntRect(0, 0, 1023, 767));
+	EXPECT_STREQ(fallback.Backend().Name(), "headless");
 }
 
 TEST_F(DisplayTest, AWindowIsComposedOnlyOnceShown)
 {
 	Display::Window* window = Open(IntRect(10, 10, 19, 14));
-	EXPECT_FALSE(fDisplay->IsWindowShown(window));
+	EXPECT_FALSE(fBackend->IsWindowShown(window));
 	Paint(window, kRed, false);
 	EXPECT_EQ(At(10, 10), kDesktop);
 
 	Paint(window, kRed);
-	EXPECT_TRUE(fDisplay->IsWindowShown(window));
+	EXPECT_TRUE(fBackend->IsWindowShown(window));
 	EXPECT_EQ(At(10, 10), kRed);
 	EXPECT_EQ(At(19, 14), kRed);
 	EXPECT_EQ(At(20, 14), kDesktop);
@@ -160,7 +162,7 @@ TEST_F(DisplayTest, WindowsLieFrontToBackAndBringToFrontReorders)
 	fDisplay->BringToFront(back);
 	EXPECT_EQ(At(15, 15), kRed);
 	EXPECT_EQ(At(25, 25), kGreen);
-	std::vector<IntRect> frames = fDisplay->ShownWindowFrames();
+	std::vector<IntRect> frames = fBackend->ShownWindowFrames();
 	ASSERT_EQ(frames.size(), 2u);
 	EXPECT_EQ(frames[0], IntRect(0, 0, 19, 19));
 
@@ -184,7 +186,7 @@ TEST_F(DisplayTest, MovingAndResizingKeepThePictureAndRecomposeBothAreas)
 	EXPECT_EQ(At(30, 20), kGrey) << "the new part takes the background until painted";
 	EXPECT_EQ(At(34, 29), kGrey);
 	EXPECT_EQ(At(35, 29), kDesktop);
-	EXPECT_EQ(fDisplay->WindowFrame(window), IntRect(20, 20, 34, 29));
+	EXPECT_EQ(fBackend->WindowFrame(window), IntRect(20, 20, 34, 29));
 }
 
 TEST_F(DisplayTest, WindowsMayLieOffTheScreen)
@@ -203,7 +205,7 @@ TEST_F(DisplayTest, AWindowTooLargeForAPictureIsNeverComposed)
 	PixelBuffer picture = render_test::MakeBuffer(4, 4, B_RGB32, kRed);
 	fDisplay->Commit(window, picture.View(), IntRect(0, 0, 3, 3), true);
 	EXPECT_EQ(At(0, 0), kDesktop);
-	EXPECT_TRUE(fDisplay->IsWindowShown(window));
+	EXPECT_TRUE(fBackend->IsWindowShown(window));
 }
 
 TEST_F(DisplayTest, TheDesktopColourRecomposesUnderTheWindows)

@@ -1,0 +1,13 @@
+#include "DisplayBackend.h"
+
+namespace BPrivate {
+
+DisplayBackend::Window::~Window()
+{
+}
+
+DisplayBackend::~DisplayBackend()
+{
+}
+
+} // namespace BPrivate

@@ -1,9 +1,0 @@
-#include "ScreenBackend.h"
-
-namespace BPrivate {
-
-ScreenBackend::~ScreenBackend()
-{
-}
-
-} // namespace BPrivate
