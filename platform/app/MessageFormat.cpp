@@ -1,13 +1,12 @@
 #include "MessageFormat.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include <TypeConstants.h>
-
 #include "MessageFields.h"
-#include "MessageForms.h"
-#include "MessageTypes.h"
+#include "MessageFormatNative.h"
+#include "MessageFormatOld.h"
 
 namespace BPrivate {
 
@@ -35,17 +34,48 @@ MagicOf(const uint8* data)
 	return Magic::kNone;
 }
 
-} // namespace
-
+// Reads the message held in exactly size bytes, choosing the form by its magic, which it puts
+// in *form as soon as it is known. On success fills *what and *fields (which must be empty); on
+// failure returns B_NOT_A_MESSAGE or B_BAD_DATA with the fault in context.
 status_t
-ReadContext::Fail(size_t offset, status_t code, const char* reason)
+ReadMessage(const uint8* data, size_t size, ReadContext& context, uint32* what,
+	BMessage::Fields* fields, MessageForm* form)
 {
-	if (report != nullptr && report->reason == nullptr) {
-		report->errorOffset = baseOffset + offset;
-		report->reason = reason;
+	if (size < 4)
+		return context.Fail(0, B_NOT_A_MESSAGE, "too short to be a message");
+	switch (MagicOf(data)) {
+		case Magic::kOldLittleEndian:
+			*form = MessageForm::kOldLittleEndian;
+			return read_old_form(data, size, std::endian::little, context, what, fields);
+		case Magic::kOldBigEndian:
+			*form = MessageForm::kOldBigEndian;
+			return read_old_form(data, size, std::endian::big, context, what, fields);
+		case Magic::kNative:
+			*form = MessageForm::kNative;
+			return read_native_form(data, size, context, what, fields);
+		case Magic::kNone:
+			break;
 	}
-	return code;
+	return context.Fail(0, B_NOT_A_MESSAGE, "unknown magic number");
 }
+
+// The hook every read context gets: a message inside a message is read by the same rules, one
+// level deeper, and stored as vorn itself writes it.
+status_t
+ReadNestedMessage(const uint8* data, size_t size, ReadContext& context,
+	std::vector<uint8>* flattened)
+{
+	BMessage::Fields fields;
+	uint32 what = 0;
+	MessageForm form;
+	status_t status = ReadMessage(data, size, context, &what, &fields, &form);
+	if (status != B_OK)
+		return status;
+	*flattened = flatten_old_form(what, fields);
+	return B_OK;
+}
+
+} // namespace
 
 const char*
 message_form_name(MessageForm form)
@@ -67,118 +97,13 @@ size_header_length(const uint8* data)
 	switch (MagicOf(data)) {
 		case Magic::kOldLittleEndian:
 		case Magic::kOldBigEndian:
-			return 12;
+			return kOldSizeHeaderLength;
 		case Magic::kNative:
 			return kNativeHeaderSize;
 		case Magic::kNone:
 			break;
 	}
 	return 0;
-}
-
-bool
-is_acceptable_value(type_code type, const void* data, size_t size)
-{
-	if (size == 0)
-		return false;
-	size_t fixedSize = fixed_type_size(type);
-	if (fixedSize != 0 && size != fixedSize)
-		return false;
-	if (type == B_STRING_TYPE && static_cast<const uint8*>(data)[size - 1] != '\0')
-		return false;
-	return true;
-}
-
-status_t
-read_message(const uint8* data, size_t size, ReadContext& context, uint32* what,
-	BMessage::Fields* fields, MessageForm* form)
-{
-	if (size < 4)
-		return context.Fail(0, B_NOT_A_MESSAGE, "too short to be a message");
-	switch (MagicOf(data)) {
-		case Magic::kOldLittleEndian:
-			*form = MessageForm::kOldLittleEndian;
-			return read_old_form(data, size, std::endian::little, context, what, fields);
-		case Magic::kOldBigEndian:
-			*form = MessageForm::kOldBigEndian;
-			return read_old_form(data, size, std::endian::big, context, what, fields);
-		case Magic::kNative:
-			*form = MessageForm::kNative;
-			return read_native_form(data, size, context, what, fields);
-		case Magic::kNone:
-			break;
-	}
-	return context.Fail(0, B_NOT_A_MESSAGE, "unknown magic number");
-}
-
-status_t
-add_read_field(BMessage::Fields* fields, const uint8* name, size_t nameLength, type_code type,
-	bool fixedSize, size_t offset, ReadContext& context, MessageField** field)
-{
-	if (nameLength == 0)
-		return context.Fail(offset, B_BAD_DATA, "field name is empty");
-	if (nameLength > 255)
-		return context.Fail(offset, B_BAD_DATA, "field name is longer than 255 bytes");
-	std::string_view nameView(reinterpret_cast<const char*>(name), nameLength);
-	if (nameView.find('\0') != std::string_view::npos)
-		return context.Fail(offset, B_BAD_DATA, "field name holds a NUL");
-	if (fields->Find(nameView) != nullptr)
-		return context.Fail(offset, B_BAD_DATA, "two fields have the same name");
-	if (type == B_ANY_TYPE)
-		return context.Fail(offset, B_BAD_DATA, "field has the wildcard type 'ANYT'");
-
-	*field = &fields->Add(nameView, type, fixedSize && type != B_MESSAGE_TYPE);
-	return B_OK;
-}
-
-status_t
-add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, size_t offset,
-	ReadContext& context)
-{
-	if (size == 0)
-		return context.Fail(offset, B_BAD_DATA, "field value of 0 bytes");
-
-	type_code type = field.Type();
-	size_t fixedSize = fixed_type_size(type);
-	if (fixedSize != 0 && size != fixedSize)
-		return context.Fail(offset, B_BAD_DATA, "field value has the wrong size for its type");
-	if (field.IsFixedSize() && field.CountItems() > 0 && size != field.ItemSize())
-		return context.Fail(offset, B_BAD_DATA, "fixed-size field values differ in size");
-
-	if (type == B_STRING_TYPE && data[size - 1] != '\0')
-		return context.Fail(offset + size - 1, B_BAD_DATA, "string value lacks its NUL");
-
-	if (type == B_MESSAGE_TYPE) {
-		if (context.depth >= kMaxMessageDepth)
-			return context.Fail(offset, B_BAD_DATA, "messages nested too deeply");
-		ReadContext nested;
-		nested.depth = context.depth + 1;
-		nested.baseOffset = context.baseOffset + offset;
-		nested.report = context.report;
-		BMessage message;
-		auto fields = std::make_unique<BMessage::Fields>();
-		MessageForm form;
-		status_t status = read_message(data, size, nested, &message.what, fields.get(), &form);
-		if (status != B_OK) {
-			// A nested message that is no message at all still leaves the outer one damaged.
-			return B_BAD_DATA;
-		}
-		MessageAccess::SetFields(message, std::move(fields));
-		std::vector<uint8> flattened = flatten_old_form(message);
-		field.AppendItem(flattened.data(), flattened.size());
-		return B_OK;
-	}
-
-	if (swap && fixedSize != 0) {
-		uint8 value[16];
-		std::memcpy(value, data, size);
-		swap_value(type, value, size);
-		field.AppendItem(value, size);
-		return B_OK;
-	}
-
-	field.AppendItem(data, size);
-	return B_OK;
 }
 
 status_t
@@ -195,10 +120,11 @@ unflatten_message(const void* data, size_t size, BMessage* target, UnflattenRepo
 
 	ReadContext context;
 	context.report = report;
+	context.readNested = ReadNestedMessage;
 	try {
 		auto fields = std::make_unique<BMessage::Fields>();
 		uint32 what = 0;
-		status_t status = read_message(static_cast<const uint8*>(data), size, context, &what,
+		status_t status = ReadMessage(static_cast<const uint8*>(data), size, context, &what,
 			fields.get(), &report->form);
 		if (status != B_OK)
 			return status;
@@ -213,6 +139,17 @@ unflatten_message(const void* data, size_t size, BMessage* target, UnflattenRepo
 }
 
 status_t
+canonical_message_value(const uint8* data, size_t size, std::vector<uint8>* flattened)
+{
+	ReadContext context;
+	context.readNested = ReadNestedMessage;
+	ReadContext nested = context.Nested(0);
+	if (ReadNestedMessage(data, size, nested, flattened) != B_OK)
+		return B_BAD_DATA;
+	return B_OK;
+}
+
+status_t
 flattened_message_size(const void* header, size_t available, size_t* size)
 {
 	if (header == nullptr || size == nullptr)
@@ -222,39 +159,21 @@ flattened_message_size(const void* header, size_t available, size_t* size)
 		return B_NOT_A_MESSAGE;
 
 	Magic magic = MagicOf(bytes);
-	if (magic == Magic::kNone)
-		return B_NOT_A_MESSAGE;
-
-	if (magic == Magic::kNative) {
-		if (available < kNativeHeaderSize)
-			return B_BAD_DATA;
-		ByteCursor cursor(bytes, available, std::endian::little);
-		uint32 dataSize = 0;
-		uint32 fieldCount = 0;
-		uint32 tableSize = 0;
-		cursor.Skip(36);
-		cursor.ReadUInt32(&dataSize);
-		cursor.ReadUInt32(&fieldCount);
-		cursor.ReadUInt32(&tableSize);
-		uint64 total = kNativeHeaderSize + 4 * uint64(tableSize)
-			+ kNativeFieldSize * uint64(fieldCount) + dataSize;
-		if (total > uint64(INT32_MAX))
-			return B_BAD_DATA;
-		*size = size_t(total);
-		return B_OK;
+	switch (magic) {
+		case Magic::kOldLittleEndian:
+		case Magic::kOldBigEndian:
+			if (available < kOldSizeHeaderLength)
+				return B_BAD_DATA;
+			return old_form_claimed_size(bytes,
+				magic == Magic::kOldLittleEndian ? std::endian::little : std::endian::big, size);
+		case Magic::kNative:
+			if (available < kNativeHeaderSize)
+				return B_BAD_DATA;
+			return native_form_claimed_size(bytes, size);
+		case Magic::kNone:
+			break;
 	}
-
-	if (available < 12)
-		return B_BAD_DATA;
-	ByteCursor cursor(bytes, available,
-		magic == Magic::kOldLittleEndian ? std::endian::little : std::endian::big);
-	uint32 total = 0;
-	cursor.Skip(8);
-	cursor.ReadUInt32(&total);
-	if (total > uint32(INT32_MAX) || total < kOldMinimumSize)
-		return B_BAD_DATA;
-	*size = total;
-	return B_OK;
+	return B_NOT_A_MESSAGE;
 }
 
 } // namespace BPrivate

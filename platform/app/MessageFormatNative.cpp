@@ -1,12 +1,8 @@
-// The newer native form: a little-endian header with a hash table of the field names, a table
-// of 24-byte field entries, then a data area holding each field's name and values packed.
-// Only read. The hash table is skipped: fields are looked up by vorn's own index, and every
-// entry's offset and sizes are checked against the data area instead of trusted.
+#include "MessageFormatNative.h"
 
 #include <TypeConstants.h>
 
 #include "MessageFields.h"
-#include "MessageForms.h"
 
 namespace BPrivate {
 
@@ -29,27 +25,23 @@ struct FieldEntry {
 	uint32 offset;
 };
 
-// The values of one field: fixed-size ones back to back, variable-size ones each a uint32 size
-// and its bytes. dataOffset is where they start within the message.
 status_t
-ReadValues(const FieldEntry& entry, const uint8* data, size_t dataOffset, bool swap,
+ReadFixedValues(const FieldEntry& entry, const uint8* data, size_t dataOffset, bool swap,
 	ReadContext& context, MessageField& field)
 {
-	if ((entry.flags & kFieldFixedSize) != 0) {
-		if (entry.dataSize % entry.count != 0) {
-			return context.Fail(dataOffset, B_BAD_DATA,
-				"value count does not divide the field's data");
-		}
-		size_t itemSize = entry.dataSize / entry.count;
-		for (uint32 i = 0; i < entry.count; i++) {
-			status_t status = add_read_value(field, data + i * itemSize, itemSize, swap,
-				dataOffset + i * itemSize, context);
-			if (status != B_OK)
-				return status;
-		}
-		return B_OK;
+	if (entry.dataSize % entry.count != 0) {
+		return context.Fail(dataOffset, B_BAD_DATA,
+			"value count does not divide the field's data");
 	}
+	return add_fixed_values(field, data, entry.dataSize / entry.count, entry.count, swap,
+		dataOffset, context);
+}
 
+// Each value is a uint32 size and its bytes, with nothing between them.
+status_t
+ReadFramedValues(const FieldEntry& entry, const uint8* data, size_t dataOffset, bool swap,
+	ReadContext& context, MessageField& field)
+{
 	ByteCursor items(data, entry.dataSize, std::endian::little);
 	for (uint32 i = 0; i < entry.count; i++) {
 		size_t itemOffset = dataOffset + items.Position();
@@ -143,11 +135,34 @@ read_native_form(const uint8* data, size_t size, ReadContext& context, uint32* w
 			(entry.flags & kFieldFixedSize) != 0, nameOffset, context, &field);
 		if (status != B_OK)
 			return status;
-		status = ReadValues(entry, name + entry.nameLength, nameOffset + entry.nameLength, swap,
-			context, *field);
+		const uint8* values = name + entry.nameLength;
+		size_t valuesOffset = nameOffset + entry.nameLength;
+		if ((entry.flags & kFieldFixedSize) != 0)
+			status = ReadFixedValues(entry, values, valuesOffset, swap, context, *field);
+		else
+			status = ReadFramedValues(entry, values, valuesOffset, swap, context, *field);
 		if (status != B_OK)
 			return status;
 	}
+	return B_OK;
+}
+
+status_t
+native_form_claimed_size(const uint8* header, size_t* size)
+{
+	ByteCursor cursor(header, kNativeHeaderSize, std::endian::little);
+	uint32 dataSize = 0;
+	uint32 fieldCount = 0;
+	uint32 tableSize = 0;
+	cursor.Skip(36);
+	cursor.ReadUInt32(&dataSize);
+	cursor.ReadUInt32(&fieldCount);
+	cursor.ReadUInt32(&tableSize);
+	uint64 total = kNativeHeaderSize + 4 * uint64(tableSize)
+		+ kNativeFieldSize * uint64(fieldCount) + dataSize;
+	if (total > uint64(INT32_MAX))
+		return B_BAD_DATA;
+	*size = size_t(total);
 	return B_OK;
 }
 

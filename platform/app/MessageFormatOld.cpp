@@ -1,13 +1,11 @@
-// The old form: a 17-byte header, field records in first-added order, a 0 byte at the end.
-// Read in either byte order; written little-endian, with the short ("mini") sizes whenever a
-// field's data fits in 255 bytes, zeros in the padding and the right header checksum.
+#include "MessageFormatOld.h"
 
 #include <cstring>
+#include <span>
 
 #include <TypeConstants.h>
 
 #include "MessageFields.h"
-#include "MessageForms.h"
 #include "MessageTypes.h"
 
 namespace BPrivate {
@@ -26,6 +24,9 @@ enum : uint8 {
 	kFieldFixedSize = 0x04,
 	kFieldSingleItem = 0x08,
 };
+
+// The magic as a uint32 read in the message's own byte order.
+constexpr uint32 kOldFormMagic = 0x464F4231;
 
 constexpr size_t kTargetSize = 4;
 constexpr size_t kReplySize = 16;
@@ -124,88 +125,93 @@ Checksum(const uint8* bytes, size_t size)
 	return sum + rest;
 }
 
-// One field record; the cursor stands on its flags byte, which is not 0.
+// A record's size fields: one byte each in a mini record, else four in the message's order.
+bool
+ReadSize(ByteCursor& cursor, bool mini, uint32* value)
+{
+	if (!mini)
+		return cursor.ReadUInt32(value);
+	uint8 shortValue;
+	if (!cursor.ReadUInt8(&shortValue))
+		return false;
+	*value = shortValue;
+	return true;
+}
+
+// What a field record says before its values, and where each part lies in the message.
+struct RecordHeader {
+	uint8 flags = 0;
+	uint32 type = 0;
+	uint32 count = 1;
+	uint32 dataSize = 0;
+	const uint8* name = nullptr;
+	uint8 nameLength = 0;
+	size_t nameOffset = 0;
+	// Where the data size stands: a fault in the data as a whole is reported there.
+	size_t sizeOffset = 0;
+	const uint8* data = nullptr;
+	size_t dataOffset = 0;
+};
+
+// The cursor stands on the record's flags byte, which is not 0; it is left past the record.
 status_t
-ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields* fields)
+ReadRecordHeader(ByteCursor& cursor, ReadContext& context, RecordHeader* header)
 {
 	size_t start = cursor.Position();
-	uint8 flags;
-	uint32 type;
-	cursor.ReadUInt8(&flags);
-	if (!cursor.ReadUInt32(&type))
+	cursor.ReadUInt8(&header->flags);
+	if (!cursor.ReadUInt32(&header->type))
 		return context.Fail(start, B_BAD_DATA, "field header runs past the end");
 
-	bool mini = (flags & kFieldMini) != 0;
-	uint32 count = 1;
-	uint32 dataSize;
-	if ((flags & kFieldSingleItem) == 0) {
+	bool mini = (header->flags & kFieldMini) != 0;
+	if ((header->flags & kFieldSingleItem) == 0) {
 		size_t countOffset = cursor.Position();
-		bool read;
-		if (mini) {
-			uint8 shortCount;
-			read = cursor.ReadUInt8(&shortCount);
-			count = shortCount;
-		} else
-			read = cursor.ReadUInt32(&count);
-		if (!read)
+		if (!ReadSize(cursor, mini, &header->count))
 			return context.Fail(countOffset, B_BAD_DATA, "field header runs past the end");
-		if (count == 0)
+		if (header->count == 0)
 			return context.Fail(countOffset, B_BAD_DATA, "field has no values");
-		if (count > uint32(INT32_MAX))
+		if (header->count > uint32(INT32_MAX))
 			return context.Fail(countOffset, B_BAD_DATA, "field value count is negative");
 	}
 
-	size_t sizeOffset = cursor.Position();
-	bool read;
-	if (mini) {
-		uint8 shortSize;
-		read = cursor.ReadUInt8(&shortSize);
-		dataSize = shortSize;
-	} else
-		read = cursor.ReadUInt32(&dataSize);
-	if (!read)
-		return context.Fail(sizeOffset, B_BAD_DATA, "field header runs past the end");
-	if (dataSize > uint32(INT32_MAX))
-		return context.Fail(sizeOffset, B_BAD_DATA, "field data size is negative");
+	header->sizeOffset = cursor.Position();
+	if (!ReadSize(cursor, mini, &header->dataSize))
+		return context.Fail(header->sizeOffset, B_BAD_DATA, "field header runs past the end");
+	if (header->dataSize > uint32(INT32_MAX))
+		return context.Fail(header->sizeOffset, B_BAD_DATA, "field data size is negative");
 
-	uint8 nameLength;
-	if (!cursor.ReadUInt8(&nameLength))
+	if (!cursor.ReadUInt8(&header->nameLength))
 		return context.Fail(cursor.Position(), B_BAD_DATA, "field header runs past the end");
-	size_t nameOffset = cursor.Position();
-	const uint8* name = cursor.Current();
-	if (!cursor.Skip(nameLength))
-		return context.Fail(nameOffset, B_BAD_DATA, "field name runs past the end");
+	header->nameOffset = cursor.Position();
+	header->name = cursor.Current();
+	if (!cursor.Skip(header->nameLength))
+		return context.Fail(header->nameOffset, B_BAD_DATA, "field name runs past the end");
 
-	size_t dataOffset = cursor.Position();
-	const uint8* data = cursor.Current();
-	if (!cursor.Skip(dataSize))
-		return context.Fail(sizeOffset, B_BAD_DATA, "field data runs past the end");
+	header->dataOffset = cursor.Position();
+	header->data = cursor.Current();
+	if (!cursor.Skip(header->dataSize))
+		return context.Fail(header->sizeOffset, B_BAD_DATA, "field data runs past the end");
+	return B_OK;
+}
 
-	MessageField* field;
-	status_t status = add_read_field(fields, name, nameLength, type,
-		(flags & kFieldFixedSize) != 0, nameOffset, context, &field);
-	if (status != B_OK)
-		return status;
-
-	if ((flags & kFieldFixedSize) != 0) {
-		if (dataSize % count != 0) {
-			return context.Fail(sizeOffset, B_BAD_DATA,
-				"value count does not divide the field's data");
-		}
-		size_t itemSize = dataSize / count;
-		for (uint32 i = 0; i < count; i++) {
-			size_t offset = dataOffset + i * itemSize;
-			status = add_read_value(*field, data + i * itemSize, itemSize, swap, offset,
-				context);
-			if (status != B_OK)
-				return status;
-		}
-		return B_OK;
+status_t
+ReadFixedValues(const RecordHeader& header, bool swap, ReadContext& context, MessageField& field)
+{
+	if (header.dataSize % header.count != 0) {
+		return context.Fail(header.sizeOffset, B_BAD_DATA,
+			"value count does not divide the field's data");
 	}
+	return add_fixed_values(field, header.data, header.dataSize / header.count, header.count,
+		swap, header.dataOffset, context);
+}
 
-	ByteCursor items(data, dataSize, cursor.Order());
-	for (uint32 i = 0; i < count; i++) {
-		size_t itemOffset = dataOffset + items.Position();
+// Each value is its size, its bytes and the padding to a multiple of 8.
+status_t
+ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadContext& context,
+	MessageField& field)
+{
+	ByteCursor items(header.data, header.dataSize, order);
+	for (uint32 i = 0; i < header.count; i++) {
+		size_t itemOffset = header.dataOffset + items.Position();
 		uint32 itemSize;
 		if (!items.ReadUInt32(&itemSize))
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
@@ -214,17 +220,37 @@ ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields*
 		uint64 padded = PaddedValueSize(itemSize);
 		if (padded - 4 > items.Remaining())
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
-		status = add_read_value(*field, items.Current(), itemSize, swap, itemOffset + 4,
-			context);
+		status_t status = add_read_value(field, items.Current(), itemSize, swap,
+			itemOffset + 4, context);
 		if (status != B_OK)
 			return status;
 		items.Skip(size_t(padded - 4));
 	}
 	if (items.Remaining() != 0) {
-		return context.Fail(sizeOffset, B_BAD_DATA,
+		return context.Fail(header.sizeOffset, B_BAD_DATA,
 			"field data size does not match its values");
 	}
 	return B_OK;
+}
+
+// One field record; the cursor stands on its flags byte, which is not 0.
+status_t
+ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields* fields)
+{
+	RecordHeader header;
+	status_t status = ReadRecordHeader(cursor, context, &header);
+	if (status != B_OK)
+		return status;
+
+	bool fixedSize = (header.flags & kFieldFixedSize) != 0;
+	MessageField* field;
+	status = add_read_field(fields, header.name, header.nameLength, header.type, fixedSize,
+		header.nameOffset, context, &field);
+	if (status != B_OK)
+		return status;
+	if (fixedSize)
+		return ReadFixedValues(header, swap, context, *field);
+	return ReadFramedValues(header, cursor.Order(), swap, context, *field);
 }
 
 } // namespace
@@ -269,6 +295,19 @@ read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& co
 		return context.Fail(cursor.Position(), B_BAD_DATA,
 			"bytes follow the end marker within the message's size");
 	}
+	return B_OK;
+}
+
+status_t
+old_form_claimed_size(const uint8* header, std::endian order, size_t* size)
+{
+	ByteCursor cursor(header, kOldSizeHeaderLength, order);
+	uint32 total = 0;
+	cursor.Skip(8);
+	cursor.ReadUInt32(&total);
+	if (total > uint32(INT32_MAX) || total < kOldMinimumSize)
+		return B_BAD_DATA;
+	*size = total;
 	return B_OK;
 }
 
@@ -337,11 +376,10 @@ write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_
 }
 
 std::vector<uint8>
-flatten_old_form(const BMessage& message)
+flatten_old_form(uint32 what, const BMessage::Fields& fields)
 {
-	const BMessage::Fields& fields = MessageAccess::FieldsOf(message);
 	std::vector<uint8> bytes(old_form_size(fields));
-	write_old_form(message.what, fields, bytes.data(), bytes.size());
+	write_old_form(what, fields, bytes.data(), bytes.size());
 	return bytes;
 }
 

@@ -1,48 +1,68 @@
-// The pieces the readers and the writer of the flattened forms share: a bounds-checked cursor
-// over untrusted bytes, the state of one read (nesting depth, where the bytes sit in the
-// outermost message, the first failure met), and the entry points of each form.
+// The core that the readers of both flattened forms stand on: a bounds-checked cursor over
+// untrusted bytes, the state of one read (nesting depth, where the bytes sit in the outermost
+// message, the first failure met), and the checks that turn what was read into fields and
+// values.
 //
 // Every reader checks a count, size or offset against the bytes that remain before it uses
 // it, and returns B_BAD_DATA (B_NOT_A_MESSAGE for bytes that are no message at all) with the
-// offset and reason of the first fault recorded in the report. Plain functions on the caller's
-// objects, safe from any thread on distinct objects.
-#ifndef VORN_APP_MESSAGE_FORMS_H
-#define VORN_APP_MESSAGE_FORMS_H
+// offset and reason of the first fault recorded in the report. The core reads no message
+// itself: a value that holds one goes to the hook in the read context, which whoever starts
+// the read sets. Plain functions on the caller's objects, safe from any thread on distinct
+// objects.
+#ifndef VORN_APP_MESSAGE_READER_H
+#define VORN_APP_MESSAGE_READER_H
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include <Message.h>
 
 #include "MessageFields.h"
-#include "MessageFormat.h"
 
 namespace BPrivate {
 
 // Messages inside messages are refused beyond this depth; the outermost message is depth 0.
 constexpr int32 kMaxMessageDepth = 64;
 
-// The magic numbers, as uint32 values read in the message's own byte order.
-constexpr uint32 kOldFormMagic = 0x464F4231;
-constexpr uint32 kNativeFormMagic = 0x31464D48;
+enum class MessageForm {
+	kOldLittleEndian,
+	kOldBigEndian,
+	kNative,
+};
 
-// The smallest old-form message: its 17-byte header and the end marker.
-constexpr size_t kOldHeaderSize = 17;
-constexpr size_t kOldMinimumSize = kOldHeaderSize + 1;
-// The native header up to its hash table, and one entry of its field table.
-constexpr size_t kNativeHeaderSize = 48;
-constexpr size_t kNativeFieldSize = 24;
+struct UnflattenReport {
+	MessageForm form = MessageForm::kOldLittleEndian;
+	// On failure: the offset of the byte where the damage was found, counted from the start of
+	// the outermost message, and a short English reason ("field name runs past the end").
+	size_t errorOffset = 0;
+	const char* reason = nullptr;
+};
+
+struct ReadContext;
+
+// Reads the message held in exactly size bytes, at the depth and offset that context gives,
+// and puts it in *flattened as vorn writes it. On failure returns B_NOT_A_MESSAGE or
+// B_BAD_DATA with the fault in context.
+using NestedMessageReader = status_t (*)(const uint8* data, size_t size, ReadContext& context,
+	std::vector<uint8>* flattened);
 
 struct ReadContext {
 	// Records the first failure; later calls keep it. Returns code.
 	status_t Fail(size_t offset, status_t code, const char* reason);
+
+	// The context of a message that starts at offset within the bytes this one reads, one
+	// level deeper.
+	ReadContext Nested(size_t offset) const;
 
 	// How deep the message being read lies; 0 for the outermost.
 	int32 depth = 0;
 	// Where the bytes being read start within the outermost message.
 	size_t baseOffset = 0;
 	UnflattenReport* report = nullptr;
+	// Reads the values of type B_MESSAGE_TYPE; without it, such a value is refused.
+	NestedMessageReader readNested = nullptr;
 };
 
 // A read position in untrusted bytes, with integers in one byte order. Reads past the end fail
@@ -91,14 +111,14 @@ private:
 		Number number;
 		std::memcpy(&number, fData + fPosition, sizeof(Number));
 		if (fOrder != std::endian::native)
-			number = byteswap(number);
+			number = _Swapped(number);
 		*value = number;
 		fPosition += sizeof(Number);
 		return true;
 	}
 
 	template<typename Number>
-	static Number byteswap(Number value)
+	static Number _Swapped(Number value)
 	{
 		Number result = 0;
 		for (size_t i = 0; i < sizeof(Number); i++) {
@@ -114,25 +134,9 @@ private:
 	std::endian fOrder;
 };
 
-// How many bytes from the start flattened_message_size needs to learn a message's size, by the
-// 4-byte magic at data: 12 for the old form, 48 for the native one, 0 for no known magic.
-size_t size_header_length(const uint8* data);
-
 // Whether a value may be stored under type: values of fixed-size types have the type's size, a
 // string ends in its NUL, and no value is empty. Messages are checked by reading them.
 bool is_acceptable_value(type_code type, const void* data, size_t size);
-
-// Reads the message held in exactly size bytes, choosing the form by its magic, which it puts
-// in *form as soon as it is known. On success fills *what and *fields (which must be empty); on
-// failure returns B_NOT_A_MESSAGE or B_BAD_DATA with the fault in context, and *what and
-// *fields hold nothing of use.
-status_t read_message(const uint8* data, size_t size, ReadContext& context, uint32* what,
-	BMessage::Fields* fields, MessageForm* form);
-
-status_t read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& context,
-	uint32* what, BMessage::Fields* fields);
-status_t read_native_form(const uint8* data, size_t size, ReadContext& context, uint32* what,
-	BMessage::Fields* fields);
 
 // Checks the name of a field read from a message (1 to 255 bytes, no NUL, not the name of an
 // earlier field) and appends the field. A message field is always given the variable-size
@@ -143,17 +147,16 @@ status_t add_read_field(BMessage::Fields* fields, const uint8* name, size_t name
 
 // Checks one value read from a message's bytes and appends it to field: values of fixed-size
 // types must have the type's size, a string must end in its NUL, and a message must read
-// cleanly one level deeper (it is stored as vorn writes it). swap reverses the numbers of
-// known types. offset is the value's position within the bytes the context reads.
+// cleanly one level deeper through the context's hook (it is stored as vorn writes it). swap
+// reverses the numbers of known types. offset is the value's position within the bytes the
+// context reads.
 status_t add_read_value(MessageField& field, const uint8* data, size_t size, bool swap,
 	size_t offset, ReadContext& context);
 
-// The old little-endian form as vorn writes it.
-size_t old_form_size(const BMessage::Fields& fields);
-// Writes the size bytes to buffer; size must be old_form_size(fields).
-void write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_t size);
-// The whole message flattened; may throw std::bad_alloc.
-std::vector<uint8> flatten_old_form(const BMessage& message);
+// Appends count values of itemSize bytes each, lying back to back at data; offset is data's
+// position within the bytes the context reads.
+status_t add_fixed_values(MessageField& field, const uint8* data, size_t itemSize, uint32 count,
+	bool swap, size_t offset, ReadContext& context);
 
 } // namespace BPrivate
 
