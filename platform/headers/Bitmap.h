@@ -78,7 +78,6 @@ public:
 
 	// The bitmap's state; private to the platform.
 	class State;
-	State* PrivateState() const { return fState.get(); }
 
 private:
 	std::unique_ptr<State> fState;

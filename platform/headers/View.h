@@ -30,6 +30,10 @@
 class BBitmap;
 class BWindow;
 
+namespace BPrivate {
+class ViewAccess;
+}
+
 class B_EXPORT BView : public BHandler {
 public:
 	// frame is in the coordinates of the parent-to-be; rounded to whole pixels. The view starts
@@ -205,11 +209,9 @@ public:
 
 	// The view's state; private to the platform.
 	class State;
-	State* PrivateState() const { return fState.get(); }
 
 private:
-	friend class BWindow;
-	friend class BBitmap;
+	friend class BPrivate::ViewAccess;
 
 	std::unique_ptr<State> fState;
 };

@@ -90,14 +90,11 @@ public:
 
 	// The window's state; private to the platform.
 	class State;
-	State* PrivateState() const { return fWindowState.get(); }
 
 protected:
 	void LoopEnded() override;
 
 private:
-	friend class BView;
-
 	std::unique_ptr<State> fWindowState;
 };
 

@@ -1,17 +1,16 @@
 #include <Bitmap.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include <OS.h>
-#include <View.h>
 
+#include "render/ColorSpace.h"
 #include "render/IntRect.h"
 #include "render/PixelBuffer.h"
-#include "ViewPrivate.h"
+#include "BitmapPrivate.h"
+#include "ViewHost.h"
 
 namespace {
 
@@ -19,14 +18,15 @@ const thread_id kNoThread = -1;
 
 } // namespace
 
-class BBitmap::State {
+// The bitmap as the host of its views: they draw straight into its pixels, and nothing is
+// repainted or shown.
+class BBitmap::State : public BPrivate::ViewHost {
 public:
 	BRect bounds;
 	color_space colorSpace = B_NO_COLOR_SPACE;
 	status_t status = B_NO_INIT;
 	BPrivate::PixelBuffer pixels;
 	bool acceptsViews = false;
-	std::vector<BView*> children;
 
 	// The lock: nestable by its owner.
 	std::mutex lockMutex;
@@ -35,6 +35,11 @@ public:
 	int32 count = 0;
 
 	void SetTo(BRect bounds, color_space space);
+
+	BPrivate::PixelBufferView Picture() const override;
+	void Invalidate(const BPrivate::IntRect&) override {}
+	void Drawn(const BPrivate::IntRect&) override {}
+	BWindow* Window() const override { return nullptr; }
 };
 
 void
@@ -49,6 +54,14 @@ BBitmap::State::SetTo(BRect newBounds, color_space space)
 	}
 	bounds = BRect(0, 0, pixelBounds.Width() - 1, pixelBounds.Height() - 1);
 	status = pixels.SetTo(pixelBounds.Width(), pixelBounds.Height(), space);
+}
+
+BPrivate::PixelBufferView
+BBitmap::State::Picture() const
+{
+	if (status != B_OK || !BPrivate::is_drawable(colorSpace))
+		return BPrivate::PixelBufferView();
+	return pixels.View();
 }
 
 BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool needsContiguous)
@@ -79,11 +92,7 @@ BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
 
 BBitmap::~BBitmap()
 {
-	// Detached first, so that their hooks run on whole objects.
-	for (BView* view : std::vector<BView*>(fState->children)) {
-		RemoveChild(view);
-		delete view;
-	}
+	fState->DeleteChildren();
 }
 
 status_t
@@ -183,49 +192,48 @@ BBitmap::IsLocked() const
 void
 BBitmap::AddChild(BView* view)
 {
-	State& state = *fState;
-	if (view == nullptr || !state.acceptsViews || BPrivate::view_is_attached(view))
-		return;
-	state.children.push_back(view);
-	BPrivate::view_attach(view, nullptr, this);
+	if (fState->acceptsViews)
+		fState->AddChild(view, nullptr);
 }
 
 bool
 BBitmap::RemoveChild(BView* view)
 {
-	State& state = *fState;
-	auto found = std::find(state.children.begin(), state.children.end(), view);
-	if (view == nullptr || found == state.children.end())
-		return false;
-	state.children.erase(found);
-	BPrivate::view_detach(view);
-	return true;
+	return fState->RemoveChild(view);
 }
 
 int32
 BBitmap::CountChildren() const
 {
-	return int32(fState->children.size());
+	return fState->CountChildren();
 }
 
 BView*
 BBitmap::ChildAt(int32 index) const
 {
-	if (index < 0 || index >= CountChildren())
-		return nullptr;
-	return fState->children[index];
+	return fState->ChildAt(index);
 }
 
 BView*
 BBitmap::FindView(const char* name) const
 {
-	if (name == nullptr)
-		return nullptr;
-	for (BView* view : fState->children) {
-		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
-			return view;
-		if (BView* found = view->FindView(name))
-			return found;
-	}
-	return nullptr;
+	return fState->FindView(name);
 }
+
+namespace BPrivate {
+
+PixelBufferView
+bitmap_pixels(const BBitmap* bitmap)
+{
+	PixelBufferView pixels;
+	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
+		return pixels;
+	pixels.bits = static_cast<uint8*>(bitmap->Bits());
+	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
+	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
+	pixels.bytesPerRow = bitmap->BytesPerRow();
+	pixels.colorSpace = bitmap->ColorSpace();
+	return pixels;
+}
+
+} // namespace BPrivate

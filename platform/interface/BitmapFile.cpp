@@ -7,6 +7,7 @@
 #include "render/PixelBuffer.h"
 #include "render/PngCodec.h"
 #include "server/Display.h"
+#include "BitmapPrivate.h"
 
 status_t
 write_bitmap_png(const BBitmap* bitmap, const char* path)
@@ -17,13 +18,7 @@ write_bitmap_png(const BBitmap* bitmap, const char* path)
 	if (space != B_RGB32 && space != B_RGBA32)
 		return B_BAD_VALUE;
 
-	BPrivate::PixelBufferView pixels;
-	pixels.bits = static_cast<uint8*>(bitmap->Bits());
-	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
-	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
-	pixels.bytesPerRow = bitmap->BytesPerRow();
-	pixels.colorSpace = space;
-	return BPrivate::write_png(pixels, path);
+	return BPrivate::write_png(BPrivate::bitmap_pixels(bitmap), path);
 }
 
 status_t
@@ -43,12 +38,10 @@ read_bitmap_png(const char* path, BBitmap** bitmap)
 		delete result;
 		return status;
 	}
-	uint8* bits = static_cast<uint8*>(result->Bits());
+	BPrivate::PixelBufferView pixels = BPrivate::bitmap_pixels(result);
 	size_t rowBytes = size_t(buffer.Width()) * 4;
-	for (int32 y = 0; y < buffer.Height(); y++) {
-		std::memcpy(bits + size_t(y) * size_t(result->BytesPerRow()),
-			buffer.View().RowAt(y), rowBytes);
-	}
+	for (int32 y = 0; y < buffer.Height(); y++)
+		std::memcpy(pixels.RowAt(y), buffer.View().RowAt(y), rowBytes);
 	*bitmap = result;
 	return B_OK;
 }

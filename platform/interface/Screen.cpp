@@ -4,6 +4,7 @@
 
 #include "render/IntRect.h"
 #include "server/Display.h"
+#include "BitmapPrivate.h"
 #include "WindowPrivate.h"
 
 using BPrivate::Display;
@@ -84,13 +85,7 @@ BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* area)
 	if (space != B_RGB32 && space != B_RGBA32)
 		return B_BAD_VALUE;
 
-	BPrivate::PixelBufferView destination;
-	destination.bits = static_cast<uint8*>(bitmap->Bits());
-	destination.width = bitmap->Bounds().IntegerWidth() + 1;
-	destination.height = bitmap->Bounds().IntegerHeight() + 1;
-	destination.bytesPerRow = bitmap->BytesPerRow();
-	destination.colorSpace = space;
-	return Display::Default().ReadScreen(pixels, destination);
+	return Display::Default().ReadScreen(pixels, BPrivate::bitmap_pixels(bitmap));
 }
 
 status_t

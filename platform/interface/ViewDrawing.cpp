@@ -1,5 +1,5 @@
 // BView's drawing calls: each finds where the view draws, sets a painter up with the view's
-// colours, mode and pattern, draws, and tells the window what changed.
+// colours, mode and pattern, draws, and tells the host what changed.
 #include <View.h>
 
 #include <algorithm>
@@ -10,9 +10,10 @@
 
 #include "render/ColorSpace.h"
 #include "render/Painter.h"
+#include "BitmapPrivate.h"
 #include "FontPrivate.h"
+#include "ViewHost.h"
 #include "ViewPrivate.h"
-#include "WindowPrivate.h"
 
 using BPrivate::DrawingTarget;
 using BPrivate::IntRect;
@@ -32,33 +33,16 @@ set_up(Painter* painter, const BView::State& state, const DrawingTarget& target,
 	painter->SetPattern(fill);
 }
 
-// Tells the window which part of its picture the call may have changed: rect (view
-// coordinates) when it bounds the drawing, else the whole clip.
+// Tells the host which part of its picture the call may have changed: rect (view coordinates)
+// when it bounds the drawing, else the whole clip.
 void
 finish(const DrawingTarget& target, const BRect* rect)
 {
-	if (target.window == nullptr)
-		return;
 	IntRect area = target.clip;
 	IntRect pixels;
 	if (rect != nullptr && BPrivate::round_rect(*rect, &pixels))
 		area = area & pixels.OffsetByCopy(target.originX, target.originY);
-	BPrivate::window_drawn(target.window, area);
-}
-
-// The pixels of bitmap as the painter reads them; an invalid view for a failed bitmap.
-BPrivate::PixelBufferView
-bitmap_pixels(const BBitmap* bitmap)
-{
-	BPrivate::PixelBufferView pixels;
-	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
-		return pixels;
-	pixels.bits = static_cast<uint8*>(bitmap->Bits());
-	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
-	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
-	pixels.bytesPerRow = bitmap->BytesPerRow();
-	pixels.colorSpace = bitmap->ColorSpace();
-	return pixels;
+	target.host->Drawn(area);
 }
 
 size_t
@@ -160,7 +144,7 @@ BView::DrawString(const char* text)
 void
 BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 {
-	BPrivate::PixelBufferView pixels = bitmap_pixels(bitmap);
+	BPrivate::PixelBufferView pixels = BPrivate::bitmap_pixels(bitmap);
 	if (!pixels.IsValid() || pixels.IsEmpty() || !BPrivate::is_drawable(pixels.colorSpace))
 		return;
 	DrawingTarget target;

@@ -18,12 +18,15 @@
 #include "render/PixelBuffer.h"
 #include "server/Display.h"
 #include "UpdateRegion.h"
+#include "ViewHost.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
 using BPrivate::Display;
 using BPrivate::IntRect;
 using BPrivate::PixelBuffer;
+using BPrivate::round_to_pixel;
+using BPrivate::to_rect;
 
 namespace {
 
@@ -70,20 +73,6 @@ Registry()
 	return *sRegistry;
 }
 
-int32
-round_value(float value)
-{
-	int32 pixel = 0;
-	BPrivate::round_coordinate(value, &pixel);
-	return pixel;
-}
-
-BRect
-to_rect(const IntRect& rect)
-{
-	return BRect(rect.left, rect.top, rect.right, rect.bottom);
-}
-
 PixelBuffer
 make_picture(int32 width, int32 height)
 {
@@ -123,8 +112,11 @@ look_and_feel(window_type type, window_look* look, window_feel* feel)
 
 } // namespace
 
-class BWindow::State {
+// The window as the host of its views: they draw into its picture, which its thread repaints
+// and passes on to the display.
+class BWindow::State : public BPrivate::ViewHost {
 public:
+	BWindow* window = nullptr;
 	std::string title;
 	window_look look = B_TITLED_WINDOW_LOOK;
 	window_feel feel = B_NORMAL_WINDOW_FEEL;
@@ -137,7 +129,6 @@ public:
 	int32 hideCount = 1;
 	bool quitting = false;
 	bool deleting = false;
-	std::vector<BView*> children;
 
 	// What the views draw into, the window's size; the display keeps its own copy of what was
 	// committed.
@@ -154,12 +145,17 @@ public:
 
 	std::shared_ptr<SyncState> sync;
 
-	void Init(BWindow* window, BRect frame, const char* title, window_look look,
+	void Init(BWindow* newWindow, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
 	IntRect Bounds() const
 	{
 		return IntRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
 	}
+
+	BPrivate::PixelBufferView Picture() const override;
+	void Invalidate(const IntRect& area) override;
+	void Drawn(const IntRect& area) override;
+	BWindow* Window() const override { return window; }
 };
 
 namespace {
@@ -190,12 +186,10 @@ paint(BWindow::State& state, const IntRect& area)
 	painter.SetClipRect(area);
 	painter.SetHighColor(kWindowBackground);
 	painter.FillRect(to_rect(area));
-	for (BView* view : std::vector<BView*>(state.children)) {
+	for (BView* view : std::vector<BView*>(state.Children())) {
 		// A Draw may have removed (or deleted) a view meanwhile.
-		if (std::find(state.children.begin(), state.children.end(), view)
-				!= state.children.end()) {
+		if (state.HasChild(view))
 			BPrivate::view_paint(view, target, area, 0, 0, target.Bounds());
-		}
 	}
 	state.drawn.Include(area & target.Bounds());
 }
@@ -252,9 +246,10 @@ wait_for_ticket(SyncState& sync, uint64 ticket, std::chrono::steady_clock::time_
 } // namespace
 
 void
-BWindow::State::Init(BWindow* window, BRect newFrame, const char* newTitle,
+BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	window_look newLook, window_feel newFeel, uint32 newFlags, uint32 newWorkspaces)
 {
+	window = newWindow;
 	title = newTitle != nullptr ? newTitle : "";
 	look = newLook;
 	feel = newFeel;
@@ -262,8 +257,8 @@ BWindow::State::Init(BWindow* window, BRect newFrame, const char* newTitle,
 	workspaces = newWorkspaces;
 
 	if (!BPrivate::round_rect(newFrame, &frame)) {
-		int32 left = round_value(newFrame.left);
-		int32 top = round_value(newFrame.top);
+		int32 left = round_to_pixel(newFrame.left);
+		int32 top = round_to_pixel(newFrame.top);
 		frame = IntRect(left, top, left, top);
 	}
 	picture = make_picture(frame.Width(), frame.Height());
@@ -320,11 +315,7 @@ BWindow::~BWindow()
 	Display::Default().DeleteWindow(state.serverWindow);
 	state.serverWindow = nullptr;
 	state.deleting = true;
-	// Detached first, so that their hooks run on whole objects.
-	for (BView* view : std::vector<BView*>(state.children)) {
-		RemoveChild(view);
-		delete view;
-	}
+	state.DeleteChildren();
 }
 
 void
@@ -351,7 +342,7 @@ BWindow::Show()
 	if (state.hideCount == 0) {
 		// In front at once; on screen once its thread has painted it.
 		Display::Default().BringToFront(state.serverWindow);
-		BPrivate::window_invalidate(this, state.Bounds());
+		state.Invalidate(state.Bounds());
 	}
 	bool run = Thread() < 0 && !state.quitting;
 	Unlock();
@@ -396,8 +387,8 @@ BWindow::ResizeTo(float width, float height)
 {
 	State& state = *fWindowState;
 	IntRect oldBounds = state.Bounds();
-	IntRect bounds(0, 0, std::max(round_value(width), int32(0)),
-		std::max(round_value(height), int32(0)));
+	IntRect bounds(0, 0, std::max(round_to_pixel(width), int32(0)),
+		std::max(round_to_pixel(height), int32(0)));
 	if (bounds == oldBounds)
 		return;
 
@@ -412,17 +403,15 @@ BWindow::ResizeTo(float width, float height)
 	Display::Default().SetWindowFrame(state.serverWindow, state.frame);
 
 	// The parts newly exposed, then whatever the views' resizing modes changed.
-	BPrivate::window_invalidate(this, IntRect(oldBounds.right + 1, 0, bounds.right,
-		bounds.bottom));
-	BPrivate::window_invalidate(this, IntRect(0, oldBounds.bottom + 1, bounds.right,
-		bounds.bottom));
+	state.Invalidate(IntRect(oldBounds.right + 1, 0, bounds.right, bounds.bottom));
+	state.Invalidate(IntRect(0, oldBounds.bottom + 1, bounds.right, bounds.bottom));
 	std::vector<IntRect> changed;
 	int32 dx = bounds.right - oldBounds.right;
 	int32 dy = bounds.bottom - oldBounds.bottom;
-	for (BView* view : std::vector<BView*>(state.children))
+	for (BView* view : std::vector<BView*>(state.Children()))
 		BPrivate::view_follow_parent(view, dx, dy, &changed);
 	for (const IntRect& rect : changed)
-		BPrivate::window_invalidate(this, rect);
+		state.Invalidate(rect);
 }
 
 void
@@ -448,8 +437,8 @@ void
 BWindow::MoveTo(float x, float y)
 {
 	State& state = *fWindowState;
-	IntRect frame = state.frame.OffsetByCopy(round_value(x) - state.frame.left,
-		round_value(y) - state.frame.top);
+	IntRect frame = state.frame.OffsetByCopy(round_to_pixel(x) - state.frame.left,
+		round_to_pixel(y) - state.frame.top);
 	if (frame == state.frame)
 		return;
 	state.frame = frame;
@@ -459,55 +448,31 @@ BWindow::MoveTo(float x, float y)
 void
 BWindow::AddChild(BView* view, BView* before)
 {
-	if (view == nullptr || BPrivate::view_is_attached(view))
-		return;
-	State& state = *fWindowState;
-	auto position = std::find(state.children.begin(), state.children.end(), before);
-	state.children.insert(position, view);
-	BPrivate::view_attach(view, this, nullptr);
-	BPrivate::window_invalidate(this, BPrivate::view_visible_in_target(view));
+	fWindowState->AddChild(view, before);
 }
 
 bool
 BWindow::RemoveChild(BView* view)
 {
-	State& state = *fWindowState;
-	auto found = std::find(state.children.begin(), state.children.end(), view);
-	if (view == nullptr || found == state.children.end())
-		return false;
-	if (!state.deleting)
-		BPrivate::window_invalidate(this, BPrivate::view_visible_in_target(view));
-	state.children.erase(found);
-	BPrivate::view_detach(view);
-	return true;
+	return fWindowState->RemoveChild(view);
 }
 
 int32
 BWindow::CountChildren() const
 {
-	return int32(fWindowState->children.size());
+	return fWindowState->CountChildren();
 }
 
 BView*
 BWindow::ChildAt(int32 index) const
 {
-	if (index < 0 || index >= CountChildren())
-		return nullptr;
-	return fWindowState->children[index];
+	return fWindowState->ChildAt(index);
 }
 
 BView*
 BWindow::FindView(const char* name) const
 {
-	if (name == nullptr)
-		return nullptr;
-	for (BView* view : fWindowState->children) {
-		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
-			return view;
-		if (BView* found = view->FindView(name))
-			return found;
-	}
-	return nullptr;
+	return fWindowState->FindView(name);
 }
 
 const char*
@@ -623,39 +588,36 @@ BWindow::LoopEnded()
 	state.sync->changed.notify_all();
 }
 
-namespace BPrivate {
-
-PixelBufferView
-window_picture(const BWindow* window)
+BPrivate::PixelBufferView
+BWindow::State::Picture() const
 {
-	const BWindow::State& state = *window->PrivateState();
-	return state.picture.InitCheck() == B_OK ? state.picture.View() : PixelBufferView();
+	return picture.InitCheck() == B_OK ? picture.View() : BPrivate::PixelBufferView();
 }
 
 void
-window_invalidate(BWindow* window, const IntRect& area)
+BWindow::State::Invalidate(const IntRect& area)
 {
-	BWindow::State& state = *window->PrivateState();
-	if (state.deleting)
+	if (deleting)
 		return;
-	state.invalid.Include(area & state.Bounds());
-	if (!state.updatePosted && !state.invalid.IsEmpty()) {
-		state.updatePosted = true;
+	invalid.Include(area & Bounds());
+	if (!updatePosted && !invalid.IsEmpty()) {
+		updatePosted = true;
 		window->PostMessage(kUpdateMessage);
 	}
 }
 
 void
-window_drawn(BWindow* window, const IntRect& area)
+BWindow::State::Drawn(const IntRect& area)
 {
-	BWindow::State& state = *window->PrivateState();
-	state.drawn.Include(area);
+	drawn.Include(area);
 	thread_id thread = window->Thread();
-	if (!state.flushPosted && thread >= 0 && thread != find_thread(nullptr)) {
-		state.flushPosted = true;
+	if (!flushPosted && thread >= 0 && thread != find_thread(nullptr)) {
+		flushPosted = true;
 		window->PostMessage(kFlushMessage);
 	}
 }
+
+namespace BPrivate {
 
 status_t
 wait_for_all_windows(bigtime_t timeout)
@@ -685,7 +647,7 @@ wait_for_all_windows(bigtime_t timeout)
 
 	// The caller holds these windows' locks, so they stay while it works on them.
 	for (BWindow* window : lockedHere)
-		update(*window->PrivateState());
+		window->UpdateIfNeeded();
 
 	for (const auto& [sync, ticket] : waits) {
 		if (!wait_for_ticket(*sync, ticket, deadline, forever))

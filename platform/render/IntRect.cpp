@@ -16,6 +16,14 @@ round_coordinate(float value, int32* pixel)
 	return true;
 }
 
+int32
+round_to_pixel(float value)
+{
+	int32 pixel = 0;
+	round_coordinate(value, &pixel);
+	return pixel;
+}
+
 bool
 round_rect(const BRect& rect, IntRect* pixels)
 {

@@ -62,10 +62,19 @@ struct IntRect {
 // 0.5 offset keeps its size: (0.5, 0.5, 9.5, 9.5) covers the pixels 1..10, ten like (0, 0, 9, 9).
 // Returns false, leaving *pixel alone, for NaN.
 bool round_coordinate(float value, int32* pixel);
+// round_coordinate, NaN taken as 0.
+int32 round_to_pixel(float value);
 
 // The pixels of rect by round_coordinate on each edge; false when an edge is NaN or the rounded
 // rectangle is empty.
 bool round_rect(const BRect& rect, IntRect* pixels);
+
+// The same pixels as a BRect, whose edges are inclusive too.
+inline BRect
+to_rect(const IntRect& rect)
+{
+	return BRect(rect.left, rect.top, rect.right, rect.bottom);
+}
 
 } // namespace BPrivate
 

@@ -16,6 +16,7 @@
 #include <Rect.h>
 #include <Screen.h>
 
+#include "interface/BitmapPrivate.h"
 #include "platform/render/RenderTestSupport.h"
 #include "render/Blend.h"
 #include "render/PixelBufferView.h"
@@ -25,13 +26,7 @@
 inline BPrivate::PixelBufferView
 PixelsOf(const BBitmap* bitmap)
 {
-	BPrivate::PixelBufferView pixels;
-	pixels.bits = static_cast<uint8*>(bitmap->Bits());
-	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
-	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
-	pixels.bytesPerRow = bitmap->BytesPerRow();
-	pixels.colorSpace = bitmap->ColorSpace();
-	return pixels;
+	return BPrivate::bitmap_pixels(bitmap);
 }
 
 // The pixel as stored (a B_RGB32 pixel's alpha byte included).
