@@ -114,7 +114,7 @@ look_and_feel(window_type type, window_look* look, window_feel* feel)
 
 // The window as the host of its views: they draw into its picture, which its thread repaints
 // and passes on to the display.
-class BWindow::State : public BPrivate::ViewHost {
+class BWindow::State final : public BPrivate::ViewHost {
 public:
 	BWindow* window = nullptr;
 	std::string title;
