@@ -24,12 +24,6 @@ namespace {
 constexpr int32 kFallbackWidth = 1024;
 constexpr int32 kFallbackHeight = 768;
 
-BRect
-to_rect(const IntRect& rect)
-{
-	return BRect(rect.left, rect.top, rect.right, rect.bottom);
-}
-
 // A picture of size filled with color; a failed buffer when it is too large.
 PixelBuffer
 make_picture(int32 width, int32 height, rgb_color color)
