@@ -7,12 +7,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kernel/Timeout.h"
 #include "LooperPrivate.h"
 
 namespace {
-
-// Longer waits than this are waits for ever; it keeps deadline arithmetic from overflowing.
-const bigtime_t kLongestTimeout = bigtime_t(100) * 365 * 24 * 3600 * 1000000;
 
 const thread_id kNoThread = -1;
 
@@ -88,7 +86,7 @@ BLooper::State::WaitForLock(thread_id self, bigtime_t timeout)
 	auto available = [this] { return owner.load() == kNoThread || deleting; };
 
 	bool acquired;
-	if (timeout >= kLongestTimeout) {
+	if (timeout >= BPrivate::kLongestTimeout) {
 		lockChanged.wait(locker, available);
 		acquired = true;
 	} else {

@@ -55,15 +55,6 @@ SystemFaces()
 	return *sFaces;
 }
 
-size_t
-text_length(const char* text, int32 length)
-{
-	if (text == nullptr || length <= 0)
-		return 0;
-	const void* end = std::memchr(text, '\0', size_t(length));
-	return end != nullptr ? size_t(static_cast<const char*>(end) - text) : size_t(length);
-}
-
 } // namespace
 
 const BFont* be_plain_font = &sPlainFont;
@@ -144,7 +135,7 @@ BFont::StringWidth(const char* text) const
 float
 BFont::StringWidth(const char* text, int32 length) const
 {
-	size_t bytes = text_length(text, length);
+	size_t bytes = BPrivate::text_length(text, length);
 	const BPrivate::FontFace* face = BPrivate::font_face(*this);
 	if (bytes == 0 || face == nullptr)
 		return 0;

@@ -1,6 +1,7 @@
 #include <Screen.h>
 
 #include <Bitmap.h>
+#include <OS.h>
 
 #include "render/IntRect.h"
 #include "server/Display.h"
@@ -11,9 +12,6 @@ using BPrivate::Display;
 using BPrivate::IntRect;
 
 namespace {
-
-// Longer waits than this are waits for ever.
-const bigtime_t kForever = bigtime_t(100) * 365 * 24 * 3600 * 1000000;
 
 // The area in screen pixels: the whole screen for null; false for an invalid one.
 bool
@@ -124,7 +122,7 @@ BScreen::DesktopColor() const
 status_t
 BScreen::WaitForRetrace()
 {
-	return WaitForRetrace(kForever);
+	return WaitForRetrace(B_INFINITE_TIMEOUT);
 }
 
 status_t

@@ -45,15 +45,6 @@ finish(const DrawingTarget& target, const BRect* rect)
 	target.host->Drawn(area);
 }
 
-size_t
-text_length(const char* text, int32 length)
-{
-	if (text == nullptr || length <= 0)
-		return 0;
-	const void* end = std::memchr(text, '\0', size_t(length));
-	return end != nullptr ? size_t(static_cast<const char*>(end) - text) : size_t(length);
-}
-
 } // namespace
 
 void
@@ -114,7 +105,7 @@ BView::DrawString(const char* text, BPoint point)
 void
 BView::DrawString(const char* text, int32 length, BPoint point)
 {
-	size_t bytes = text_length(text, length);
+	size_t bytes = BPrivate::text_length(text, length);
 	fState->penLocation = point;
 	if (bytes == 0)
 		return;

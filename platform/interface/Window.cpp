@@ -14,6 +14,7 @@
 #include <View.h>
 
 #include "app/ApplicationPrivate.h"
+#include "kernel/Timeout.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
 #include "server/Display.h"
@@ -39,9 +40,6 @@ const char* kTicketField = "ticket";
 
 // What a window shows where none of its views lies.
 const rgb_color kWindowBackground = {216, 216, 216, 255};
-
-// Longer waits than this are waits for ever.
-const bigtime_t kLongestTimeout = bigtime_t(100) * 365 * 24 * 3600 * 1000000;
 
 // How far the window's thread got through the Sync markers posted to it. Shared with waiters
 // that must not touch the window itself, which may be deleted meanwhile.
@@ -71,18 +69,6 @@ Registry()
 	// Never destroyed: windows may be deleted while the process exits.
 	static WindowRegistry* sRegistry = new WindowRegistry;
 	return *sRegistry;
-}
-
-PixelBuffer
-make_picture(int32 width, int32 height)
-{
-	PixelBuffer picture;
-	if (picture.SetTo(width, height, B_RGB32) == B_OK) {
-		BPrivate::Painter painter(picture.View());
-		painter.SetHighColor(kWindowBackground);
-		painter.FillRect(to_rect(picture.View().Bounds()));
-	}
-	return picture;
 }
 
 void
@@ -261,7 +247,7 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 		int32 top = round_to_pixel(newFrame.top);
 		frame = IntRect(left, top, left, top);
 	}
-	picture = make_picture(frame.Width(), frame.Height());
+	picture = BPrivate::make_picture(frame.Width(), frame.Height(), kWindowBackground);
 	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground);
 	sync = std::make_shared<SyncState>();
 
@@ -392,7 +378,8 @@ BWindow::ResizeTo(float width, float height)
 	if (bounds == oldBounds)
 		return;
 
-	PixelBuffer picture = make_picture(bounds.Width(), bounds.Height());
+	PixelBuffer picture = BPrivate::make_picture(bounds.Width(), bounds.Height(),
+		kWindowBackground);
 	if (picture.InitCheck() == B_OK && state.picture.InitCheck() == B_OK) {
 		BPrivate::Painter painter(picture.View());
 		painter.DrawBitmap(state.picture.View(), to_rect(oldBounds), to_rect(oldBounds));
@@ -622,7 +609,7 @@ namespace BPrivate {
 status_t
 wait_for_all_windows(bigtime_t timeout)
 {
-	bool forever = timeout >= kLongestTimeout;
+	bool forever = timeout >= BPrivate::kLongestTimeout;
 	auto deadline = std::chrono::steady_clock::now()
 		+ std::chrono::microseconds(forever ? 0 : std::max(timeout, bigtime_t(0)));
 

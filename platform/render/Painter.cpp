@@ -368,4 +368,16 @@ Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline)
 	}
 }
 
+PixelBuffer
+make_picture(int32 width, int32 height, rgb_color color)
+{
+	PixelBuffer picture;
+	if (picture.SetTo(width, height, B_RGB32) == B_OK) {
+		Painter painter(picture.View());
+		painter.SetHighColor(color);
+		painter.FillRect(to_rect(picture.View().Bounds()));
+	}
+	return picture;
+}
+
 } // namespace BPrivate

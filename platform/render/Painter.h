@@ -25,6 +25,7 @@
 #include "FontFace.h"
 #include "GlyphCache.h"
 #include "IntRect.h"
+#include "PixelBuffer.h"
 #include "PixelBufferView.h"
 
 namespace BPrivate {
@@ -100,6 +101,10 @@ private:
 	drawing_mode fMode;
 	pattern fPattern;
 };
+
+// A B_RGB32 picture of width × height filled with color; a failed buffer (InitCheck() not B_OK)
+// when it is too large.
+PixelBuffer make_picture(int32 width, int32 height, rgb_color color);
 
 } // namespace BPrivate
 

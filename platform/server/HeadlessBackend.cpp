@@ -24,19 +24,6 @@ namespace {
 constexpr int32 kFallbackWidth = 1024;
 constexpr int32 kFallbackHeight = 768;
 
-// A picture of size filled with color; a failed buffer when it is too large.
-PixelBuffer
-make_picture(int32 width, int32 height, rgb_color color)
-{
-	PixelBuffer picture;
-	if (picture.SetTo(width, height, B_RGB32) == B_OK) {
-		Painter painter(picture.View());
-		painter.SetHighColor(color);
-		painter.FillRect(to_rect(picture.View().Bounds()));
-	}
-	return picture;
-}
-
 // Copies the pixels of area (source coordinates) of source to the same place in destination.
 void
 copy_pixels(const PixelBufferView& source, const PixelBufferView& destination, IntRect area)
