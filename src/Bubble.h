@@ -42,7 +42,7 @@ public:
 	void SetText(const char* text);
 
 private:
-	void _Paint(BRect frame);
+	VORN_HIDDEN void _Paint(BRect frame);
 
 	rgb_color fHighColor;
 	rgb_color fTextViewColor;

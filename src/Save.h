@@ -61,8 +61,8 @@ public:
 
 private:
 	template<typename FieldStep>
-	status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
-	status_t _WriteBack(const char* path);
+	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
+	VORN_HIDDEN status_t _WriteBack(const char* path);
 
 	BMessage fSettings;
 	status_t fStatus;

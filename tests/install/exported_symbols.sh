@@ -1,38 +1,52 @@
 #!/usr/bin/env bash
-# libvorn.so exports MSave and MBubble (its declared list) and BitmapView, and nothing else:
-# every defined dynamic symbol must belong to one of the three classes.
+# libvorn.so exports exactly the declared interface: the operations of MSave and MBubble (its
+# export list), BitmapView's, and the three classes' virtual tables and type information.
+# Private helpers are not in the symbol table.
 set -euo pipefail
 library=$1
 
-symbols=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt)
-[ -n "$symbols" ] || { echo "no symbols exported by $library"; exit 1; }
+expected=$(sort <<'LIST'
+BitmapView::AttachedToWindow()
+BitmapView::Bitmap() const
+BitmapView::BitmapView(BBitmap*, BRect, char const*, unsigned int, unsigned int)
+BitmapView::Draw(BRect)
+BitmapView::GetPreferredSize(float*, float*)
+BitmapView::ResizeToPreferred()
+BitmapView::SetBitmap(BBitmap*)
+BitmapView::~BitmapView()
+MBubble::Hide()
+MBubble::MBubble(char const*, char const*)
+MBubble::SetText(char const*)
+MBubble::Show()
+MBubble::Text()
+MBubble::~MBubble()
+MSave::AddBool(BPath, char const*, char const*, bool, bool)
+MSave::AddFloat(BPath, char const*, char const*, float, bool)
+MSave::AddString(BPath, char const*, char const*, char const*, bool)
+MSave::FindBool(BPath, char const*, char const*, bool*, bool)
+MSave::FindFloat(BPath, char const*, char const*, float*, float)
+MSave::FindString(BPath, char const*, char const*, BString*, char const*)
+MSave::MSave(char const*)
+MSave::~MSave()
+typeinfo for BitmapView
+typeinfo for MBubble
+typeinfo for MSave
+typeinfo name for BitmapView
+typeinfo name for MBubble
+typeinfo name for MSave
+vtable for BitmapView
+vtable for MBubble
+vtable for MSave
+LIST
+)
 
-status=0
-while IFS= read -r symbol; do
-	case "$symbol" in
-	MSave::* | MBubble::* | BitmapView::*) ;;
-	"vtable for MSave" | "vtable for MBubble" | "vtable for BitmapView") ;;
-	"typeinfo for MSave" | "typeinfo for MBubble" | "typeinfo for BitmapView") ;;
-	"typeinfo name for MSave" | "typeinfo name for MBubble" | "typeinfo name for BitmapView") ;;
-	_init | _fini) ;;
-	*)
-		echo "unexpected exported symbol: $symbol"
-		status=1
-		;;
-	esac
-done <<<"$symbols"
-
-for required in "MSave::MSave(char const*)" "MSave::~MSave()" "vtable for MSave" \
-	"MSave::FindBool(BPath, char const*, char const*, bool*, bool)" \
-	"MSave::FindFloat(BPath, char const*, char const*, float*, float)" \
-	"MSave::FindString(BPath, char const*, char const*, BString*, char const*)" \
-	"MSave::AddBool(BPath, char const*, char const*, bool, bool)" \
-	"MSave::AddFloat(BPath, char const*, char const*, float, bool)" \
-	"MSave::AddString(BPath, char const*, char const*, char const*, bool)"; do
-	if ! grep -qxF "$required" <<<"$symbols"; then
-		echo "missing exported symbol: $required"
-		status=1
-	fi
-done
-[ $status -eq 0 ] && echo "exported symbols: $(wc -l <<<"$symbols"), all of MSave, MBubble, BitmapView"
-exit $status
+# Constructors and destructors come in several variants that demangle alike: one line each.
+actual=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt | grep -vxE '_init|_fini' \
+	| sort -u)
+if [ "$actual" != "$expected" ]; then
+	echo "libvorn.so's exported symbols differ from the declared interface" \
+		"(< expected, > exported):"
+	diff <(echo "$expected") <(echo "$actual") || true
+	exit 1
+fi
+echo "exported symbols: $(wc -l <<<"$actual"), exactly the declared interface"
