@@ -1,32 +1,56 @@
-# Installation: both libraries, the headers, a pkg-config file and a CMake package.
-#   <prefix>/include/vorn/           the library's headers (<vorn/Save.h>)
-#   <prefix>/include/vorn/platform/  the platform's headers (<Message.h>, <File.h>, ...)
+# Installation, in two components a packager can split:
+#   Runtime      <prefix>/lib/libvorn.so.0*, libvorn-platform.so.0*, bin/vorn-settings,
+#                share/man/man1/vorn-settings.1, share/doc/vorn/
+#   Development  <prefix>/include/vorn/ (the library's headers, <vorn/Save.h>),
+#                include/vorn/platform/ (the platform's, <Message.h>, <File.h>, ...),
+#                the libraries' development links, a pkg-config file and a CMake package
+# `cmake --build BUILD --target uninstall` removes what the last install put down.
 include(CMakePackageConfigHelpers)
+
+# libvorn.so finds libvorn-platform.so beside itself wherever the tree is installed, so an
+# application needs to find only libvorn.so.
+set_target_properties(vorn PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS vorn vorn-platform vorn_platform_headers
 	EXPORT vornTargets
 	LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+		COMPONENT Runtime
+		NAMELINK_COMPONENT Development
 	INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 foreach(header IN LISTS VORN_PUBLIC_HEADERS)
 	install(FILES ${PROJECT_SOURCE_DIR}/src/${header}
-		DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn)
+		DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn COMPONENT Development)
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/headers/
-	DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn/platform
+	DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn/platform COMPONENT Development
 	FILES_MATCHING PATTERN "*.h")
 
 set(VORN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorn)
-install(EXPORT vornTargets NAMESPACE vorn:: DESTINATION ${VORN_CMAKE_DIR})
+install(EXPORT vornTargets NAMESPACE vorn:: DESTINATION ${VORN_CMAKE_DIR}
+	COMPONENT Development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/vornConfig.cmake.in
 	${PROJECT_BINARY_DIR}/vornConfig.cmake INSTALL_DESTINATION ${VORN_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/vornConfigVersion.cmake
 	COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vornConfig.cmake ${PROJECT_BINARY_DIR}/vornConfigVersion.cmake
-	DESTINATION ${VORN_CMAKE_DIR})
+	DESTINATION ${VORN_CMAKE_DIR} COMPONENT Development)
 
 # The .pc file finds the prefix from its own place, so the tree can be installed anywhere.
 file(RELATIVE_PATH VORN_PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VORN_PC_PREFIX "${VORN_PC_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn.pc.in ${PROJECT_BINARY_DIR}/vorn.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/vorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+	COMPONENT Development)
+
+install(FILES
+	${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+	${PROJECT_SOURCE_DIR}/docs/drawing.md ${PROJECT_SOURCE_DIR}/docs/message-format.md
+	${PROJECT_SOURCE_DIR}/docs/vorn-settings.md
+	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vorn-settings.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake.in
+	${PROJECT_BINARY_DIR}/Uninstall.cmake @ONLY)
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/Uninstall.cmake
+	COMMENT "Removing what install_manifest.txt lists")

@@ -2,7 +2,7 @@
 // keeps a launch count and the last text shown in a settings file, moves the pointer over the
 // window, shows a help bubble there, and writes the screen to a PNG file.
 //
-//   vorn-demo [--settings DIRECTORY] [--output FILE] [TEXT]
+//   vorn-demo [--settings DIRECTORY] [--output FILE] [--help | --version] [TEXT]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +24,7 @@
 
 namespace {
 
+const char* kProgramName = "vorn-demo";
 const char* kSettingsFile = "demo.settings";
 const char* kDefaultText = "Hello from vorn";
 const char* kDefaultOutput = "vorn-demo.png";
@@ -37,76 +38,157 @@ struct Options {
 	std::string text = kDefaultText;
 };
 
+// An option that takes a value, as "--name VALUE" or "--name=VALUE". Its setter gives false
+// for a value it cannot use.
+struct ValueOption {
+	const char* name;
+	const char* valueName;
+	const char* help;
+	bool (*set)(Options& options, const char* value);
+};
+
+const ValueOption kValueOptions[] = {
+	{"--settings", "DIRECTORY", "keep the settings in DIRECTORY (default ~/.config/vorn)",
+		[](Options& options, const char* value) {
+			options.settingsDirectory = value;
+			return value[0] != '\0';
+		}},
+	{"--output", "FILE", "write the screen to FILE (default vorn-demo.png)",
+		[](Options& options, const char* value) {
+			options.output = value;
+			return value[0] != '\0';
+		}},
+};
+
 int
-Usage(FILE* stream, int exitCode)
+Usage()
 {
-	std::fprintf(stream, "usage: vorn-demo [--settings DIRECTORY] [--output FILE] [TEXT]\n"
-		"Shows a help bubble with TEXT over a window, writes the screen to FILE\n"
-		"(default %s) and keeps a launch count in DIRECTORY/%s\n"
-		"(default $XDG_CONFIG_HOME/vorn or ~/.config/vorn).\n", kDefaultOutput, kSettingsFile);
-	return exitCode;
+	std::printf("usage: %s [OPTION]... [TEXT]\n"
+		"Shows a help bubble with TEXT (default \"%s\") over a window, writes the\n"
+		"screen to a PNG file and counts the launches that finished in %s\n"
+		"($XDG_CONFIG_HOME/vorn or ~/.config/vorn unless --settings says otherwise).\n\n",
+		kProgramName, kDefaultText, kSettingsFile);
+	for (const ValueOption& option : kValueOptions) {
+		std::string head = std::string(option.name) + " " + option.valueName;
+		std::printf("  %-20s  %s\n", head.c_str(), option.help);
+	}
+	std::printf("  %-20s  %s\n  %-20s  %s\n", "--help", "this help", "--version",
+		"the program's version");
+	return 0;
+}
+
+int
+UsageError(const std::string& problem)
+{
+	std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, problem.c_str(),
+		kProgramName);
+	return 2;
 }
 
 // Parses the command line; gives -1 to go on, or the exit code.
 int
 ParseOptions(int argc, char** argv, Options& options)
 {
+	bool textGiven = false;
+	bool optionsEnded = false;
 	for (int i = 1; i < argc; i++) {
-		const char* argument = argv[i];
-		if (std::strcmp(argument, "--help") == 0)
-			return Usage(stdout, 0);
-		std::string* value = nullptr;
-		if (std::strcmp(argument, "--settings") == 0)
-			value = &options.settingsDirectory;
-		else if (std::strcmp(argument, "--output") == 0)
-			value = &options.output;
-		if (value != nullptr) {
-			if (i + 1 == argc)
-				return Usage(stderr, 2);
-			*value = argv[++i];
-		} else if (argument[0] == '-' && argument[1] != '\0') {
-			return Usage(stderr, 2);
-		} else {
+		std::string argument = argv[i];
+		if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+			if (textGiven)
+				return UsageError("extra argument \"" + argument + "\" (one TEXT only: quote it)");
 			options.text = argument;
+			textGiven = true;
+			continue;
 		}
+		if (argument == "--") {
+			optionsEnded = true;
+			continue;
+		}
+		if (argument == "--help" || argument == "-h")
+			return Usage();
+		if (argument == "--version") {
+			std::printf("%s %s\n", kProgramName, VORN_VERSION);
+			return 0;
+		}
+
+		std::string name = argument.substr(0, argument.find('='));
+		const ValueOption* option = nullptr;
+		for (const ValueOption& candidate : kValueOptions) {
+			if (name == candidate.name)
+				option = &candidate;
+		}
+		if (option == nullptr)
+			return UsageError("unknown option " + name);
+		const char* value;
+		if (name.size() < argument.size())
+			value = argv[i] + name.size() + 1;
+		else if (i + 1 < argc)
+			value = argv[++i];
+		else
+			return UsageError("option " + name + " needs a value");
+		if (!option->set(options, value))
+			return UsageError("invalid value \"" + std::string(value) + "\" for " + name);
 	}
 	return -1;
 }
 
-// Counts this launch and remembers the text; prints what it read and wrote.
-bool
-KeepSettings(const Options& options)
-{
-	std::string directory = options.settingsDirectory.empty() ? DefaultSettingsDirectory()
-		: options.settingsDirectory;
-	if (directory.empty() || !MakeDirectories(directory)) {
-		std::fprintf(stderr, "vorn-demo: cannot use the settings directory \"%s\"\n",
-			directory.c_str());
+// The demo's settings: the launches that finished and the text of the last one.
+class DemoSettings {
+public:
+	explicit DemoSettings(const Options& options)
+		:
+		fSave("vorn-demo"),
+		fDirectory(options.settingsDirectory.empty() ? DefaultSettingsDirectory()
+			: options.settingsDirectory)
+	{
+	}
+
+	// Reads what the finished launches left, creating the file when it is missing, and prints
+	// it with this launch's number.
+	bool Read(const std::string& text)
+	{
+		if (fDirectory.empty() || !MakeDirectories(fDirectory)) {
+			std::fprintf(stderr, "%s: cannot use the settings directory \"%s\"\n", kProgramName,
+				fDirectory.c_str());
+			return false;
+		}
+		fSave.FindFloat(BPath(fDirectory.c_str()), kSettingsFile, "launches", &fLaunches, 0);
+		BString lastText;
+		status_t status = fSave.FindString(BPath(fDirectory.c_str()), kSettingsFile,
+			"last text", &lastText, "");
+		if (status != B_OK)
+			return _Failed(status);
+		std::printf("settings: %s/%s\n", fDirectory.c_str(), kSettingsFile);
+		std::printf("launch %g; last text \"%s\", now \"%s\"\n", fLaunches + 1,
+			lastText.String(), text.c_str());
+		return true;
+	}
+
+	// Counts this launch, which finished, and remembers its text.
+	bool CountLaunch(const std::string& text)
+	{
+		BPath directory(fDirectory.c_str());
+		status_t status = fSave.AddFloat(directory, kSettingsFile, "launches", fLaunches + 1,
+			true);
+		if (status == B_OK) {
+			status = fSave.AddString(directory, kSettingsFile, "last text", text.c_str(),
+				true);
+		}
+		return status == B_OK || _Failed(status);
+	}
+
+private:
+	bool _Failed(status_t status)
+	{
+		std::fprintf(stderr, "%s: cannot keep the settings in %s/%s: %s\n", kProgramName,
+			fDirectory.c_str(), kSettingsFile, status_string(status));
 		return false;
 	}
 
-	BPath settings(directory.c_str());
-	MSave save("vorn-demo");
-	float launches = 0;
-	save.FindFloat(settings, kSettingsFile, "launches", &launches, 0);
-	BString lastText;
-	status_t status = save.FindString(settings, kSettingsFile, "last text", &lastText, "");
-	if (status == B_OK) {
-		launches += 1;
-		status = save.AddFloat(settings, kSettingsFile, "launches", launches, true);
-	}
-	if (status == B_OK)
-		status = save.AddString(settings, kSettingsFile, "last text", options.text.c_str(), true);
-	if (status != B_OK) {
-		std::fprintf(stderr, "vorn-demo: cannot keep the settings in %s/%s: %s\n",
-			directory.c_str(), kSettingsFile, status_string(status));
-		return false;
-	}
-	std::printf("settings: %s/%s\n", directory.c_str(), kSettingsFile);
-	std::printf("launch %g; last text \"%s\", now \"%s\"\n", launches, lastText.String(),
-		options.text.c_str());
-	return true;
-}
+	MSave fSave;
+	std::string fDirectory;
+	float fLaunches = 0;
+};
 
 class DemoApplication : public BApplication {
 public:
@@ -128,7 +210,8 @@ public:
 private:
 	int _Run()
 	{
-		if (!KeepSettings(fOptions))
+		DemoSettings settings(fOptions);
+		if (!settings.Read(fOptions.text))
 			return 1;
 
 		BScreen screen;
@@ -154,14 +237,14 @@ private:
 		status_t status = write_screen_png(fOptions.output.c_str());
 		delete bubble;
 		if (status != B_OK) {
-			std::fprintf(stderr, "vorn-demo: cannot write %s: %s\n", fOptions.output.c_str(),
-				status_string(status));
+			std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgramName,
+				fOptions.output.c_str(), status_string(status));
 			return 1;
 		}
 		BRect frame = screen.Frame();
 		std::printf("screen: %s (%dx%d)\n", fOptions.output.c_str(), int(frame.Width() + 1),
 			int(frame.Height() + 1));
-		return 0;
+		return settings.CountLaunch(fOptions.text) ? 0 : 1;
 	}
 
 	Options fOptions;
@@ -180,7 +263,7 @@ main(int argc, char** argv)
 
 	DemoApplication* application = new DemoApplication(options);
 	if (application->InitCheck() != B_OK) {
-		std::fprintf(stderr, "vorn-demo: cannot start the application: %s\n",
+		std::fprintf(stderr, "%s: cannot start the application: %s\n", kProgramName,
 			status_string(application->InitCheck()));
 		delete application;
 		return 1;

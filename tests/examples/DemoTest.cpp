@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,12 +49,76 @@ TEST(Demo, ReportsAnUnusableSettingsDirectory)
 	EXPECT_NE(result.errors.find("settings directory"), std::string::npos) << result.errors;
 }
 
-TEST(Demo, RefusesUnknownOptions)
+TEST(Demo, CountsOnlyTheLaunchesThatFinished)
 {
-	EXPECT_EQ(RunProgram(VORN_DEMO_PROGRAM, {"--bogus"}).exitCode, 2);
+	TempDirectory directory;
+	std::string settings = directory.File("settings");
+
+	ProgramResult failed = RunProgram(VORN_DEMO_PROGRAM,
+		{"--settings", settings, "--output", directory.File("missing/screen.png"), "Lost"});
+	ASSERT_EQ(failed.exitCode, 1);
+	EXPECT_NE(failed.errors.find("cannot write"), std::string::npos) << failed.errors;
+
+	ProgramResult finished = RunProgram(VORN_DEMO_PROGRAM,
+		{"--settings=" + settings, "--output=" + directory.File("screen.png"), "--", "-Kept"});
+	ASSERT_EQ(finished.exitCode, 0) << finished.errors;
+	EXPECT_NE(finished.output.find("launch 1; last text \"\", now \"-Kept\""),
+		std::string::npos) << finished.output;
+
+	ProgramResult next = RunProgram(VORN_DEMO_PROGRAM,
+		{"--settings", settings, "--output", directory.File("screen.png")});
+	ASSERT_EQ(next.exitCode, 0) << next.errors;
+	EXPECT_NE(next.output.find("launch 2; last text \"-Kept\""), std::string::npos)
+		<< next.output;
+}
+
+struct UsageErrorCase {
+	const char* name;
+	std::vector<std::string> arguments;
+	const char* message;
+};
+
+class DemoUsage : public testing::TestWithParam<UsageErrorCase> {
+};
+
+// Wrong usage is refused before anything is read, written or shown.
+TEST_P(DemoUsage, IsRefusedWithTheReason)
+{
+	TempDirectory directory;
+	std::vector<std::string> arguments = {"--settings", directory.File("settings"), "--output",
+		directory.File("screen.png")};
+	arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+	ProgramResult result = RunProgram(VORN_DEMO_PROGRAM, arguments);
+	EXPECT_EQ(result.exitCode, 2);
+	EXPECT_EQ(result.output, "");
+	EXPECT_NE(result.errors.find(std::string("vorn-demo: ") + GetParam().message),
+		std::string::npos) << result.errors;
+	EXPECT_NE(result.errors.find("Try 'vorn-demo --help'."), std::string::npos);
+	EXPECT_FALSE(std::filesystem::exists(directory.File("settings")));
+	EXPECT_FALSE(std::filesystem::exists(directory.File("screen.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoUsage, testing::Values(
+	UsageErrorCase{"UnknownShortOption", {"-x"}, "unknown option -x"},
+	UsageErrorCase{"UnknownOptionWithValue", {"--bogus=1", "text"}, "unknown option --bogus"},
+	UsageErrorCase{"ExtraArgument", {"one", "two"}, "extra argument \"two\""},
+	UsageErrorCase{"ExtraArgumentAfterEnd", {"--", "one", "--two"},
+		"extra argument \"--two\""},
+	UsageErrorCase{"MissingValue", {"--output"}, "option --output needs a value"},
+	UsageErrorCase{"EmptyValue", {"--settings="}, "invalid value \"\" for --settings"}),
+	[](const testing::TestParamInfo<UsageErrorCase>& info) { return info.param.name; });
+
+TEST(Demo, TellsItsUsageAndVersion)
+{
 	ProgramResult help = RunProgram(VORN_DEMO_PROGRAM, {"--help"});
 	EXPECT_EQ(help.exitCode, 0);
-	EXPECT_NE(help.output.find("usage: vorn-demo"), std::string::npos);
+	EXPECT_EQ(help.output.rfind("usage: vorn-demo", 0), 0u) << help.output;
+	for (const char* option : {"--settings DIRECTORY", "--output FILE", "--version"})
+		EXPECT_NE(help.output.find(option), std::string::npos) << option;
+
+	ProgramResult version = RunProgram(VORN_DEMO_PROGRAM, {"--version", "ignored"});
+	EXPECT_EQ(version.exitCode, 0);
+	EXPECT_EQ(version.output, std::string("vorn-demo ") + VORN_VERSION + "\n");
 }
 
 } // namespace
