@@ -22,6 +22,7 @@ fail() {
 # Runs a program as a new login would: a bare environment, no LD_LIBRARY_PATH, no profile.
 fresh() {
 	env -i PATH=/usr/bin:/bin HOME="$work/home" ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+		${VORN_DISPLAY:+VORN_DISPLAY="$VORN_DISPLAY"} \
 		bash --noprofile --norc -c '"$@"' fresh "$@"
 }
 
