@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FontPrivate.h"
+
 class BTextView::TextState {
 public:
 	struct Line {
@@ -109,11 +111,7 @@ void
 BTextView::SetText(const char* text, int32 length)
 {
 	TextState& state = *fTextState;
-	state.text.clear();
-	if (text != nullptr && length > 0) {
-		const void* end = std::memchr(text, '\0', size_t(length));
-		state.text.assign(text, end != nullptr ? static_cast<const char*>(end) - text : length);
-	}
+	state.text.assign(text != nullptr ? text : "", BPrivate::text_length(text, length));
 	GetFont(&state.layoutFont);
 	_Layout();
 	Invalidate();

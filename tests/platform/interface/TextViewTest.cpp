@@ -100,6 +100,15 @@ TEST_F(BTextViewTest, LengthStopsAtANul)
 	EXPECT_STREQ(fTextView->Text(), "");
 }
 
+TEST_F(BTextViewTest, SetTextTakesItsOwnTextOrAPartOfIt)
+{
+	fTextView->SetText("own text");
+	fTextView->SetText(fTextView->Text());
+	EXPECT_STREQ(fTextView->Text(), "own text");
+	fTextView->SetText(fTextView->Text() + 4, 4);
+	EXPECT_STREQ(fTextView->Text(), "text");
+}
+
 TEST_F(BTextViewTest, WordWrapBreaksAtTheTextRectangle)
 {
 	fTextView->SetTextRect(BRect(0, 0, PlainWidth("alpha beta") + 1, 100));
