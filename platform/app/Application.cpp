@@ -1,6 +1,7 @@
 #include <Application.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,6 +46,7 @@ struct WindowEntry {
 	BLooper* looper;
 	BWindow* window;
 	uint64 id;
+	std::shared_ptr<BPrivate::WindowSync> sync;
 };
 
 // The windows that exist, in the order they registered.
@@ -207,7 +209,7 @@ BApplication::WindowAt(int32 index) const
 namespace BPrivate {
 
 void
-register_window(BLooper* looper, BWindow* window)
+register_window(BLooper* looper, BWindow* window, std::shared_ptr<WindowSync> sync)
 {
 	uint64 id = LooperAccess::Id(looper);
 	if (id == 0)
@@ -219,7 +221,7 @@ register_window(BLooper* looper, BWindow* window)
 		if (entry.looper == looper)
 			return;
 	}
-	list.windows.push_back(WindowEntry{looper, window, id});
+	list.windows.push_back(WindowEntry{looper, window, id, std::move(sync)});
 }
 
 void
@@ -233,6 +235,16 @@ unregister_window(BLooper* looper)
 			return;
 		}
 	}
+}
+
+void
+for_each_window(
+	const std::function<void(BWindow* window, const std::shared_ptr<WindowSync>& sync)>& visit)
+{
+	WindowList& list = Windows();
+	std::lock_guard<std::mutex> locker(list.lock);
+	for (const WindowEntry& entry : list.windows)
+		visit(entry.window, entry.sync);
 }
 
 void

@@ -29,6 +29,24 @@ using BPrivate::PixelBuffer;
 using BPrivate::round_to_pixel;
 using BPrivate::to_rect;
 
+namespace BPrivate {
+
+// How far the window's thread got through the Sync markers posted to it. Kept with the window in
+// the application's list of windows, and shared with waiters that must not touch the window
+// itself, which may be deleted meanwhile.
+struct WindowSync {
+	std::mutex lock;
+	std::condition_variable changed;
+	uint64 posted = 0;
+	uint64 done = 0;
+	// The loop has ended: no marker will be reached any more.
+	bool ended = false;
+};
+
+} // namespace BPrivate
+
+using BPrivate::WindowSync;
+
 namespace {
 
 // The window's own messages: repaint what is invalid; repaint and report a Sync ticket done;
@@ -40,36 +58,6 @@ const char* kTicketField = "ticket";
 
 // What a window shows where none of its views lies.
 const rgb_color kWindowBackground = {216, 216, 216, 255};
-
-// How far the window's thread got through the Sync markers posted to it. Shared with waiters
-// that must not touch the window itself, which may be deleted meanwhile.
-struct SyncState {
-	std::mutex lock;
-	std::condition_variable changed;
-	uint64 posted = 0;
-	uint64 done = 0;
-	// The loop has ended: no marker will be reached any more.
-	bool ended = false;
-};
-
-struct RegistryEntry {
-	BWindow* window;
-	std::shared_ptr<SyncState> sync;
-};
-
-// Every window that exists, for BScreen::WaitForRetrace.
-struct WindowRegistry {
-	std::mutex lock;
-	std::vector<RegistryEntry> windows;
-};
-
-WindowRegistry&
-Registry()
-{
-	// Never destroyed: windows may be deleted while the process exits.
-	static WindowRegistry* sRegistry = new WindowRegistry;
-	return *sRegistry;
-}
 
 void
 look_and_feel(window_type type, window_look* look, window_feel* feel)
@@ -129,7 +117,7 @@ public:
 	BPrivate::UpdateRegion drawn;
 	bool flushPosted = false;
 
-	std::shared_ptr<SyncState> sync;
+	std::shared_ptr<WindowSync> sync;
 
 	void Init(BWindow* newWindow, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
@@ -193,7 +181,7 @@ update(BWindow::State& state)
 }
 
 void
-mark_ticket_done(SyncState& sync, uint64 ticket)
+mark_ticket_done(WindowSync& sync, uint64 ticket)
 {
 	std::lock_guard<std::mutex> locker(sync.lock);
 	sync.done = std::max(sync.done, ticket);
@@ -202,7 +190,7 @@ mark_ticket_done(SyncState& sync, uint64 ticket)
 
 // Posts a Sync marker to window: the ticket to wait for, or 0 when it could not be posted.
 uint64
-post_marker(BWindow* window, SyncState& sync)
+post_marker(BWindow* window, WindowSync& sync)
 {
 	uint64 ticket;
 	{
@@ -217,7 +205,7 @@ post_marker(BWindow* window, SyncState& sync)
 
 // Waits until ticket is done or the loop has ended: false when deadline passed first.
 bool
-wait_for_ticket(SyncState& sync, uint64 ticket, std::chrono::steady_clock::time_point deadline,
+wait_for_ticket(WindowSync& sync, uint64 ticket, std::chrono::steady_clock::time_point deadline,
 	bool forever)
 {
 	std::unique_lock<std::mutex> locker(sync.lock);
@@ -249,14 +237,8 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	}
 	picture = BPrivate::make_picture(frame.Width(), frame.Height(), kWindowBackground);
 	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground);
-	sync = std::make_shared<SyncState>();
-
-	{
-		WindowRegistry& registry = Registry();
-		std::lock_guard<std::mutex> locker(registry.lock);
-		registry.windows.push_back(RegistryEntry{window, sync});
-	}
-	BPrivate::register_window(window, window);
+	sync = std::make_shared<WindowSync>();
+	BPrivate::register_window(window, window, sync);
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
@@ -283,20 +265,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 BWindow::~BWindow()
 {
 	State& state = *fWindowState;
-	{
-		WindowRegistry& registry = Registry();
-		std::lock_guard<std::mutex> locker(registry.lock);
-		auto found = std::find_if(registry.windows.begin(), registry.windows.end(),
-			[this](const RegistryEntry& entry) { return entry.window == this; });
-		if (found != registry.windows.end())
-			registry.windows.erase(found);
-	}
+	BPrivate::unregister_window(this);
 	{
 		std::lock_guard<std::mutex> locker(state.sync->lock);
 		state.sync->ended = true;
 		state.sync->changed.notify_all();
 	}
-	BPrivate::unregister_window(this);
 
 	Display::Default().DeleteWindow(state.serverWindow);
 	state.serverWindow = nullptr;
@@ -524,7 +498,7 @@ BWindow::Sync()
 		return;
 	}
 
-	std::shared_ptr<SyncState> sync = fWindowState->sync;
+	std::shared_ptr<WindowSync> sync = fWindowState->sync;
 	uint64 ticket = post_marker(this, *sync);
 	if (ticket != 0)
 		wait_for_ticket(*sync, ticket, std::chrono::steady_clock::time_point(), true);
@@ -613,24 +587,22 @@ wait_for_all_windows(bigtime_t timeout)
 	auto deadline = std::chrono::steady_clock::now()
 		+ std::chrono::microseconds(forever ? 0 : std::max(timeout, bigtime_t(0)));
 
-	std::vector<std::pair<std::shared_ptr<SyncState>, uint64>> waits;
+	std::vector<std::pair<std::shared_ptr<WindowSync>, uint64>> waits;
 	std::vector<BWindow*> lockedHere;
-	{
-		WindowRegistry& registry = Registry();
-		std::lock_guard<std::mutex> locker(registry.lock);
-		for (const RegistryEntry& entry : registry.windows) {
-			BWindow* window = entry.window;
-			if (window->IsLocked()) {
-				lockedHere.push_back(window);
-				continue;
-			}
-			if (window->Thread() < 0 || !window->IsRunning())
-				continue;
-			uint64 ticket = post_marker(window, *entry.sync);
-			if (ticket != 0)
-				waits.emplace_back(entry.sync, ticket);
+	for_each_window([&](BWindow* window, const std::shared_ptr<WindowSync>& sync) {
+		// Only windows keep a sync record; other loopers may register as windows.
+		if (sync == nullptr)
+			return;
+		if (window->IsLocked()) {
+			lockedHere.push_back(window);
+			return;
 		}
-	}
+		if (window->Thread() < 0 || !window->IsRunning())
+			return;
+		uint64 ticket = post_marker(window, *sync);
+		if (ticket != 0)
+			waits.emplace_back(sync, ticket);
+	});
 
 	// The caller holds these windows' locks, so they stay while it works on them.
 	for (BWindow* window : lockedHere)
