@@ -397,6 +397,9 @@ BMessage::FindData(const char* name, type_code type, int32 index, const void** d
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;
+	*data = nullptr;
+	if (numBytes != nullptr)
+		*numBytes = 0;
 	std::span<const uint8> item;
 	status_t status = FindItem(MessageAccess::FieldsOf(*this), name, type, index, &item);
 	if (status != B_OK)

@@ -138,6 +138,12 @@ void DescribeMessage(std::string& text, const BMessage& message, int depth);
 void
 AppendValue(std::string& text, type_code type, std::span<const uint8> value, int depth)
 {
+	// Six doubles stored as one B_DOUBLE_TYPE value, say, have no one number to show.
+	size_t fixedSize = fixed_type_size(type);
+	if (fixedSize != 0 && value.size() != fixedSize) {
+		AppendBytes(text, value);
+		return;
+	}
 	switch (type) {
 		case B_BOOL_TYPE:
 			text += value[0] != 0 ? "true" : "false";

@@ -32,9 +32,6 @@ is_acceptable_value(type_code type, const void* data, size_t size)
 {
 	if (size == 0)
 		return false;
-	size_t fixedSize = fixed_type_size(type);
-	if (fixedSize != 0 && size != fixedSize)
-		return false;
 	if (type == B_STRING_TYPE && static_cast<const uint8*>(data)[size - 1] != '\0')
 		return false;
 	return true;
@@ -68,9 +65,6 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 		return context.Fail(offset, B_BAD_DATA, "field value of 0 bytes");
 
 	type_code type = field.Type();
-	size_t fixedSize = fixed_type_size(type);
-	if (fixedSize != 0 && size != fixedSize)
-		return context.Fail(offset, B_BAD_DATA, "field value has the wrong size for its type");
 	if (field.IsFixedSize() && field.CountItems() > 0 && size != field.ItemSize())
 		return context.Fail(offset, B_BAD_DATA, "fixed-size field values differ in size");
 
@@ -91,11 +85,10 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 		return B_OK;
 	}
 
-	if (swap && fixedSize != 0) {
-		uint8 value[16];
-		std::memcpy(value, data, size);
-		swap_value(type, value, size);
-		field.AppendItem(value, size);
+	if (swap && fixed_type_size(type) != 0) {
+		std::vector<uint8> value(data, data + size);
+		swap_value(type, value.data(), size);
+		field.AppendItem(value.data(), size);
 		return B_OK;
 	}
 

@@ -134,8 +134,9 @@ private:
 	std::endian fOrder;
 };
 
-// Whether a value may be stored under type: values of fixed-size types have the type's size, a
-// string ends in its NUL, and no value is empty. Messages are checked by reading them.
+// Whether a value may be stored under type: no value is empty and a string ends in its NUL.
+// A value of a fixed-size type may have any size, as on the platform. Messages are checked by
+// reading them.
 bool is_acceptable_value(type_code type, const void* data, size_t size);
 
 // Checks the name of a field read from a message (1 to 255 bytes, no NUL, not the name of an
@@ -145,11 +146,11 @@ bool is_acceptable_value(type_code type, const void* data, size_t size);
 status_t add_read_field(BMessage::Fields* fields, const uint8* name, size_t nameLength,
 	type_code type, bool fixedSize, size_t offset, ReadContext& context, MessageField** field);
 
-// Checks one value read from a message's bytes and appends it to field: values of fixed-size
-// types must have the type's size, a string must end in its NUL, and a message must read
-// cleanly one level deeper through the context's hook (it is stored as vorn writes it). swap
-// reverses the numbers of known types. offset is the value's position within the bytes the
-// context reads.
+// Checks one value read from a message's bytes and appends it to field: the values of a
+// fixed-size field have one size, a string must end in its NUL, and a message must read cleanly
+// one level deeper through the context's hook (it is stored as vorn writes it). A value of a
+// fixed-size type whose size is not the type's is kept as it is. swap reverses the numbers of
+// known types. offset is the value's position within the bytes the context reads.
 status_t add_read_value(MessageField& field, const uint8* data, size_t size, bool swap,
 	size_t offset, ReadContext& context);
 

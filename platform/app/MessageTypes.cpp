@@ -60,7 +60,7 @@ void
 swap_value(type_code type, void* value, size_t size)
 {
 	const TypeInfo* info = FindType(type);
-	if (info == nullptr || info->numberSize == 1 || size != info->size)
+	if (info == nullptr || info->numberSize == 1)
 		return;
 	uint8* bytes = static_cast<uint8*>(value);
 	for (size_t offset = 0; offset + info->numberSize <= size; offset += info->numberSize)

@@ -16,9 +16,11 @@ namespace BPrivate {
 // the type is not one this code models.
 size_t fixed_type_size(type_code type);
 
-// Reverses the byte order of each number inside one value of type, in place. size must be the
-// type's fixed size; values of other types (strings, messages, raw and unknown bytes) are left
-// exactly as they are.
+// Reverses the byte order of each number inside one value of type, in place. A value of a
+// fixed-size type may have another size than the type's (the platform's programs store six
+// doubles as one B_DOUBLE_TYPE value): every whole number in it is reversed, and a tail shorter
+// than one number is left as it is. Values of other types (strings, messages, raw and unknown
+// bytes) are left exactly as they are.
 void swap_value(type_code type, void* value, size_t size);
 
 // A short lower-case name for a modelled type ("int32", "string"), or nullptr for any other.

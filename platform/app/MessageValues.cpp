@@ -110,13 +110,16 @@ FindValue(const BMessage& message, const char* name, int32 index, Value* value)
 	using Traits = ValueTraits<Value>;
 	if (value == nullptr)
 		return B_BAD_VALUE;
+	// Code written for the platform reads the out-value after a failed find as the default.
+	*value = Value();
 	const void* data = nullptr;
 	ssize_t size = 0;
 	status_t status = message.FindData(name, Traits::kType, index, &data, &size);
 	if (status != B_OK)
 		return status;
+	// A longer value (six doubles as one B_DOUBLE_TYPE value) gives its first number.
 	typename Traits::Stored stored;
-	if (size_t(size) != sizeof(stored))
+	if (size_t(size) < sizeof(stored))
 		return B_BAD_DATA;
 	std::memcpy(&stored, data, sizeof(stored));
 	*value = Traits::FromStored(stored);
@@ -427,8 +430,7 @@ BMessage::FindString(const char* name, int32 index, const char** string) const
 	const void* data = nullptr;
 	ssize_t size = 0;
 	status_t status = FindData(name, B_STRING_TYPE, index, &data, &size);
-	if (status == B_OK)
-		*string = static_cast<const char*>(data);
+	*string = static_cast<const char*>(data);
 	return status;
 }
 
@@ -445,14 +447,12 @@ BMessage::FindString(const char* name, int32 index, BString* string) const
 		return B_BAD_VALUE;
 	const char* text;
 	status_t status = FindString(name, index, &text);
-	if (status != B_OK)
-		return status;
 	try {
-		string->SetTo(text);
+		string->SetTo(status == B_OK ? text : "");
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	return B_OK;
+	return status;
 }
 
 status_t

@@ -6,7 +6,13 @@
 // time. Every call returns B_OK or an error and leaves the message as it was on failure:
 // B_BAD_VALUE for a null or empty name (or a name longer than 255 bytes) or a null out-value,
 // B_NAME_NOT_FOUND for a missing field, B_BAD_TYPE for a field of another type, and B_BAD_INDEX
-// for an index past the field's values. A failed Find leaves its out-value untouched.
+// for an index past the field's values.
+//
+// A failed Find sets its out-value to the type's default value, as the platform does, so that
+// code reading it after a failure reads something defined: 0 for numbers, false, BPoint() and
+// BRect() (0, 0, -1, -1), a null string pointer or an empty BString. A failed FindData sets the
+// data pointer to null and the size to 0. FindMessage alone leaves its message as it was, as a
+// failed Unflatten does.
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
@@ -65,7 +71,10 @@ public:
 
 	// Raw values. A fixed-size field takes values of the first value's size only; isFixedSize
 	// and count matter only when the field is created (count is a hint for the values to come).
-	// Values of 0 bytes are refused (B_BAD_VALUE): no platform reader accepts them.
+	// Values of 0 bytes are refused (B_BAD_VALUE): no platform reader accepts them. Any other
+	// size is taken, for the known fixed-size types too: the platform's programs store six
+	// doubles as one 48-byte B_DOUBLE_TYPE value. A typed Find of a value longer than its type
+	// gives its first bytes, and of a shorter one B_BAD_DATA.
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,

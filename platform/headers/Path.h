@@ -18,6 +18,7 @@ public:
 	~BPath();
 
 	BPath& operator=(const BPath& other);
+	// As SetTo(path); a null path unsets the path (B_NO_INIT).
 	BPath& operator=(const char* path);
 	bool operator==(const BPath& other) const;
 	bool operator!=(const BPath& other) const;

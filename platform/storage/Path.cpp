@@ -140,7 +140,10 @@ BPath::operator=(const BPath& other)
 BPath&
 BPath::operator=(const char* path)
 {
-	SetTo(path);
+	if (path == nullptr)
+		Unset();
+	else
+		SetTo(path);
 	return *this;
 }
 

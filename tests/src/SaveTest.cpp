@@ -1,5 +1,6 @@
 #include <vorn/Save.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include <Message.h>
 
+#include "support/MatrixSettings.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -298,6 +300,46 @@ TEST_F(SaveTest, FieldOfAnotherTypeIsReportedAndTheFileStillWritten)
 	EXPECT_EQ(fSave.FindString(Directory(), kFile, "number", &value, "default"), B_BAD_TYPE);
 	EXPECT_STREQ(value.String(), "text");
 	EXPECT_TRUE(Stored().HasFloat("number"));
+
+	// The typed finds leave the message's default for a failed find, not the caller's value
+	// nor the default given for a missing field.
+	bool flag = true;
+	EXPECT_EQ(fSave.FindBool(Directory(), kFile, "field", &flag, true), 0);
+	EXPECT_FALSE(flag);
+	float number = 3.5f;
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "field", &number, 2.5f), 0);
+	EXPECT_EQ(number, 0.0f);
+	BMessage stored = Stored();
+	EXPECT_TRUE(stored.HasString("field"));
+	EXPECT_FALSE(stored.HasBool("field"));
+	EXPECT_FALSE(stored.HasFloat("field"));
+}
+
+TEST_F(SaveTest, RewritesValuesOfAnotherSizeThanTheirTypeByteForByte)
+{
+	std::vector<unsigned char> written
+		= ReadFileBytes(matrix_settings::FilePath(matrix_settings::kWrittenForm));
+	ASSERT_FALSE(written.empty()) << "missing fixture " << matrix_settings::kWrittenForm;
+	for (const char* file : matrix_settings::kFiles) {
+		SCOPED_TRACE(file);
+		std::vector<unsigned char> original = ReadFileBytes(matrix_settings::FilePath(file));
+		ASSERT_FALSE(original.empty()) << "missing fixture " << file;
+		SetBytes(original);
+
+		MSave save("matrix");
+		BString name;
+		EXPECT_EQ(save.FindString(Directory(), kFile, "name", &name, "default"), B_OK);
+		EXPECT_STREQ(name.String(), "arrow");
+		matrix_settings::ExpectMatrixMessage(Stored());
+
+		// Written in the old little-endian form over the start of the file; a longer file
+		// keeps its old bytes after the message.
+		std::vector<unsigned char> bytes = Bytes();
+		ASSERT_GE(bytes.size(), written.size());
+		EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + written.size()),
+			written);
+		EXPECT_EQ(bytes.size(), std::max(original.size(), written.size()));
+	}
 }
 
 TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)

@@ -23,6 +23,7 @@
 #include <app/MessageFormat.h>
 
 #include "JsonReader.h"
+#include "support/MatrixSettings.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -809,6 +810,88 @@ TEST_F(VornSettings, GetPrintsOneValueBare)
 		EXPECT_EQ(result.exitCode, 0) << Describe(result);
 		EXPECT_EQ(result.output, item.output);
 		EXPECT_EQ(result.errors, "");
+	}
+}
+
+// --- values of another size than their type's ---
+
+TEST_F(VornSettings, ShowGivesValuesOfAnotherSizeThanTheirTypeInHexWithTheirSize)
+{
+	const std::string kBody
+		= "what: 'shap' (0x73686170)\n"
+		  "fields: 7\n"
+		  "  name (B_STRING_TYPE): \"arrow\"\n"
+		  "  transformation (B_DOUBLE_TYPE): 48 bytes\n"
+		  "    000000000000f03f00000000000000000000000000000000000000000000f03f\n"
+		  "    000000000000254000000000000034c0\n"
+		  "  scale (B_DOUBLE_TYPE): 0.25\n"
+		  "  cache matrix (B_DOUBLE_TYPE), 2 values:\n"
+		  "    [0] 48 bytes\n"
+		  "      0000000000000040000000000000000000000000000000000000000000000040\n"
+		  "      00000000000000000000000000000000\n"
+		  "    [1] 48 bytes\n"
+		  "      000000000000e03f00000000000000000000000000000000000000000000e03f\n"
+		  "      00000000000008400000000000001040\n"
+		  "  flags (B_INT32_TYPE): 7\n"
+		  "  outline (B_POINT_TYPE): 16 bytes\n"
+		  "    0000803f000000400000404000008040\n"
+		  "  short (B_DOUBLE_TYPE): 4 bytes\n"
+		  "    01020304\n";
+	const char* const kHeads[] = {
+		"form: old little-endian\nsize: 320 bytes\n",
+		"form: old big-endian\nsize: 320 bytes\n",
+		"form: native\nsize: 485 bytes\n",
+	};
+	for (size_t i = 0; i < std::size(matrix_settings::kFiles); i++) {
+		SCOPED_TRACE(matrix_settings::kFiles[i]);
+		RunResult result = RunTool({"show", Copy(matrix_settings::kFiles[i])});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.errors, "");
+		EXPECT_EQ(result.output, kHeads[i] + kBody);
+	}
+}
+
+TEST_F(VornSettings, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre)
+{
+	std::vector<unsigned char> written = Fixture(matrix_settings::kWrittenForm);
+	for (const char* file : matrix_settings::kFiles) {
+		SCOPED_TRACE(file);
+		std::string path = Copy(file);
+		std::vector<unsigned char> original = ReadFileBytes(path);
+
+		RunResult result = RunTool({"get", path, "cache matrix", "1"});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.output, "000000000000e03f00000000000000000000000000000000000000000000e03f"
+			"00000000000008400000000000001040\n");
+
+		// One double cannot stand for six.
+		result = RunTool({"set", path, "transformation", "--double", "2"});
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_EQ(result.errors, "vorn-settings: " + path + ": field \"transformation\" holds "
+			"values of 48 bytes, not of the 8 of B_DOUBLE_TYPE; left unchanged\n");
+		EXPECT_EQ(ReadFileBytes(path), original);
+
+		// Setting another field writes every one of them back byte for byte.
+		Set(path, "flags", "--int32", "7");
+		std::vector<unsigned char> bytes = ReadFileBytes(path);
+		EXPECT_EQ(bytes, written);
+		BMessage message;
+		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
+			ssize_t(bytes.size())), B_OK);
+		matrix_settings::ExpectMatrixMessage(message);
+
+		Set(path, "flags", "--int32", "8");
+		int32 flags = 0;
+		bytes = ReadFileBytes(path);
+		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
+			ssize_t(bytes.size())), B_OK);
+		EXPECT_EQ(message.FindInt32("flags", &flags), B_OK);
+		EXPECT_EQ(flags, 8);
+		ASSERT_EQ(bytes.size(), written.size());
+		size_t differing = 0;
+		for (size_t i = 0; i < bytes.size(); i++)
+			differing += bytes[i] != written[i] ? 1 : 0;
+		EXPECT_EQ(differing, 1u) << "only the low byte of flags changes";
 	}
 }
 

@@ -369,6 +369,42 @@ ParseValue(const TypeOption& option, std::string_view text, NewValue* value,
 	return parsed;
 }
 
+// The bytes a number or bool takes; 0 for a string, whose size is its own.
+size_t
+FixedValueSize(const NewValue& value)
+{
+	switch (value.valueType) {
+		case ValueType::kBool:
+			return 1;
+		case ValueType::kInt32:
+		case ValueType::kFloat:
+			return 4;
+		case ValueType::kDouble:
+			return 8;
+		case ValueType::kString:
+			break;
+	}
+	return 0;
+}
+
+// The size of the values of a fixed-size field, when it is not the size of the new value: the
+// platform's programs store six doubles as one 48-byte B_DOUBLE_TYPE value, which one double
+// cannot replace.
+size_t
+MismatchedValueSize(const BMessage& message, const char* name, const NewValue& value)
+{
+	type_code type;
+	bool fixedSize = false;
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (FixedValueSize(value) == 0 || message.GetInfo(name, &type, &fixedSize) != B_OK
+		|| !fixedSize || message.FindData(name, type, 0, &data, &size) != B_OK
+		|| size_t(size) == FixedValueSize(value)) {
+		return 0;
+	}
+	return size_t(size);
+}
+
 status_t
 StoreValue(BMessage& message, const char* name, const NewValue& value, bool replace)
 {
@@ -442,6 +478,12 @@ SetCommand(int count, char** arguments)
 	if (exists && existingType != value.type) {
 		PrintError(path, "field " + QuotedText(name) + " holds " + TypeText(existingType)
 			+ " values, not " + TypeText(value.type) + "; left unchanged");
+		return kExitFailure;
+	}
+	if (size_t size = MismatchedValueSize(message, name.c_str(), value); size != 0) {
+		PrintError(path, "field " + QuotedText(name) + " holds values of " + std::to_string(size)
+			+ " bytes, not of the " + std::to_string(FixedValueSize(value)) + " of "
+			+ TypeText(value.type) + "; left unchanged");
 		return kExitFailure;
 	}
 	status_t status = StoreValue(message, name.c_str(), value, exists);

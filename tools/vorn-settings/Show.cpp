@@ -20,7 +20,8 @@ const char kShowHelp[]
 	  "Shows the message in a settings file: its form (old little-endian, old big-endian\n"
 	  "or native), its what code and every field with its type and values. Nested\n"
 	  "messages are indented; raw values and types without a known layout are shown in\n"
-	  "hex. Bytes after the message, left by an earlier and longer one, are counted.\n"
+	  "hex, and so are values whose size is not their type's, after that size. Bytes\n"
+	  "after the message, left by an earlier and longer one, are counted.\n"
 	  "\n"
 	  "  --json   the same as one JSON object, for scripts: {\"form\", \"what\", \"fields\"},\n"
 	  "           each field {\"name\", \"type\", \"values\"}\n"
@@ -73,11 +74,19 @@ InlineText(const FieldValue& value)
 		case FieldValue::kMessage:
 			return {};
 		case FieldValue::kBytes:
-			if (value.bytes.size() <= kInlineHexBytes)
+			if (value.bytes.size() <= kInlineHexBytes && !value.unexpectedSize)
 				return HexText(value.bytes);
 			return std::to_string(value.bytes.size()) + " bytes";
 	}
 	return {};
+}
+
+// Long raw values, and values whose size is not their type's, whose size is said first.
+bool
+HasHexBlock(const FieldValue& value)
+{
+	return value.kind == FieldValue::kBytes
+		&& (value.bytes.size() > kInlineHexBytes || value.unexpectedSize);
 }
 
 void
@@ -92,7 +101,7 @@ PrintValueBlock(FILE* output, const BMessage& message, const FieldInfo& field, i
 			PrintLine(output, indent, "(unreadable message) " + HexText(value.bytes));
 		return;
 	}
-	if (value.kind == FieldValue::kBytes && value.bytes.size() > kInlineHexBytes) {
+	if (HasHexBlock(value)) {
 		for (size_t offset = 0; offset < value.bytes.size(); offset += kInlineHexBytes)
 			PrintLine(output, indent, HexText(value.bytes.substr(offset, kInlineHexBytes)));
 	}
@@ -101,8 +110,7 @@ PrintValueBlock(FILE* output, const BMessage& message, const FieldInfo& field, i
 bool
 NeedsBlock(const FieldValue& value)
 {
-	return value.kind == FieldValue::kMessage
-		|| (value.kind == FieldValue::kBytes && value.bytes.size() > kInlineHexBytes);
+	return value.kind == FieldValue::kMessage || HasHexBlock(value);
 }
 
 void

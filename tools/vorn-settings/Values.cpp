@@ -9,6 +9,8 @@
 
 #include <TypeConstants.h>
 
+#include <app/MessageTypes.h>
+
 namespace {
 
 struct TypeName {
@@ -283,6 +285,8 @@ DecodeValue(type_code type, const void* data, size_t size)
 		default:
 			break;
 	}
+	value.unexpectedSize = value.kind == FieldValue::kBytes
+		&& BPrivate::fixed_type_size(type) != 0;
 	return value;
 }
 

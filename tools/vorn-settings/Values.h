@@ -55,6 +55,9 @@ struct FieldValue {
 	std::vector<std::pair<const char*, Number>> parts;
 	// A string's bytes without its terminating NUL, or the raw bytes.
 	std::string_view bytes;
+	// A value of a type with a fixed size, of another size than the type's (the platform's
+	// programs store six doubles as one B_DOUBLE_TYPE value): kept and shown as bytes.
+	bool unexpectedSize = false;
 };
 
 // data must stay valid while the result is used.

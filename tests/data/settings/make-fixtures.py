@@ -181,6 +181,25 @@ def nested(order):
     ], order)
 
 
+def doubles(values, o): return struct.pack(o + "%dd" % len(values), *values)
+
+
+# Values of fixed-size types whose size is not the type's, as the platform's drawing programs
+# store affine matrices: six doubles as one B_DOUBLE_TYPE value. The 4-byte double is shorter
+# than one number, so its bytes are the same in both orders.
+def matrices(order):
+    return [
+        Field("name", code("CSTR"), [string("arrow", order)], False),
+        Field("transformation", code("DBLE"), [doubles([1, 0, 0, 1, 10.5, -20], order)], True),
+        Field("scale", code("DBLE"), [f64(0.25, order)], True),
+        Field("cache matrix", code("DBLE"), [doubles([2, 0, 0, 2, 0, 0], order),
+                                             doubles([0.5, 0, 0, 0.5, 3, 4], order)], True),
+        Field("flags", code("LONG"), [i32(7, order)], True),
+        Field("outline", code("BPNT"), [struct.pack(order + "4f", 1, 2, 3, 4)], False),
+        Field("short", code("DBLE"), [bytes.fromhex("01020304")], True),
+    ]
+
+
 write("old-little-endian.settings", OLD_LITTLE_ENDIAN)
 write("native.settings", NATIVE)
 write("old-big-endian.settings", old_form(code("pref"), numbers(BE), BE))
@@ -195,3 +214,6 @@ write("native-nested.settings", native_form(code("pref"), [
 ]))
 # A message followed by stale bytes, as the settings store leaves a file it shortened.
 write("trailing-bytes.settings", OLD_LITTLE_ENDIAN + b"stale bytes\n")
+write("matrix-old-little-endian.settings", old_form(code("shap"), matrices(LE), LE))
+write("matrix-old-big-endian.settings", old_form(code("shap"), matrices(BE), BE))
+write("matrix-native.settings", native_form(code("shap"), matrices(LE)))

@@ -44,8 +44,9 @@ public:
 	void
 	MessageReceived(BMessage* message) override
 	{
-		const char* text = "?";
-		message->FindString("text", &text);
+		const char* text;
+		if (message->FindString("text", &text) != B_OK)
+			text = "?";
 		_Note(text);
 		if (message->what == kQuitHere)
 			Quit();

@@ -74,8 +74,9 @@ public:
 	void
 	MessageReceived(BMessage* message) override
 	{
-		int32 index = -1;
-		message->FindInt32("index", &index);
+		int32 index;
+		if (message->FindInt32("index", &index) != B_OK)
+			index = -1;
 		{
 			std::lock_guard<std::mutex> locker(fRecord->lock);
 			fRecord->dispatches.push_back({message->what, index, find_thread(nullptr),

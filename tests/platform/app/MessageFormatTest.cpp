@@ -17,6 +17,7 @@
 
 #include <app/MessageFields.h>
 
+#include "support/MatrixSettings.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -626,6 +627,52 @@ TEST_F(MessageFormatTest, KeepsUnknownTypesThroughReadModifyWrite)
 		expected.end() - 1) != written.end());
 }
 
+TEST_F(MessageFormatTest, KeepsValuesOfAnotherSizeThanTheirTypeByteForByte)
+{
+	for (const char* file : matrix_settings::kFiles) {
+		SCOPED_TRACE(file);
+		fBytes = ReadFileBytes(matrix_settings::FilePath(file));
+		ASSERT_FALSE(fBytes.empty()) << "missing fixture " << file;
+		ASSERT_EQ(Unflatten(), B_OK) << fReport.reason;
+		matrix_settings::ExpectMatrixMessage(fMessage);
+		EXPECT_EQ(FlattenToBytes(fMessage),
+			ReadFileBytes(matrix_settings::FilePath(matrix_settings::kWrittenForm)));
+	}
+
+	// Framed as well as fixed, and of sizes that are no multiple of the type's.
+	Bytes records = Record(0x0F, "LONG", 1, 3, "three", Hex("01 02 03"));
+	Bytes point = Record(0x0B, "BPNT", 1, 8, "half point", Framed({Hex("01 02 03 04")}));
+	records.insert(records.end(), point.begin(), point.end());
+	fBytes = OldMessage(0, records);
+	ASSERT_EQ(Unflatten(), B_OK) << fReport.reason;
+	EXPECT_EQ(FlattenToBytes(fMessage), fBytes);
+}
+
+TEST_F(MessageFormatTest, TypedFindsOfLongerValuesGiveTheirFirstNumber)
+{
+	for (const char* file : matrix_settings::kFiles) {
+		SCOPED_TRACE(file);
+		fBytes = ReadFileBytes(matrix_settings::FilePath(file));
+		ASSERT_EQ(Unflatten(), B_OK) << fReport.reason;
+
+		double number = -1;
+		EXPECT_EQ(fMessage.FindDouble("transformation", &number), B_OK);
+		EXPECT_EQ(number, 1.0);
+		EXPECT_EQ(fMessage.FindDouble("cache matrix", 1, &number), B_OK);
+		EXPECT_EQ(number, 0.5);
+		EXPECT_EQ(fMessage.FindDouble("scale", &number), B_OK);
+		EXPECT_EQ(number, 0.25);
+		BPoint point(-1, -1);
+		EXPECT_EQ(fMessage.FindPoint("outline", &point), B_OK);
+		EXPECT_EQ(point, BPoint(1, 2));
+
+		number = -1;
+		EXPECT_EQ(fMessage.FindDouble("short", &number), B_BAD_DATA);
+		EXPECT_EQ(number, 0.0);
+		EXPECT_TRUE(fMessage.HasDouble("short"));
+	}
+}
+
 TEST_F(MessageFormatTest, RejectsTruncationAtEveryLength)
 {
 	std::vector<std::pair<const char*, Bytes>> samples = {
@@ -782,12 +829,6 @@ const DamageCase kDamageCases[] = {
 	{"StringWithoutNul",
 		[] { return OldMessage(0, Record(0x0B, "CSTR", 1, 8, "n", Framed({Hex("61 62 63")}))); },
 		B_BAD_DATA, 31},
-	{"Int32OfThreeBytes",
-		[] { return OldMessage(0, Record(0x0F, "LONG", 1, 3, "n", Hex("01 02 03"))); },
-		B_BAD_DATA, 25},
-	{"PointOfFourBytes",
-		[] { return OldMessage(0, Record(0x0B, "BPNT", 1, 8, "n", Framed({Hex("01 02 03 04")}))); },
-		B_BAD_DATA, 29},
 	{"EndMarkerMissing",
 		[] {
 			Bytes bytes = Int32Message();

@@ -406,8 +406,8 @@ TEST(BMessageTest, AgreesWithAMultimapUnderRandomOperations)
 	}
 }
 
-// A message with an int32 field of two values, a string, and a fixed-size field of an unknown
-// type, for the error table.
+// A message with an int32 field of two values, a string, a fixed-size field of an unknown type
+// and one of 48-byte doubles, for the error table.
 BMessage
 ErrorSample()
 {
@@ -417,6 +417,8 @@ ErrorSample()
 	message.AddString("s", "text");
 	const uint8 pair[2] = {1, 2};
 	message.AddData("fixed", kOpaqueType, pair, 2, true);
+	const double matrix[6] = {1, 0, 0, 1, 5, 6};
+	message.AddData("matrix", B_DOUBLE_TYPE, matrix, sizeof(matrix), true);
 	return message;
 }
 
@@ -460,8 +462,10 @@ TEST(BMessageTest, ReportsThePlatformsErrorsAndChangesNothing)
 			[&](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, three, 0); }, B_BAD_VALUE},
 		{"add null data",
 			[](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, nullptr, 4); }, B_BAD_VALUE},
-		{"add an int32 of 3 bytes",
-			[&](BMessage& m) { return m.AddData("n", B_INT32_TYPE, three, 3); }, B_BAD_VALUE},
+		{"add a 3-byte value to a fixed-size int32 field of 4-byte values",
+			[&](BMessage& m) { return m.AddData("i", B_INT32_TYPE, three, 3); }, B_BAD_VALUE},
+		{"replace with a double in a field of 48-byte doubles",
+			[](BMessage& m) { return m.ReplaceDouble("matrix", 0.5); }, B_BAD_VALUE},
 		{"add a string without its NUL",
 			[&](BMessage& m) { return m.AddData("t", B_STRING_TYPE, unterminated, 3, false); },
 			B_BAD_VALUE},
@@ -514,7 +518,7 @@ TEST(BMessageTest, ReportsThePlatformsErrorsAndChangesNothing)
 			[](BMessage& m) { return m.GetInfo("x", static_cast<type_code*>(nullptr)); },
 			B_NAME_NOT_FOUND},
 		{"info past the last field",
-			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, 3, nullptr, nullptr); },
+			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, 4, nullptr, nullptr); },
 			B_BAD_INDEX},
 		{"info past the last field of a type",
 			[](BMessage& m) { return m.GetInfo(B_INT32_TYPE, 1, nullptr, nullptr); },
@@ -546,26 +550,135 @@ TEST(BMessageTest, ReportsThePlatformsErrorsAndChangesNothing)
 	EXPECT_TRUE(BPrivate::messages_equal(RoundTrip(message), message));
 }
 
-TEST(BMessageTest, FailedFindLeavesTheOutValueAlone)
+// One typed find: it puts something other than the type's default in its out-value, finds,
+// and says whether the out-value then holds the default.
+struct DefaultCase {
+	const char* type;
+	std::function<bool(const BMessage&, const char* name, int32 index, status_t* status)> find;
+};
+
+template<typename Value, typename Find>
+DefaultCase
+DefaultOf(const char* type, Value notDefault, Find find)
 {
+	return {type, [notDefault, find](const BMessage& message, const char* name, int32 index,
+		status_t* status) {
+		Value value = notDefault;
+		*status = (message.*find)(name, index, &value);
+		return value == Value();
+	}};
+}
+
+TEST(BMessageTest, FailedFindSetsTheOutValueToTheTypesDefault)
+{
+	using M = BMessage;
+	const DefaultCase kCases[] = {
+		DefaultOf<bool>("bool", true, static_cast<status_t (M::*)(const char*, int32, bool*) const>(
+			&M::FindBool)),
+		DefaultOf<int8>("int8", 5,
+			static_cast<status_t (M::*)(const char*, int32, int8*) const>(&M::FindInt8)),
+		DefaultOf<uint8>("uint8", 5,
+			static_cast<status_t (M::*)(const char*, int32, uint8*) const>(&M::FindUInt8)),
+		DefaultOf<int16>("int16", 5,
+			static_cast<status_t (M::*)(const char*, int32, int16*) const>(&M::FindInt16)),
+		DefaultOf<uint16>("uint16", 5,
+			static_cast<status_t (M::*)(const char*, int32, uint16*) const>(&M::FindUInt16)),
+		DefaultOf<int32>("int32", 5,
+			static_cast<status_t (M::*)(const char*, int32, int32*) const>(&M::FindInt32)),
+		DefaultOf<uint32>("uint32", 5,
+			static_cast<status_t (M::*)(const char*, int32, uint32*) const>(&M::FindUInt32)),
+		DefaultOf<int64>("int64", 5,
+			static_cast<status_t (M::*)(const char*, int32, int64*) const>(&M::FindInt64)),
+		DefaultOf<uint64>("uint64", 5,
+			static_cast<status_t (M::*)(const char*, int32, uint64*) const>(&M::FindUInt64)),
+		DefaultOf<float>("float", 42.5f,
+			static_cast<status_t (M::*)(const char*, int32, float*) const>(&M::FindFloat)),
+		DefaultOf<double>("double", 42.5,
+			static_cast<status_t (M::*)(const char*, int32, double*) const>(&M::FindDouble)),
+		DefaultOf<BPoint>("point", BPoint(1, 2),
+			static_cast<status_t (M::*)(const char*, int32, BPoint*) const>(&M::FindPoint)),
+		DefaultOf<BRect>("rect", BRect(1, 2, 3, 4),
+			static_cast<status_t (M::*)(const char*, int32, BRect*) const>(&M::FindRect)),
+		DefaultOf<const char*>("string pointer", "before",
+			static_cast<status_t (M::*)(const char*, int32, const char**) const>(
+				&M::FindString)),
+		DefaultOf<BString>("BString", BString("before"),
+			static_cast<status_t (M::*)(const char*, int32, BString*) const>(&M::FindString)),
+	};
+	// A missing name, a field of another type for every type above, an index past the values
+	// and a name no field can have.
+	struct Failure {
+		const char* name;
+		int32 index;
+	};
+	const Failure kFailures[] = {{"missing", 0}, {"fixed", 0}, {"i", 7}, {"i", -1}, {"", 0}};
+
 	BMessage message = ErrorSample();
-	const char* names[] = {"missing", "s", "i"};
-	const int32 indexes[] = {0, 0, 7};
-	for (int i = 0; i < 3; i++) {
-		SCOPED_TRACE(names[i]);
-		float number = 42.5f;
-		EXPECT_NE(message.FindFloat(names[i], indexes[i], &number), B_OK);
-		EXPECT_EQ(number, 42.5f);
-		BPoint point(1, 2);
-		EXPECT_NE(message.FindPoint(names[i], indexes[i], &point), B_OK);
-		EXPECT_EQ(point, BPoint(1, 2));
-		BString string("before");
-		EXPECT_NE(message.FindString(names[i], indexes[i] + (i == 1 ? 1 : 0), &string), B_OK);
-		EXPECT_EQ(string, BString("before"));
-		BMessage nested(B_FOUR_CHAR_CODE("same"));
-		EXPECT_NE(message.FindMessage(names[i], indexes[i], &nested), B_OK);
-		EXPECT_EQ(nested.what, B_FOUR_CHAR_CODE("same"));
+	EXPECT_EQ(BRect(), BRect(0, 0, -1, -1));
+	for (const DefaultCase& testCase : kCases) {
+		for (const Failure& failure : kFailures) {
+			SCOPED_TRACE(std::string(testCase.type) + " at \"" + failure.name + "\" "
+				+ std::to_string(failure.index));
+			status_t status = B_OK;
+			EXPECT_TRUE(testCase.find(message, failure.name, failure.index, &status));
+			EXPECT_NE(status, B_OK);
+		}
 	}
+
+	const void* data = &message;
+	ssize_t size = 99;
+	for (const Failure& failure : kFailures) {
+		SCOPED_TRACE(failure.name);
+		EXPECT_NE(message.FindData(failure.name, B_RAW_TYPE, failure.index, &data, &size), B_OK);
+		EXPECT_EQ(data, nullptr);
+		EXPECT_EQ(size, 0);
+		data = &message;
+		size = 99;
+	}
+
+	// A message out-value is left as it was, as a failed Unflatten leaves it.
+	BMessage nested(B_FOUR_CHAR_CODE("same"));
+	nested.AddInt32("kept", 1);
+	EXPECT_EQ(message.FindMessage("missing", &nested), B_NAME_NOT_FOUND);
+	EXPECT_EQ(nested.what, B_FOUR_CHAR_CODE("same"));
+	EXPECT_TRUE(nested.HasInt32("kept"));
+}
+
+TEST(BMessageTest, ValuesOfFixedSizeTypesMayHaveAnotherSize)
+{
+	const double matrix[6] = {1.5, 0, 0, 1, 5, 6};
+	const uint8 three[3] = {1, 2, 3};
+	BMessage message;
+	ASSERT_EQ(message.AddData("matrix", B_DOUBLE_TYPE, matrix, sizeof(matrix)), B_OK);
+	ASSERT_EQ(message.AddData("matrix", B_DOUBLE_TYPE, matrix, sizeof(matrix)), B_OK);
+	ASSERT_EQ(message.AddData("three", B_INT32_TYPE, three, 3), B_OK);
+	const float corners[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+	ASSERT_EQ(message.AddData("framed", B_RECT_TYPE, corners, sizeof(corners), false), B_OK);
+	ASSERT_EQ(message.AddData("framed", B_RECT_TYPE, corners, 8, false), B_OK);
+	EXPECT_EQ(message.AddDouble("matrix", 2.0), B_BAD_VALUE);
+
+	// A longer value gives its first bytes, a shorter one none.
+	double number = 0;
+	EXPECT_EQ(message.FindDouble("matrix", 1, &number), B_OK);
+	EXPECT_EQ(number, 1.5);
+	int32 integer = 9;
+	EXPECT_EQ(message.FindInt32("three", &integer), B_BAD_DATA);
+	EXPECT_EQ(integer, 0);
+	BRect rect;
+	EXPECT_EQ(message.FindRect("framed", &rect), B_OK);
+	EXPECT_EQ(rect, BRect(1, 2, 3, 4));
+	rect = BRect(1, 2, 3, 4);
+	EXPECT_EQ(message.FindRect("framed", 1, &rect), B_BAD_DATA);
+	EXPECT_EQ(rect, BRect());
+
+	const double other[6] = {0, 0, 0, 0, 0, 7};
+	EXPECT_EQ(message.ReplaceData("matrix", B_DOUBLE_TYPE, 0, other, sizeof(other)), B_OK);
+	EXPECT_EQ(DataOf(message, "matrix", B_DOUBLE_TYPE, 0),
+		Bytes(reinterpret_cast<const uint8*>(other), reinterpret_cast<const uint8*>(other + 6)));
+
+	BMessage copy = RoundTrip(message);
+	EXPECT_TRUE(BPrivate::messages_equal(copy, message));
+	EXPECT_EQ(DataOf(copy, "three", B_INT32_TYPE), Bytes(three, three + 3));
 }
 
 TEST(BMessageTest, KeepsFieldsInFirstAddedOrder)
@@ -957,6 +1070,8 @@ TEST(BMessageTest, PrintsEveryValue)
 	message.AddMessage("child", &child);
 	const uint8 raw[3] = {0xDE, 0xAD, 0x01};
 	message.AddData("odd name", kOpaqueType, raw, 3);
+	const uint8 shortDouble[4] = {1, 2, 3, 4};
+	message.AddData("short", B_DOUBLE_TYPE, shortDouble, 4);
 
 	const char* expected =
 		"BMessage('pref') {\n"
@@ -969,6 +1084,7 @@ TEST(BMessageTest, PrintsEveryValue)
 		"\t\ton: bool true\n"
 		"\t}\n"
 		"\t\"odd name\": 'ABCD' 3 bytes: de ad 01\n"
+		"\tshort: double 4 bytes: 01 02 03 04\n"
 		"}\n";
 	EXPECT_EQ(BPrivate::describe_message(message), expected);
 

@@ -107,6 +107,23 @@ TEST(BPath, AppendToUnsetPathIsNoInit)
 	EXPECT_EQ(nullptr, failed.Path());
 }
 
+TEST(BPath, AssigningANullPathUnsetsIt)
+{
+	BPath path("/settings/dir");
+	path = nullptr;
+	EXPECT_EQ(B_NO_INIT, path.InitCheck());
+	EXPECT_EQ(nullptr, path.Path());
+	EXPECT_TRUE(path == BPath());
+
+	// Any other path is set as SetTo sets it, an empty one included.
+	path = "/settings//other/";
+	EXPECT_EQ(B_OK, path.InitCheck());
+	EXPECT_STREQ("/settings/other", path.Path());
+	path = "";
+	EXPECT_EQ(B_BAD_VALUE, path.InitCheck());
+	EXPECT_EQ(nullptr, path.Path());
+}
+
 TEST(BPath, AppendToCopyLeavesTheOriginal)
 {
 	BPath directory("/settings/dir");
