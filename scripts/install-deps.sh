@@ -6,7 +6,7 @@ packages=(
 	cmake ninja-build g++ pkg-config binutils strace valgrind
 	libgtest-dev libgmock-dev libbenchmark-dev
 	libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
-	groff-base
+	groff-base libpixman-1-dev
 )
 
 missing=()
