@@ -1,7 +1,6 @@
 #include "Compositor.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace BPrivate {
 
@@ -44,30 +43,7 @@ Compositor::Shape(uint8* pixel, bool highBit) const
 void
 Compositor::ShapeRun(uint8* pixels, int32 count, bool highBit) const
 {
-	rgb_color source = highBit ? fHigh : fLow;
-	if (fMode == B_OP_COPY || (fMode == B_OP_OVER && highBit)) {
-		if (!fDestinationHasAlpha)
-			source.alpha = 255;
-		uint8 bytes[4];
-		write_pixel(bytes, source);
-		for (int32 i = 0; i < count; i++)
-			std::memcpy(pixels + i * 4, bytes, 4);
-		return;
-	}
-	if (fMode == B_OP_ALPHA) {
-		const uint8 alpha = source.alpha;
-		for (int32 i = 0; i < count; i++) {
-			uint8* pixel = pixels + i * 4;
-			pixel[kBlueByte] = blend_channel(source.blue, pixel[kBlueByte], alpha);
-			pixel[kGreenByte] = blend_channel(source.green, pixel[kGreenByte], alpha);
-			pixel[kRedByte] = blend_channel(source.red, pixel[kRedByte], alpha);
-			pixel[kAlphaByte]
-				= fDestinationHasAlpha ? blend_alpha(alpha, pixel[kAlphaByte]) : uint8(255);
-		}
-		return;
-	}
-	for (int32 i = 0; i < count; i++)
-		Shape(pixels + i * 4, highBit);
+	ShapeRunBlend(*this, highBit).Draw(pixels, count);
 }
 
 void
@@ -108,6 +84,12 @@ Compositor::Coverage(uint8* pixel, uint8 coverage) const
 				Shape(pixel, true);
 			break;
 	}
+}
+
+void
+Compositor::CoverageRun(uint8* pixels, const uint8* coverage, int32 count) const
+{
+	CoverageRunBlend(*this).Draw(pixels, coverage, count);
 }
 
 void
@@ -176,6 +158,105 @@ Compositor::_Apply(uint8* pixel, rgb_color source) const
 			_Write(pixel, old);
 			break;
 	}
+}
+
+ShapeRunBlend::ShapeRunBlend(const Compositor& compositor, bool highBit)
+	:
+	fCompositor(compositor),
+	fKind(kEach),
+	fHighBit(highBit),
+	fValue(0),
+	fAlpha{}
+{
+	rgb_color source = highBit ? compositor.HighColor() : compositor.LowColor();
+	bool hasAlpha = compositor.DestinationHasAlpha();
+	switch (compositor.Mode()) {
+		case B_OP_COPY:
+			fKind = kFill;
+			break;
+		case B_OP_OVER:
+		case B_OP_ERASE:
+		case B_OP_INVERT:
+		case B_OP_SELECT:
+			if (!highBit)
+				fKind = kNothing;
+			else if (compositor.Mode() == B_OP_OVER)
+				fKind = kFill;
+			break;
+		case B_OP_ALPHA:
+			// A fully opaque colour needs no arithmetic.
+			if (source.alpha == 255)
+				fKind = kFill;
+			else {
+				fKind = kAlpha;
+				fAlpha = make_alpha_span(source, hasAlpha);
+			}
+			break;
+		default:
+			break;
+	}
+	if (fKind == kFill) {
+		if (!hasAlpha)
+			source.alpha = 255;
+		fValue = pixel_value(source);
+	}
+}
+
+void
+ShapeRunBlend::Draw(uint8* pixels, int32 count) const
+{
+	switch (fKind) {
+		case kFill:
+			fill_span(pixels, count, fValue);
+			break;
+		case kAlpha:
+			blend_alpha_span(pixels, count, fAlpha);
+			break;
+		case kNothing:
+			break;
+		case kEach:
+			for (int32 i = 0; i < count; i++)
+				fCompositor.Shape(pixels + i * 4, fHighBit);
+			break;
+	}
+}
+
+CoverageRunBlend::CoverageRunBlend(const Compositor& compositor)
+	:
+	fCompositor(compositor),
+	fEach(true),
+	fSpan{}
+{
+	rgb_color high = compositor.HighColor();
+	bool hasAlpha = compositor.DestinationHasAlpha();
+	switch (compositor.Mode()) {
+		case B_OP_ALPHA:
+		{
+			rgb_color color = high;
+			color.alpha = 255;
+			fSpan = make_coverage_span(color, high.alpha, hasAlpha);
+			fEach = false;
+			break;
+		}
+		case B_OP_COPY:
+		case B_OP_OVER:
+			fSpan = make_coverage_span(high, 255, hasAlpha);
+			fEach = false;
+			break;
+		default:
+			break;
+	}
+}
+
+void
+CoverageRunBlend::Draw(uint8* pixels, const uint8* coverage, int32 count) const
+{
+	if (!fEach) {
+		blend_coverage_span(pixels, coverage, count, fSpan);
+		return;
+	}
+	for (int32 i = 0; i < count; i++)
+		fCompositor.Coverage(pixels + i * 4, coverage[i]);
 }
 
 } // namespace BPrivate

@@ -37,6 +37,7 @@
 #include <GraphicsDefs.h>
 
 #include "Blend.h"
+#include "SpanBlend.h"
 
 namespace BPrivate {
 
@@ -54,6 +55,12 @@ public:
 	void Source(uint8* pixel, rgb_color source, bool transparent) const;
 	// One pixel of antialiased coverage.
 	void Coverage(uint8* pixel, uint8 coverage) const;
+	// count pixels of antialiased coverage in a row.
+	void CoverageRun(uint8* pixels, const uint8* coverage, int32 count) const;
+
+	rgb_color HighColor() const { return fHigh; }
+	rgb_color LowColor() const { return fLow; }
+	bool DestinationHasAlpha() const { return fDestinationHasAlpha; }
 
 private:
 	void _Write(uint8* pixel, rgb_color color) const;
@@ -63,6 +70,48 @@ private:
 	rgb_color fHigh;
 	rgb_color fLow;
 	bool fDestinationHasAlpha;
+};
+
+// How a compositor draws runs of shape pixels of one pattern bit, decided once for a whole
+// shape: a fill of one value (B_OP_COPY; B_OP_OVER with the bit set), a blend of one colour at
+// one alpha (B_OP_ALPHA), nothing (B_OP_OVER and the other modes that draw only set bits, with
+// the bit clear), or the compositor's pixel by pixel for the other modes. The same pixels as
+// Compositor::Shape on each pixel. Keeps a reference to the compositor.
+class ShapeRunBlend {
+public:
+	ShapeRunBlend(const Compositor& compositor, bool highBit);
+
+	void Draw(uint8* pixels, int32 count) const;
+
+private:
+	enum Kind : uint8 {
+		kFill,
+		kAlpha,
+		kNothing,
+		kEach
+	};
+
+	const Compositor& fCompositor;
+	Kind fKind;
+	bool fHighBit;
+	uint32 fValue;
+	AlphaSpan fAlpha;
+};
+
+// How a compositor draws rows of antialiased coverage, decided once for a glyph or a whole
+// text: the coverage blend of SpanBlend.h for B_OP_ALPHA, B_OP_COPY and B_OP_OVER, the
+// compositor's pixel by pixel for the other modes. The same pixels as Compositor::Coverage on
+// each pixel. Keeps a reference to the compositor.
+class CoverageRunBlend {
+public:
+	explicit CoverageRunBlend(const Compositor& compositor);
+
+	void Draw(uint8* pixels, const uint8* coverage, int32 count) const;
+
+private:
+	const Compositor& fCompositor;
+	bool fEach;
+	CoverageSpan fSpan;
 };
 
 // The luma by which B_OP_MIN and B_OP_MAX compare colours.

@@ -217,6 +217,13 @@ Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 	IntRect rows = shape.Frame() & fClip;
 	if (!rows.IsValid())
 		return;
+	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+	ShapeRunBlend high(compositor, true);
+	ShapeRunBlend low(compositor, false);
+	int32 patternX = 0;
+	int32 patternY = 0;
+	round_coordinate(fOrigin.x, &patternX);
+	round_coordinate(fOrigin.y, &patternY);
 	for (int32 y = rows.top; y <= rows.bottom; y++) {
 		PixelSpan spans[2];
 		int32 count;
@@ -228,24 +235,24 @@ Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 			int32 left = std::max(spans[i].left, fClip.left);
 			int32 right = std::min(spans[i].right, fClip.right);
 			if (left <= right)
-				_Run(y, left, right);
+				_Run(y, left, right, patternX, patternY, high, low, compositor);
 		}
 	}
 }
 
 // Draws the shape pixels left..right of row y, already clipped.
 void
-Painter::_Run(int32 y, int32 left, int32 right)
+Painter::_Run(int32 y, int32 left, int32 right, int32 patternX, int32 patternY,
+	const ShapeRunBlend& high, const ShapeRunBlend& low, const Compositor& compositor)
 {
-	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
-	int32 patternX = 0;
-	int32 patternY = 0;
-	round_coordinate(fOrigin.x, &patternX);
-	round_coordinate(fOrigin.y, &patternY);
 	uint8 bits = fPattern.data[(y - patternY) & 7];
 	uint8* pixels = fTarget.PixelAt(left, y);
-	if (bits == 0xFF || bits == 0x00) {
-		compositor.ShapeRun(pixels, right - left + 1, bits == 0xFF);
+	if (bits == 0xFF) {
+		high.Draw(pixels, right - left + 1);
+		return;
+	}
+	if (bits == 0x00) {
+		low.Draw(pixels, right - left + 1);
 		return;
 	}
 	for (int32 x = left; x <= right; x++, pixels += 4)

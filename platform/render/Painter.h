@@ -30,7 +30,9 @@
 
 namespace BPrivate {
 
+class Compositor;
 class RoundRectShape;
+class ShapeRunBlend;
 
 class Painter {
 public:
@@ -89,7 +91,8 @@ public:
 private:
 	bool _Frame(BRect rect, IntRect* frame) const;
 	void _FillShape(const RoundRectShape& shape, bool stroke);
-	void _Run(int32 y, int32 left, int32 right);
+	void _Run(int32 y, int32 left, int32 right, int32 patternX, int32 patternY,
+		const ShapeRunBlend& high, const ShapeRunBlend& low, const Compositor& compositor);
 	void _DrawGlyph(const Glyph& glyph, int32 x, int32 y);
 
 	PixelBufferView fTarget;

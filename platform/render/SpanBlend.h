@@ -1,0 +1,98 @@
+// Blending whole runs of pixels: a run of one colour at one alpha (a shape's row in
+// B_OP_ALPHA), a run of one pixel value (B_OP_COPY, B_OP_OVER), and a run of one colour under
+// varying coverage (a glyph's row). What stays the same along the run is worked out once, in
+// the make_ functions, so that the loops do only what changes from pixel to pixel.
+//
+// Pure functions on the caller's pixels: any thread may call them on pixels of its own.
+//
+// Each blend has a plain C++ form and, on x86-64, an SSE2 form (part of every x86-64
+// processor) that writes the same bytes; the unsuffixed function picks the SSE2 form where it is
+// built. The forms are exact: for the blend of Blend.h,
+//   round((c·a + old·(255 − a)) / 255) = ((c·a + 128) + old·(255 − a)) · 257 >> 16
+// for every c, old, a in 0..255, since (v + (v >> 8)) >> 8 = v · 257 >> 16 for v < 65536 and no
+// sum exceeds 255·255 + 128. The source term c·a + 128 is the same along a run of one colour.
+#ifndef VORN_RENDER_SPAN_BLEND_H
+#define VORN_RENDER_SPAN_BLEND_H
+
+#include <GraphicsDefs.h>
+
+namespace BPrivate {
+
+#if defined(__SSE2__)
+inline constexpr bool kHaveVectorBlend = true;
+#else
+inline constexpr bool kHaveVectorBlend = false;
+#endif
+
+// One colour blended by its alpha a over a run (B_OP_ALPHA): each channel becomes
+// round((c·a + old·(255 − a)) / 255); alpha becomes source-over in a B_RGBA32 destination and 255
+// in B_RGB32. Per byte of a pixel (blue, green, red, alpha).
+struct AlphaSpan {
+	uint16 source[4];
+	uint16 keep[4];
+};
+
+AlphaSpan make_alpha_span(rgb_color color, bool destinationHasAlpha);
+
+void blend_alpha_span(uint8* pixels, int32 count, const AlphaSpan& span);
+void blend_alpha_span_plain(uint8* pixels, int32 count, const AlphaSpan& span);
+void blend_alpha_span_vector(uint8* pixels, int32 count, const AlphaSpan& span);
+
+// Writes value (0xAARRGGBB) to count pixels.
+void fill_span(uint8* pixels, int32 count, uint32 value);
+void fill_span_plain(uint8* pixels, int32 count, uint32 value);
+void fill_span_vector(uint8* pixels, int32 count, uint32 value);
+
+// One colour drawn through 8-bit coverage k: each byte of a pixel with k > 0 becomes
+// round((c·α + old·(255 − α)) / 255) with α = round(alphaScale · k / 255), and in a B_RGB32
+// destination its alpha byte 255; pixels with k = 0 stay as they are. That is the text of
+// B_OP_ALPHA (c the high colour with alpha byte 255, alphaScale the high alpha: the alpha blends
+// source-over) and of B_OP_COPY and B_OP_OVER (c the high colour with its alpha, alphaScale
+// 255: every byte moves toward c by k / 255).
+struct CoverageSpan {
+	uint16 color[4];
+	uint16 alphaScale;
+	bool opaque;
+	// What full coverage writes when alphaScale is 255.
+	uint32 solid;
+};
+
+CoverageSpan make_coverage_span(rgb_color color, uint8 alphaScale, bool destinationHasAlpha);
+
+void blend_coverage_span(uint8* pixels, const uint8* coverage, int32 count,
+	const CoverageSpan& span);
+void blend_coverage_span_plain(uint8* pixels, const uint8* coverage, int32 count,
+	const CoverageSpan& span);
+void blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
+	const CoverageSpan& span);
+
+inline void
+blend_alpha_span(uint8* pixels, int32 count, const AlphaSpan& span)
+{
+	if constexpr (kHaveVectorBlend)
+		blend_alpha_span_vector(pixels, count, span);
+	else
+		blend_alpha_span_plain(pixels, count, span);
+}
+
+inline void
+fill_span(uint8* pixels, int32 count, uint32 value)
+{
+	if constexpr (kHaveVectorBlend)
+		fill_span_vector(pixels, count, value);
+	else
+		fill_span_plain(pixels, count, value);
+}
+
+inline void
+blend_coverage_span(uint8* pixels, const uint8* coverage, int32 count, const CoverageSpan& span)
+{
+	if constexpr (kHaveVectorBlend)
+		blend_coverage_span_vector(pixels, coverage, count, span);
+	else
+		blend_coverage_span_plain(pixels, coverage, count, span);
+}
+
+} // namespace BPrivate
+
+#endif

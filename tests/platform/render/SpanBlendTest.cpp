@@ -1,0 +1,200 @@
+#include "render/SpanBlend.h"
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/Compositor.h"
+
+namespace {
+
+using namespace BPrivate;
+
+// Pixel i of a reference row: every channel runs through all 256 values, each in its own order.
+void
+FillRow(uint8* row, int32 count, int32 shift)
+{
+	for (int32 i = 0; i < count; i++) {
+		uint8* pixel = row + i * 4;
+		int32 value = (i + shift) & 255;
+		pixel[kBlueByte] = uint8(value);
+		pixel[kGreenByte] = uint8(255 - value);
+		pixel[kRedByte] = uint8(value * 7);
+		pixel[kAlphaByte] = uint8(value * 13 + 5);
+	}
+}
+
+// A colour whose channels take value in different orders.
+rgb_color
+ColorFor(int32 value, uint8 alpha)
+{
+	return make_color(uint8(value ^ 0x5A), uint8(255 - value), uint8(value), alpha);
+}
+
+// Runs of every colour at every alpha over every old value, in both colour spaces: the plain
+// and the SSE2 form write the bytes Compositor::Shape writes pixel by pixel. 2 × 16.7 M pixels.
+TEST(SpanBlend, AlphaSpansAreTheCompositorsPixelsForEveryInput)
+{
+	constexpr int32 kCount = 256;
+	std::vector<uint8> original(kCount * 4);
+	FillRow(original.data(), kCount, 0);
+	std::vector<uint8> plain(kCount * 4);
+	std::vector<uint8> vector(kCount * 4);
+	std::vector<uint8> reference(kCount * 4);
+	for (bool hasAlpha : {false, true}) {
+		for (int32 alpha = 0; alpha <= 255; alpha++) {
+			for (int32 value = 0; value <= 255; value++) {
+				rgb_color color = ColorFor(value, uint8(alpha));
+				AlphaSpan span = make_alpha_span(color, hasAlpha);
+				plain = original;
+				vector = original;
+				reference = original;
+				blend_alpha_span_plain(plain.data(), kCount, span);
+				blend_alpha_span_vector(vector.data(), kCount, span);
+				Compositor compositor(B_OP_ALPHA, color, color, hasAlpha);
+				for (int32 i = 0; i < kCount; i++)
+					compositor.Shape(reference.data() + i * 4, true);
+				ASSERT_EQ(plain, reference) << "alpha " << alpha << " colour " << value
+					<< " destination alpha " << hasAlpha;
+				ASSERT_EQ(vector, plain) << "alpha " << alpha << " colour " << value
+					<< " destination alpha " << hasAlpha;
+			}
+		}
+	}
+}
+
+// Every length and byte offset around the SSE2 form's blocks of 8, 4, 2 and 1: the run's pixels
+// blended, the bytes around it untouched.
+TEST(SpanBlend, SpansOfEveryLengthTouchOnlyTheirPixels)
+{
+	constexpr int32 kGuard = 8;
+	const AlphaSpan span = make_alpha_span(make_color(200, 100, 50, 77), true);
+	for (int32 offset = 0; offset < 4; offset++) {
+		for (int32 count = 0; count <= 41; count++) {
+			std::vector<uint8> original(size_t(count + 2 * kGuard) * 4 + offset);
+			for (size_t i = 0; i < original.size(); i++)
+				original[i] = uint8(i * 31 + 7);
+			for (int32 form = 0; form < 4; form++) {
+				std::vector<uint8> expected = original;
+				std::vector<uint8> actual = original;
+				uint8* expectedRun = expected.data() + offset + kGuard * 4;
+				uint8* actualRun = actual.data() + offset + kGuard * 4;
+				if (form < 2) {
+					Compositor compositor(B_OP_ALPHA, make_color(200, 100, 50, 77), {}, true);
+					for (int32 i = 0; i < count; i++)
+						compositor.Shape(expectedRun + i * 4, true);
+					if (form == 0)
+						blend_alpha_span_plain(actualRun, count, span);
+					else
+						blend_alpha_span_vector(actualRun, count, span);
+				} else {
+					for (int32 i = 0; i < count; i++)
+						write_pixel(expectedRun + i * 4, make_color(1, 2, 3, 4));
+					if (form == 2)
+						fill_span_plain(actualRun, count, 0x04010203);
+					else
+						fill_span_vector(actualRun, count, 0x04010203);
+				}
+				ASSERT_EQ(actual, expected) << "form " << form << " offset " << offset
+					<< " count " << count;
+			}
+		}
+	}
+}
+
+// The coverage blend against Compositor::Coverage pixel by pixel, for coverage mixed within
+// each block of four (zeros and full coverage among it).
+void
+ExpectCoverageLikeCompositor(drawing_mode mode, rgb_color high, bool hasAlpha,
+	const std::vector<uint8>& coverage, const std::vector<uint8>& original)
+{
+	int32 count = int32(coverage.size());
+	Compositor compositor(mode, high, make_color(1, 2, 3, 4), hasAlpha);
+	std::vector<uint8> reference = original;
+	for (int32 i = 0; i < count; i++)
+		compositor.Coverage(reference.data() + i * 4, coverage[i]);
+	uint8 alphaScale = mode == B_OP_ALPHA ? high.alpha : 255;
+	rgb_color color = high;
+	if (mode == B_OP_ALPHA)
+		color.alpha = 255;
+	CoverageSpan span = make_coverage_span(color, alphaScale, hasAlpha);
+	std::vector<uint8> plain = original;
+	std::vector<uint8> vector = original;
+	blend_coverage_span_plain(plain.data(), coverage.data(), count, span);
+	blend_coverage_span_vector(vector.data(), coverage.data(), count, span);
+	ASSERT_EQ(plain, reference) << "mode " << mode << " high " << int(high.red) << "/"
+		<< int(high.green) << "/" << int(high.blue) << "/" << int(high.alpha)
+		<< " destination alpha " << hasAlpha;
+	ASSERT_EQ(vector, plain) << "mode " << mode << " high " << int(high.red) << "/"
+		<< int(high.green) << "/" << int(high.blue) << "/" << int(high.alpha)
+		<< " destination alpha " << hasAlpha;
+}
+
+// Every coverage over every old value for every high alpha in B_OP_ALPHA (16.7 M pixels a
+// colour space), and every coverage, old value and colour in B_OP_COPY (16.7 M more).
+TEST(SpanBlend, CoverageSpansAreTheCompositorsPixelsForEveryInput)
+{
+	constexpr int32 kCount = 256;
+	std::vector<uint8> original(kCount * 4);
+	FillRow(original.data(), kCount, 0);
+	std::vector<uint8> coverage(kCount);
+	for (int32 shift = 0; shift <= 255; shift++) {
+		// Pixel i meets coverage (shift + 37 i) mod 256: over all shifts, every pair.
+		for (int32 i = 0; i < kCount; i++)
+			coverage[i] = uint8(shift + 37 * i);
+		for (int32 alpha = 0; alpha <= 255; alpha++) {
+			for (bool hasAlpha : {false, true}) {
+				ExpectCoverageLikeCompositor(B_OP_ALPHA, ColorFor(alpha * 3 + shift, uint8(alpha)),
+					hasAlpha, coverage, original);
+				if (HasFatalFailure())
+					return;
+			}
+		}
+		for (int32 value = 0; value <= 255; value++) {
+			ExpectCoverageLikeCompositor(B_OP_COPY, ColorFor(value, uint8(value * 5 + shift)),
+				(value & 1) != 0, coverage, original);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+}
+
+// Glyph rows of every length, at every byte offset, with random coverage: OVER like COPY, and
+// the bytes around the row untouched.
+TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
+{
+	const uint32 seed = 20261222;
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	constexpr int32 kGuard = 4;
+	for (int32 offset = 0; offset < 4; offset++) {
+		for (int32 count = 0; count <= 41; count++) {
+			std::vector<uint8> coverage(count);
+			for (uint8& value : coverage) {
+				uint32 pick = random() % 4;
+				value = pick == 0 ? 0 : pick == 1 ? 255 : uint8(random());
+			}
+			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4 + offset);
+			for (uint8& byte : padded)
+				byte = uint8(random());
+			for (drawing_mode mode : {B_OP_OVER, B_OP_ALPHA}) {
+				rgb_color high = make_color(uint8(random()), uint8(random()), uint8(random()),
+					uint8(random()));
+				Compositor compositor(mode, high, {}, offset % 2 == 0);
+				std::vector<uint8> expected = padded;
+				std::vector<uint8> actual = padded;
+				uint8* expectedRow = expected.data() + offset + kGuard * 4;
+				uint8* actualRow = actual.data() + offset + kGuard * 4;
+				for (int32 i = 0; i < count; i++)
+					compositor.Coverage(expectedRow + i * 4, coverage[i]);
+				compositor.CoverageRun(actualRow, coverage.data(), count);
+				ASSERT_EQ(actual, expected) << "mode " << mode << " offset " << offset
+					<< " count " << count;
+			}
+		}
+	}
+}
+
+} // namespace
