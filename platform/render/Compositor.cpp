@@ -259,4 +259,19 @@ CoverageRunBlend::Draw(uint8* pixels, const uint8* coverage, int32 count) const
 		fCompositor.Coverage(pixels + i * 4, coverage[i]);
 }
 
+void
+CoverageRunBlend::DrawRect(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height) const
+{
+	if (!fEach) {
+		blend_coverage_rect(pixels, bytesPerRow, coverage, coverageStride, width, height,
+			fSpan);
+		return;
+	}
+	for (int32 y = 0; y < height; y++) {
+		Draw(pixels + ptrdiff_t(y) * bytesPerRow, coverage + ptrdiff_t(y) * coverageStride,
+			width);
+	}
+}
+
 } // namespace BPrivate

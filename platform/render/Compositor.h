@@ -107,6 +107,9 @@ public:
 	explicit CoverageRunBlend(const Compositor& compositor);
 
 	void Draw(uint8* pixels, const uint8* coverage, int32 count) const;
+	// height rows of width pixels, bytesPerRow apart, from coverage rows coverageStride apart.
+	void DrawRect(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
+		int32 width, int32 height) const;
 
 private:
 	const Compositor& fCompositor;

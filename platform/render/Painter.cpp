@@ -246,7 +246,7 @@ Painter::_Run(int32 y, int32 left, int32 right, int32 patternX, int32 patternY,
 	const ShapeRunBlend& high, const ShapeRunBlend& low, const Compositor& compositor)
 {
 	uint8 bits = fPattern.data[(y - patternY) & 7];
-	uint8* pixels = fTarget.PixelAt(left, y);
+	uint8* pixels = _PixelAt(left, y);
 	if (bits == 0xFF) {
 		high.Draw(pixels, right - left + 1);
 		return;
@@ -343,10 +343,12 @@ Painter::DrawString(const FontFace& face, float size, const char* text, size_t l
 	float startX = baseline.x + fOrigin.x;
 	int32 row;
 	if (round_coordinate(baseline.y + fOrigin.y, &row)) {
+		Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+		CoverageRunBlend blend(compositor);
 		for (const PlacedGlyph& placed : glyphs) {
 			int32 column;
 			if (round_coordinate(startX + placed.penX, &column))
-				_DrawGlyph(*placed.glyph, column, row);
+				_DrawGlyph(*placed.glyph, column, row, blend);
 		}
 	}
 	if (width != nullptr)
@@ -356,7 +358,7 @@ Painter::DrawString(const FontFace& face, float size, const char* text, size_t l
 
 // Draws glyph with its pen at the top-left corner of pixel (x, baseline).
 void
-Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline)
+Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline, const CoverageRunBlend& blend)
 {
 	if (glyph.width == 0 || glyph.height == 0)
 		return;
@@ -365,14 +367,10 @@ Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline)
 	IntRect visible = box & fClip;
 	if (!visible.IsValid())
 		return;
-	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
-	for (int32 y = visible.top; y <= visible.bottom; y++) {
-		const uint8* coverage = glyph.coverage.data() + size_t(y - box.top) * glyph.width
-			+ (visible.left - box.left);
-		uint8* target = fTarget.PixelAt(visible.left, y);
-		for (int32 x = visible.left; x <= visible.right; x++, target += 4, coverage++)
-			compositor.Coverage(target, *coverage);
-	}
+	const uint8* coverage = glyph.coverage.data() + size_t(visible.top - box.top) * glyph.width
+		+ (visible.left - box.left);
+	blend.DrawRect(_PixelAt(visible.left, visible.top), fTarget.bytesPerRow, coverage,
+		glyph.width, visible.Width(), visible.Height());
 }
 
 PixelBuffer

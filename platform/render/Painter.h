@@ -31,6 +31,7 @@
 namespace BPrivate {
 
 class Compositor;
+class CoverageRunBlend;
 class RoundRectShape;
 class ShapeRunBlend;
 
@@ -90,10 +91,15 @@ public:
 
 private:
 	bool _Frame(BRect rect, IntRect* frame) const;
+	// Pixel (x, y) of the target, whose pixels are 4 bytes in every space a painter draws.
+	uint8* _PixelAt(int32 x, int32 y) const
+	{
+		return fTarget.bits + ptrdiff_t(y) * fTarget.bytesPerRow + ptrdiff_t(x) * 4;
+	}
 	void _FillShape(const RoundRectShape& shape, bool stroke);
 	void _Run(int32 y, int32 left, int32 right, int32 patternX, int32 patternY,
 		const ShapeRunBlend& high, const ShapeRunBlend& low, const Compositor& compositor);
-	void _DrawGlyph(const Glyph& glyph, int32 x, int32 y);
+	void _DrawGlyph(const Glyph& glyph, int32 x, int32 y, const CoverageRunBlend& blend);
 
 	PixelBufferView fTarget;
 	status_t fStatus;

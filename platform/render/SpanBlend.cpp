@@ -12,7 +12,7 @@ namespace BPrivate {
 
 namespace {
 
-// (value + 128) / 255 rounded down, for value + 128 < 65536: round(value / 255).
+// (sum · 257) >> 16 = round((sum − 128) / 255) for sum < 65536.
 constexpr uint32
 finish(uint32 sum)
 {
@@ -66,6 +66,10 @@ make_alpha_span(rgb_color color, bool destinationHasAlpha)
 		span.source[kAlphaByte] = uint16(255 * 255 + 128);
 		span.keep[kAlphaByte] = 0;
 	}
+	for (int32 i = 4; i < 8; i++) {
+		span.source[i] = span.source[i - 4];
+		span.keep[i] = span.keep[i - 4];
+	}
 	return span;
 }
 
@@ -87,10 +91,12 @@ CoverageSpan
 make_coverage_span(rgb_color color, uint8 alphaScale, bool destinationHasAlpha)
 {
 	CoverageSpan span;
-	span.color[kBlueByte] = color.blue;
-	span.color[kGreenByte] = color.green;
-	span.color[kRedByte] = color.red;
-	span.color[kAlphaByte] = color.alpha;
+	for (int32 i = 0; i < 8; i += 4) {
+		span.color[i + kBlueByte] = color.blue;
+		span.color[i + kGreenByte] = color.green;
+		span.color[i + kRedByte] = color.red;
+		span.color[i + kAlphaByte] = color.alpha;
+	}
 	span.alphaScale = alphaScale;
 	span.opaque = !destinationHasAlpha;
 	if (span.opaque)
@@ -107,18 +113,19 @@ blend_coverage_span_plain(uint8* pixels, const uint8* coverage, int32 count,
 		blend_coverage_pixel(pixels + i * 4, coverage[i], span);
 }
 
+void
+blend_coverage_rect_plain(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+{
+	for (int32 y = 0; y < height; y++) {
+		blend_coverage_span_plain(pixels + ptrdiff_t(y) * bytesPerRow,
+			coverage + ptrdiff_t(y) * coverageStride, width, span);
+	}
+}
+
 #if defined(__SSE2__)
 
 namespace {
-
-// Two pixels' worth of the four 16-bit values, lane i holding byte i % 4.
-__m128i
-lanes(const uint16 values[4])
-{
-	return _mm_setr_epi16(short(values[0]), short(values[1]), short(values[2]),
-		short(values[3]), short(values[0]), short(values[1]), short(values[2]),
-		short(values[3]));
-}
 
 // ((source + old · keep) · 257) >> 16 on two pixels widened to 16 bits a byte.
 inline __m128i
@@ -127,45 +134,183 @@ blend_lanes(__m128i old, __m128i source, __m128i keep, __m128i scale)
 	return _mm_mulhi_epu16(_mm_add_epi16(source, _mm_mullo_epi16(old, keep)), scale);
 }
 
+// Up to four pixels, whole vectors in and out; the unused lanes carry whatever they held.
+class AlphaBlender {
+public:
+	explicit AlphaBlender(const AlphaSpan& span)
+		:
+		fSource(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.source))),
+		fKeep(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.keep))),
+		fScale(_mm_set1_epi16(257)),
+		fZero(_mm_setzero_si128())
+	{
+	}
+
+	__m128i Four(__m128i pixels) const
+	{
+		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
+				fScale),
+			blend_lanes(_mm_unpackhi_epi8(pixels, fZero), fSource, fKeep, fScale));
+	}
+
+	__m128i Two(__m128i pixels) const
+	{
+		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
+				fScale), fZero);
+	}
+
+private:
+	__m128i fSource;
+	__m128i fKeep;
+	__m128i fScale;
+	__m128i fZero;
+};
+
+inline __m128i
+load_one(const uint8* pixel)
+{
+	int32 value;
+	std::memcpy(&value, pixel, 4);
+	return _mm_cvtsi32_si128(value);
+}
+
+inline void
+store_one(uint8* pixel, __m128i value)
+{
+	int32 bits = _mm_cvtsi128_si32(value);
+	std::memcpy(pixel, &bits, 4);
+}
+
+inline __m128i
+load_two(const uint8* pixels)
+{
+	return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+}
+
+inline void
+store_two(uint8* pixels, __m128i value)
+{
+	_mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), value);
+}
+
+inline __m128i
+load_four(const uint8* pixels)
+{
+	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
+inline void
+store_four(uint8* pixels, __m128i value)
+{
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), value);
+}
+
+// Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
+class CoverageBlender {
+public:
+	explicit CoverageBlender(const CoverageSpan& span)
+		:
+		fColor(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.color))),
+		fAlphaScale(_mm_set1_epi16(short(span.alphaScale))),
+		fFull(_mm_set1_epi16(255)),
+		fHalf(_mm_set1_epi16(128)),
+		fScale(_mm_set1_epi16(257)),
+		fZero(_mm_setzero_si128()),
+		fOpaque(span.opaque ? _mm_set1_epi32(int(0xFF000000)) : _mm_setzero_si128()),
+		fScaled(span.alphaScale != 255)
+	{
+	}
+
+	__m128i Four(__m128i old, uint32 four) const
+	{
+		// Each pixel's coverage in the four bytes of its pixel.
+		__m128i k = _mm_cvtsi32_si128(int(four));
+		k = _mm_unpacklo_epi8(k, k);
+		k = _mm_unpacklo_epi16(k, k);
+		__m128i result = _mm_packus_epi16(_Two(_mm_unpacklo_epi8(old, fZero),
+				_mm_unpacklo_epi8(k, fZero)),
+			_Two(_mm_unpackhi_epi8(old, fZero), _mm_unpackhi_epi8(k, fZero)));
+		// The alpha byte of a written B_RGB32 pixel is 255; uncovered pixels keep theirs.
+		return _mm_or_si128(result, _mm_andnot_si128(_mm_cmpeq_epi32(k, fZero), fOpaque));
+	}
+
+private:
+	__m128i _Two(__m128i old, __m128i alpha) const
+	{
+		if (fScaled) {
+			alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, fAlphaScale), fHalf),
+				fScale);
+		}
+		__m128i sum = _mm_add_epi16(_mm_mullo_epi16(fColor, alpha),
+			_mm_mullo_epi16(old, _mm_sub_epi16(fFull, alpha)));
+		return _mm_mulhi_epu16(_mm_add_epi16(sum, fHalf), fScale);
+	}
+
+	__m128i fColor;
+	__m128i fAlphaScale;
+	__m128i fFull;
+	__m128i fHalf;
+	__m128i fScale;
+	__m128i fZero;
+	__m128i fOpaque;
+	bool fScaled;
+};
+
+inline void
+blend_coverage_row(uint8* pixels, const uint8* coverage, int32 count,
+	const CoverageBlender& blender, const CoverageSpan& span)
+{
+	const bool solid = span.alphaScale == 255;
+	int32 i = 0;
+	for (; i + 4 <= count; i += 4) {
+		uint32 four;
+		std::memcpy(&four, coverage + i, 4);
+		if (four == 0)
+			continue;
+		uint8* block = pixels + i * 4;
+		if (four == 0xFFFFFFFF && solid)
+			store_four(block, _mm_set1_epi32(int(span.solid)));
+		else
+			store_four(block, blender.Four(load_four(block), four));
+	}
+	if (i + 2 <= count) {
+		uint32 two = uint32(coverage[i]) | uint32(coverage[i + 1]) << 8;
+		if (two != 0) {
+			uint8* block = pixels + i * 4;
+			store_two(block, blender.Four(load_two(block), two));
+		}
+		i += 2;
+	}
+	if (i < count && coverage[i] != 0) {
+		uint8* block = pixels + i * 4;
+		store_one(block, blender.Four(load_one(block), coverage[i]));
+	}
+}
+
 } // namespace
 
 void
 blend_alpha_span_vector(uint8* pixels, int32 count, const AlphaSpan& span)
 {
-	const __m128i source = lanes(span.source);
-	const __m128i keep = lanes(span.keep);
-	const __m128i scale = _mm_set1_epi16(257);
-	const __m128i zero = _mm_setzero_si128();
+	const AlphaBlender blender(span);
 	int32 i = 0;
 	for (; i + 8 <= count; i += 8) {
-		__m128i* first = reinterpret_cast<__m128i*>(pixels + i * 4);
-		__m128i* second = reinterpret_cast<__m128i*>(pixels + i * 4 + 16);
-		__m128i a = _mm_loadu_si128(first);
-		__m128i b = _mm_loadu_si128(second);
-		__m128i a0 = blend_lanes(_mm_unpacklo_epi8(a, zero), source, keep, scale);
-		__m128i a1 = blend_lanes(_mm_unpackhi_epi8(a, zero), source, keep, scale);
-		__m128i b0 = blend_lanes(_mm_unpacklo_epi8(b, zero), source, keep, scale);
-		__m128i b1 = blend_lanes(_mm_unpackhi_epi8(b, zero), source, keep, scale);
-		_mm_storeu_si128(first, _mm_packus_epi16(a0, a1));
-		_mm_storeu_si128(second, _mm_packus_epi16(b0, b1));
+		uint8* block = pixels + i * 4;
+		__m128i first = load_four(block);
+		__m128i second = load_four(block + 16);
+		store_four(block, blender.Four(first));
+		store_four(block + 16, blender.Four(second));
 	}
 	if (i + 4 <= count) {
-		__m128i* block = reinterpret_cast<__m128i*>(pixels + i * 4);
-		__m128i a = _mm_loadu_si128(block);
-		__m128i a0 = blend_lanes(_mm_unpacklo_epi8(a, zero), source, keep, scale);
-		__m128i a1 = blend_lanes(_mm_unpackhi_epi8(a, zero), source, keep, scale);
-		_mm_storeu_si128(block, _mm_packus_epi16(a0, a1));
+		store_four(pixels + i * 4, blender.Four(load_four(pixels + i * 4)));
 		i += 4;
 	}
 	if (i + 2 <= count) {
-		uint8* pair = pixels + i * 4;
-		__m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair));
-		__m128i a0 = blend_lanes(_mm_unpacklo_epi8(a, zero), source, keep, scale);
-		_mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_packus_epi16(a0, zero));
+		store_two(pixels + i * 4, blender.Two(load_two(pixels + i * 4)));
 		i += 2;
 	}
 	if (i < count)
-		blend_alpha_pixel(pixels + i * 4, span);
+		store_one(pixels + i * 4, blender.Two(load_one(pixels + i * 4)));
 }
 
 void
@@ -174,8 +319,12 @@ fill_span_vector(uint8* pixels, int32 count, uint32 value)
 	const __m128i block = _mm_set1_epi32(int(value));
 	int32 i = 0;
 	for (; i + 4 <= count; i += 4)
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4), block);
-	for (; i < count; i++)
+		store_four(pixels + i * 4, block);
+	if (i + 2 <= count) {
+		store_two(pixels + i * 4, block);
+		i += 2;
+	}
+	if (i < count)
 		store_pixel(pixels + i * 4, value);
 }
 
@@ -183,54 +332,18 @@ void
 blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
-	const __m128i color = lanes(span.color);
-	const __m128i alphaScale = _mm_set1_epi16(short(span.alphaScale));
-	const bool scaled = span.alphaScale != 255;
-	const __m128i full = _mm_set1_epi16(255);
-	const __m128i half = _mm_set1_epi16(128);
-	const __m128i scale = _mm_set1_epi16(257);
-	const __m128i zero = _mm_setzero_si128();
-	const __m128i opaque = span.opaque ? _mm_set1_epi32(int(0xFF000000)) : zero;
-	const uint32 solid = span.solid;
-	int32 i = 0;
-	for (; i + 4 <= count; i += 4) {
-		uint32 four;
-		std::memcpy(&four, coverage + i, 4);
-		if (four == 0)
-			continue;
-		uint8* block = pixels + i * 4;
-		if (four == 0xFFFFFFFF && !scaled) {
-			fill_span_vector(block, 4, solid);
-			continue;
-		}
-		// Each pixel's coverage in the four bytes of its pixel, then widened to 16 bits.
-		__m128i k = _mm_cvtsi32_si128(int(four));
-		k = _mm_unpacklo_epi8(k, k);
-		k = _mm_unpacklo_epi16(k, k);
-		__m128i alpha0 = _mm_unpacklo_epi8(k, zero);
-		__m128i alpha1 = _mm_unpackhi_epi8(k, zero);
-		if (scaled) {
-			alpha0 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha0, alphaScale), half),
-				scale);
-			alpha1 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha1, alphaScale), half),
-				scale);
-		}
-		__m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-		__m128i old0 = _mm_unpacklo_epi8(old, zero);
-		__m128i old1 = _mm_unpackhi_epi8(old, zero);
-		__m128i sum0 = _mm_add_epi16(_mm_mullo_epi16(color, alpha0),
-			_mm_mullo_epi16(old0, _mm_sub_epi16(full, alpha0)));
-		__m128i sum1 = _mm_add_epi16(_mm_mullo_epi16(color, alpha1),
-			_mm_mullo_epi16(old1, _mm_sub_epi16(full, alpha1)));
-		__m128i result = _mm_packus_epi16(
-			_mm_mulhi_epu16(_mm_add_epi16(sum0, half), scale),
-			_mm_mulhi_epu16(_mm_add_epi16(sum1, half), scale));
-		// The alpha byte of a written B_RGB32 pixel is 255; uncovered pixels keep theirs.
-		__m128i written = _mm_andnot_si128(_mm_cmpeq_epi32(k, zero), opaque);
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(block), _mm_or_si128(result, written));
+	blend_coverage_row(pixels, coverage, count, CoverageBlender(span), span);
+}
+
+void
+blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+{
+	const CoverageBlender blender(span);
+	for (int32 y = 0; y < height; y++) {
+		blend_coverage_row(pixels + ptrdiff_t(y) * bytesPerRow,
+			coverage + ptrdiff_t(y) * coverageStride, width, blender, span);
 	}
-	for (; i < count; i++)
-		blend_coverage_pixel(pixels + i * 4, coverage[i], span);
 }
 
 #else
@@ -252,6 +365,14 @@ blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
 	blend_coverage_span_plain(pixels, coverage, count, span);
+}
+
+void
+blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+{
+	blend_coverage_rect_plain(pixels, bytesPerRow, coverage, coverageStride, width, height,
+		span);
 }
 
 #endif

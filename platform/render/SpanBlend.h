@@ -26,10 +26,11 @@ inline constexpr bool kHaveVectorBlend = false;
 
 // One colour blended by its alpha a over a run (B_OP_ALPHA): each channel becomes
 // round((c·a + old·(255 − a)) / 255); alpha becomes source-over in a B_RGBA32 destination and 255
-// in B_RGB32. Per byte of a pixel (blue, green, red, alpha).
+// in B_RGB32. Per byte of two pixels (blue, green, red, alpha, twice), as the SSE2 form loads
+// them.
 struct AlphaSpan {
-	uint16 source[4];
-	uint16 keep[4];
+	uint16 source[8];
+	uint16 keep[8];
 };
 
 AlphaSpan make_alpha_span(rgb_color color, bool destinationHasAlpha);
@@ -50,7 +51,8 @@ void fill_span_vector(uint8* pixels, int32 count, uint32 value);
 // source-over) and of B_OP_COPY and B_OP_OVER (c the high colour with its alpha, alphaScale
 // 255: every byte moves toward c by k / 255).
 struct CoverageSpan {
-	uint16 color[4];
+	// Per byte of two pixels, as for AlphaSpan.
+	uint16 color[8];
 	uint16 alphaScale;
 	bool opaque;
 	// What full coverage writes when alphaScale is 255.
@@ -65,6 +67,15 @@ void blend_coverage_span_plain(uint8* pixels, const uint8* coverage, int32 count
 	const CoverageSpan& span);
 void blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span);
+
+// The coverage blend over height rows of width pixels: a glyph's box, its rows bytesPerRow
+// apart in the pixels and coverageStride apart in the coverage.
+void blend_coverage_rect(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span);
+void blend_coverage_rect_plain(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span);
+void blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span);
 
 inline void
 blend_alpha_span(uint8* pixels, int32 count, const AlphaSpan& span)
@@ -91,6 +102,19 @@ blend_coverage_span(uint8* pixels, const uint8* coverage, int32 count, const Cov
 		blend_coverage_span_vector(pixels, coverage, count, span);
 	else
 		blend_coverage_span_plain(pixels, coverage, count, span);
+}
+
+inline void
+blend_coverage_rect(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+{
+	if constexpr (kHaveVectorBlend) {
+		blend_coverage_rect_vector(pixels, bytesPerRow, coverage, coverageStride, width, height,
+			span);
+	} else {
+		blend_coverage_rect_plain(pixels, bytesPerRow, coverage, coverageStride, width, height,
+			span);
+	}
 }
 
 } // namespace BPrivate

@@ -197,4 +197,45 @@ TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 	}
 }
 
+// A glyph's box in a wider picture: the rows blended alike by both forms and by the
+// compositor, the pixels between the rows untouched.
+TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
+{
+	const uint32 seed = 1214;
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	constexpr int32 kPictureWidth = 16;
+	constexpr int32 kStride = kPictureWidth * 4;
+	for (int32 width = 0; width <= 13; width++) {
+		for (int32 height = 0; height <= 5; height++) {
+			std::vector<uint8> coverage(size_t(width + 3) * size_t(height));
+			for (uint8& value : coverage)
+				value = random() % 3 == 0 ? 0 : uint8(random());
+			std::vector<uint8> picture(size_t(kStride) * size_t(height + 1));
+			for (uint8& byte : picture)
+				byte = uint8(random());
+			rgb_color high = make_color(uint8(random()), 0, uint8(random()), uint8(random()));
+			Compositor compositor(B_OP_ALPHA, high, {}, false);
+			rgb_color color = high;
+			color.alpha = 255;
+			CoverageSpan span = make_coverage_span(color, high.alpha, false);
+			std::vector<uint8> expected = picture;
+			std::vector<uint8> plain = picture;
+			std::vector<uint8> vector = picture;
+			for (int32 y = 0; y < height; y++) {
+				for (int32 x = 0; x < width; x++) {
+					compositor.Coverage(expected.data() + 4 + y * kStride + x * 4,
+						coverage[size_t(y) * size_t(width + 3) + size_t(x)]);
+				}
+			}
+			blend_coverage_rect_plain(plain.data() + 4, kStride, coverage.data(), width + 3,
+				width, height, span);
+			blend_coverage_rect_vector(vector.data() + 4, kStride, coverage.data(), width + 3,
+				width, height, span);
+			ASSERT_EQ(plain, expected) << width << " × " << height;
+			ASSERT_EQ(vector, expected) << width << " × " << height;
+		}
+	}
+}
+
 } // namespace
