@@ -79,11 +79,6 @@ private:
 // Compositor::Shape on each pixel. Keeps a reference to the compositor.
 class ShapeRunBlend {
 public:
-	ShapeRunBlend(const Compositor& compositor, bool highBit);
-
-	void Draw(uint8* pixels, int32 count) const;
-
-private:
 	enum Kind : uint8 {
 		kFill,
 		kAlpha,
@@ -91,6 +86,17 @@ private:
 		kEach
 	};
 
+	ShapeRunBlend(const Compositor& compositor, bool highBit);
+
+	void Draw(uint8* pixels, int32 count) const;
+
+	// For callers that pick the blend once for many runs: the kind, the value a kFill writes
+	// and the span a kAlpha blends.
+	Kind RunKind() const { return fKind; }
+	uint32 FillValue() const { return fValue; }
+	const AlphaSpan& Alpha() const { return fAlpha; }
+
+private:
 	const Compositor& fCompositor;
 	Kind fKind;
 	bool fHighBit;

@@ -211,29 +211,91 @@ Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
 		_FillShape(RoundRectShape(frame, xRadius, yRadius), true);
 }
 
+namespace {
+
+// Calls draw(pixels, count) on each run of rows' pixels inside visible.
+template<typename Draw>
+void
+for_each_run(const RoundRectRows& rows, const IntRect& visible, uint8* bits, int32 bytesPerRow,
+	Draw draw)
+{
+	for (int32 y = visible.top; y <= visible.bottom; y++) {
+		PixelSpan spans[2];
+		int32 count = rows.Spans(y, spans);
+		uint8* row = bits + ptrdiff_t(y) * bytesPerRow;
+		for (int32 i = 0; i < count; i++) {
+			int32 left = std::max(spans[i].left, visible.left);
+			int32 right = std::min(spans[i].right, visible.right);
+			if (left <= right)
+				draw(row + ptrdiff_t(left) * 4, right - left + 1);
+		}
+	}
+}
+
+bool
+is_uniform(const pattern& fill, uint8 bits)
+{
+	for (uint8 row : fill.data) {
+		if (row != bits)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
 void
 Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 {
-	IntRect rows = shape.Frame() & fClip;
-	if (!rows.IsValid())
+	IntRect visible = shape.Frame() & fClip;
+	if (!visible.IsValid())
 		return;
+	RoundRectRows rows(shape, stroke);
 	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
+
+	// A pattern of one bit everywhere draws every run alike: the blend is picked once.
+	bool uniformHigh = is_uniform(fPattern, 0xFF);
+	if (uniformHigh || is_uniform(fPattern, 0x00)) {
+		ShapeRunBlend blend(compositor, uniformHigh);
+		switch (blend.RunKind()) {
+			case ShapeRunBlend::kFill:
+			{
+				uint32 value = blend.FillValue();
+				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+					[value](uint8* pixels, int32 count) { fill_span(pixels, count, value); });
+				break;
+			}
+			case ShapeRunBlend::kAlpha:
+			{
+				const AlphaSpan& span = blend.Alpha();
+				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+					[&span](uint8* pixels, int32 count) {
+						blend_alpha_span(pixels, count, span);
+					});
+				break;
+			}
+			case ShapeRunBlend::kNothing:
+				break;
+			case ShapeRunBlend::kEach:
+				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+					[&blend](uint8* pixels, int32 count) { blend.Draw(pixels, count); });
+				break;
+		}
+		return;
+	}
+
 	ShapeRunBlend high(compositor, true);
 	ShapeRunBlend low(compositor, false);
 	int32 patternX = 0;
 	int32 patternY = 0;
 	round_coordinate(fOrigin.x, &patternX);
 	round_coordinate(fOrigin.y, &patternY);
-	for (int32 y = rows.top; y <= rows.bottom; y++) {
+	for (int32 y = visible.top; y <= visible.bottom; y++) {
 		PixelSpan spans[2];
-		int32 count;
-		if (stroke)
-			count = shape.StrokeSpans(y, spans);
-		else
-			count = shape.RowSpan(y, &spans[0]) ? 1 : 0;
+		int32 count = rows.Spans(y, spans);
 		for (int32 i = 0; i < count; i++) {
-			int32 left = std::max(spans[i].left, fClip.left);
-			int32 right = std::min(spans[i].right, fClip.right);
+			int32 left = std::max(spans[i].left, visible.left);
+			int32 right = std::min(spans[i].right, visible.right);
 			if (left <= right)
 				_Run(y, left, right, patternX, patternY, high, low, compositor);
 		}

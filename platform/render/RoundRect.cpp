@@ -46,6 +46,13 @@ RoundRectShape::_CoversColumn(int32 offset, double rowTerm) const
 	return dx * dx * ry * ry + rowTerm <= rx * rx * ry * ry;
 }
 
+double
+RoundRectShape::_RowTerm(int32 rowOffset) const
+{
+	double dy = double(fYRadius) - (rowOffset + 0.5);
+	return dy * dy * double(fXRadius) * double(fXRadius);
+}
+
 bool
 RoundRectShape::Contains(int32 x, int32 y) const
 {
@@ -68,8 +75,7 @@ RoundRectShape::RowSpan(int32 y, PixelSpan* span) const
 		return true;
 	}
 
-	double dy = ry - fy;
-	double rowTerm = dy * dy * rx * rx;
+	double rowTerm = _RowTerm(rowOffset);
 	int32 lastOffset = (fFrame.Width() - 1) / 2;
 
 	// A first guess from the ellipse, then exact steps to the first covered column.
@@ -110,6 +116,55 @@ RoundRectShape::StrokeSpans(int32 y, PixelSpan spans[2]) const
 	if (inner.right < outer.right)
 		spans[count++] = PixelSpan{inner.right + 1, outer.right};
 	return count;
+}
+
+RoundRectRows::RoundRectRows(const RoundRectShape& shape, bool stroke)
+	:
+	fStroke(stroke)
+{
+	_Build(shape, &fOuter, fOuterOffsets, &fMoreOuterOffsets);
+	if (stroke)
+		_Build(shape.Inner(), &fInner, fInnerOffsets, &fMoreInnerOffsets);
+}
+
+void
+RoundRectRows::_Build(const RoundRectShape& shape, Rows* rows, int32* inlineOffsets,
+	std::vector<int32>* moreOffsets)
+{
+	// An empty frame stays the empty IntRect(), whose rows hold nothing.
+	if (!shape.Frame().IsValid())
+		return;
+	rows->frame = shape.Frame();
+	double ry = shape.YRadius();
+	rows->lastOffset = (rows->frame.Width() - 1) / 2;
+	// The rows whose centre lies above the corner ellipses' centres, in the top half.
+	int32 cornerRows = 0;
+	while (cornerRows < (rows->frame.Height() + 1) / 2 && cornerRows + 0.5 < ry)
+		cornerRows++;
+	rows->cornerRows = cornerRows;
+	if (cornerRows == 0)
+		return;
+	int32* offsets = inlineOffsets;
+	if (cornerRows > kInlineRows) {
+		moreOffsets->resize(size_t(cornerRows));
+		offsets = moreOffsets->data();
+	}
+	rows->offsets = offsets;
+
+	// A column whose centre lies at or beyond the x radius is covered in every row, so the walk
+	// starts at the first such column (or past the last one when there is none) and, row by
+	// row, moves left while the next column is covered too: the covered columns of a row are
+	// those from its first one on, and they only grow from row to row.
+	double rx = shape.XRadius();
+	int32 offset = 0;
+	while (offset <= rows->lastOffset && offset + 0.5 < rx)
+		offset++;
+	for (int32 row = 0; row < cornerRows; row++) {
+		double rowTerm = shape._RowTerm(row);
+		while (offset > 0 && shape._CoversColumn(offset - 1, rowTerm))
+			offset--;
+		offsets[row] = offset;
+	}
 }
 
 } // namespace BPrivate

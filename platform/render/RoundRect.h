@@ -18,6 +18,8 @@
 #ifndef VORN_RENDER_ROUND_RECT_H
 #define VORN_RENDER_ROUND_RECT_H
 
+#include <vector>
+
 #include "IntRect.h"
 
 namespace BPrivate {
@@ -49,11 +51,85 @@ public:
 	int32 StrokeSpans(int32 y, PixelSpan spans[2]) const;
 
 private:
+	friend class RoundRectRows;
+
+	// The vertical term of corner row rowOffset (from the nearer horizontal edge); only for rows
+	// whose centre lies within the y radius.
+	double _RowTerm(int32 rowOffset) const;
 	bool _CoversColumn(int32 offset, double rowTerm) const;
 
 	IntRect fFrame;
 	float fXRadius;
 	float fYRadius;
+};
+
+// The rows of a shape, or of its stroke, worked out once for a whole drawing: the same spans as
+// RowSpan and StrokeSpans give. Each corner row's first covered column is found from the row
+// before by exact steps of the same test RowSpan makes (toward the middle rows the covered
+// columns only grow), so no row takes a square root.
+//
+// A plain value: any thread may use its own.
+class RoundRectRows {
+public:
+	RoundRectRows(const RoundRectShape& shape, bool stroke);
+	RoundRectRows(const RoundRectRows&) = delete;
+	RoundRectRows& operator=(const RoundRectRows&) = delete;
+
+	// The rows that may hold pixels.
+	const IntRect& Frame() const { return fOuter.frame; }
+	// The pixels of row y as up to two spans, left first; returns how many.
+	int32 Spans(int32 y, PixelSpan spans[2]) const
+	{
+		PixelSpan outer;
+		if (!fOuter.Span(y, &outer))
+			return 0;
+		PixelSpan inner;
+		if (!fStroke || !fInner.Span(y, &inner)) {
+			spans[0] = outer;
+			return 1;
+		}
+		int32 count = 0;
+		if (inner.left > outer.left)
+			spans[count++] = PixelSpan{outer.left, inner.left - 1};
+		if (inner.right < outer.right)
+			spans[count++] = PixelSpan{inner.right + 1, outer.right};
+		return count;
+	}
+
+private:
+	// One shape's rows: the first covered column of each corner row (counted from the nearer
+	// vertical edge; lastOffset + 1 when the row covers none).
+	struct Rows {
+		IntRect frame;
+		int32 cornerRows = 0;
+		int32 lastOffset = 0;
+		const int32* offsets = nullptr;
+
+		bool Span(int32 y, PixelSpan* span) const
+		{
+			if (y < frame.top || y > frame.bottom)
+				return false;
+			int32 rowOffset = y - frame.top < frame.bottom - y ? y - frame.top : frame.bottom - y;
+			int32 offset = rowOffset < cornerRows ? offsets[rowOffset] : 0;
+			if (offset > lastOffset)
+				return false;
+			*span = PixelSpan{frame.left + offset, frame.right - offset};
+			return true;
+		}
+	};
+
+	static constexpr int32 kInlineRows = 32;
+
+	void _Build(const RoundRectShape& shape, Rows* rows, int32* inlineOffsets,
+		std::vector<int32>* moreOffsets);
+
+	Rows fOuter;
+	Rows fInner;
+	bool fStroke;
+	int32 fOuterOffsets[kInlineRows];
+	int32 fInnerOffsets[kInlineRows];
+	std::vector<int32> fMoreOuterOffsets;
+	std::vector<int32> fMoreInnerOffsets;
 };
 
 } // namespace BPrivate

@@ -279,4 +279,74 @@ TEST(RoundRectShape, HugeShapesComputeOnlyTheRowsAsked)
 	EXPECT_EQ(span.left + span.right, 0);
 }
 
+// RoundRectRows against RowSpan and StrokeSpans, which work each row out on its own from the
+// ellipse: every row (and the rows just outside) of every frame up to 24 × 24 at every radius
+// pair in half pixels up to past the clamp, with some odd fractions; and larger shapes whose
+// corners hold more rows than the walk keeps inline.
+void
+ExpectRowsLikeTheShape(const IntRect& frame, float xRadius, float yRadius)
+{
+	RoundRectShape shape(frame, xRadius, yRadius);
+	for (bool stroke : {false, true}) {
+		RoundRectRows rows(shape, stroke);
+		for (int32 y = frame.top - 1; y <= frame.bottom + 1; y++) {
+			PixelSpan expected[2];
+			int32 expectedCount = stroke ? shape.StrokeSpans(y, expected)
+				: (shape.RowSpan(y, expected) ? 1 : 0);
+			PixelSpan actual[2];
+			int32 actualCount = rows.Spans(y, actual);
+			ASSERT_EQ(actualCount, expectedCount) << "frame " << frame.Width() << " × "
+				<< frame.Height() << ", radii " << xRadius << ", " << yRadius << ", stroke "
+				<< stroke << ", row " << y;
+			for (int32 i = 0; i < actualCount; i++) {
+				ASSERT_TRUE(actual[i].left == expected[i].left
+					&& actual[i].right == expected[i].right)
+					<< "frame " << frame.Width() << " × " << frame.Height() << ", radii "
+					<< xRadius << ", " << yRadius << ", stroke " << stroke << ", row " << y
+					<< ", span " << i << ": " << actual[i].left << ".." << actual[i].right
+					<< " instead of " << expected[i].left << ".." << expected[i].right;
+			}
+		}
+	}
+}
+
+TEST(RoundRectRows, GiveTheSpansOfTheShapeForEverySmallShape)
+{
+	std::vector<float> radii;
+	for (int32 half = 0; half <= 26; half++)
+		radii.push_back(half / 2.0f);
+	for (float odd : {-1.0f, 0.3f, 1.7f, 2.2f, 3.9f, 4.75f})
+		radii.push_back(odd);
+	for (int32 width = 1; width <= 24; width++) {
+		for (int32 height = 1; height <= 24; height++) {
+			IntRect frame(3, -2, 3 + width - 1, -2 + height - 1);
+			for (float xRadius : radii) {
+				for (float yRadius : radii) {
+					ExpectRowsLikeTheShape(frame, xRadius, yRadius);
+					if (HasFatalFailure())
+						return;
+				}
+			}
+		}
+	}
+}
+
+TEST(RoundRectRows, GiveTheSpansOfTheShapeForLargeRadii)
+{
+	const uint32 seed = 1703;
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	for (int32 i = 0; i < 200; i++) {
+		int32 width = 1 + int32(random() % 400);
+		int32 height = 1 + int32(random() % 400);
+		float xRadius = float(random() % 1000) / 4;
+		float yRadius = float(random() % 1000) / 4;
+		ExpectRowsLikeTheShape(IntRect(-7, 11, -7 + width - 1, 11 + height - 1), xRadius,
+			yRadius);
+		if (HasFatalFailure())
+			return;
+	}
+	ExpectRowsLikeTheShape(IntRect(0, 0, 1023, 767), 512, 384);
+}
+
 } // namespace
