@@ -4,14 +4,16 @@
 //                                 against each pixman form in alternating batches, then runs
 //                                 the Google benchmarks (their flags apply)
 //   vorn-bench-label --check      only the check
+//   vorn-bench-label --pairs      the pairs bench/instructions.sh counts, with a count each
 //   vorn-bench-label --paint=PAINTER --count=N
-//                                 paints N labels in one call, for callgrind
-//                                 (bench/label-instructions.sh); PAINTER is vorn, pixman (crisp
-//                                 shapes as boxes) or pixman-aa (antialiased trapezoids)
+//                                 paints N labels in one call, for callgrind; PAINTER is vorn,
+//                                 pixman (crisp shapes as boxes) or pixman-aa (antialiased
+//                                 trapezoids)
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,13 +72,13 @@ struct Painters {
 
 Painters* gPainters = nullptr;
 
-// The functions callgrind counts (--toggle-collect): the loops alone, after a first paint
-// outside them has filled every cache.
+// What callgrind counts (--toggle-collect): the loop alone, after a first paint outside it has
+// filled every cache.
 [[gnu::noinline]] void
-CountedVornLabels(Painters& painters, long count)
+CountedPaints(const std::function<void()>& paint, long count)
 {
 	for (long i = 0; i < count; i++)
-		painters.PaintVorn();
+		paint();
 }
 
 void
@@ -90,13 +92,6 @@ BM_LabelVorn(benchmark::State& state)
 BENCHMARK(BM_LabelVorn);
 
 #ifdef VORN_HAVE_PIXMAN
-[[gnu::noinline]] void
-CountedPixmanLabels(PixmanLabel& pixman, long count)
-{
-	for (long i = 0; i < count; i++)
-		pixman.Paint();
-}
-
 bool
 CheckSamePicture(Painters& painters, const char* name, PixmanLabel& pixman,
 	const PixelBuffer& patch, bool antialiased)
@@ -165,8 +160,9 @@ PaintForCount(Painters& painters, const std::string& paint, long count)
 		return 2;
 	}
 	if (paint == "vorn") {
-		painters.PaintVorn();
-		CountedVornLabels(painters, count);
+		std::function<void()> work = [&] { painters.PaintVorn(); };
+		work();
+		CountedPaints(work, count);
 		return 0;
 	}
 	if (paint != "pixman" && paint != "pixman-aa") {
@@ -175,8 +171,9 @@ PaintForCount(Painters& painters, const std::string& paint, long count)
 	}
 #ifdef VORN_HAVE_PIXMAN
 	PixmanLabel& pixman = paint == "pixman" ? *painters.boxes : *painters.trapezoids;
-	pixman.Paint();
-	CountedPixmanLabels(pixman, count);
+	std::function<void()> work = [&] { pixman.Paint(); };
+	work();
+	CountedPaints(work, count);
 	return 0;
 #else
 	std::fprintf(stderr, "vorn-bench-label: %s\n", kPixmanMissing);
@@ -208,6 +205,10 @@ main(int argc, char** argv)
 			count = std::strtol(value, nullptr, 10);
 		else if (std::strcmp(argv[i], "--check") == 0)
 			checkOnly = true;
+		else if (std::strcmp(argv[i], "--pairs") == 0) {
+			std::printf("vorn pixman 200\nvorn pixman-aa 200\n");
+			return 0;
+		}
 	}
 	if (!paint.empty())
 		return PaintForCount(painters, paint, count);
