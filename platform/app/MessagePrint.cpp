@@ -6,6 +6,8 @@
 
 #include <TypeConstants.h>
 
+#include "support/QuotedText.h"
+
 #include "MessageFields.h"
 #include "MessageFormat.h"
 #include "MessageTypes.h"
@@ -48,35 +50,6 @@ AppendCode(std::string& text, uint32 code)
 		AppendFormat(text, "0x%08x", code);
 }
 
-void
-AppendQuoted(std::string& text, std::string_view bytes)
-{
-	text += '"';
-	for (char character : bytes) {
-		uint8 byte = uint8(character);
-		switch (character) {
-			case '"':
-				text += "\\\"";
-				break;
-			case '\\':
-				text += "\\\\";
-				break;
-			case '\n':
-				text += "\\n";
-				break;
-			case '\t':
-				text += "\\t";
-				break;
-			default:
-				if (IsPrintable(byte) || byte >= 0x80)
-					text += character;
-				else
-					AppendFormat(text, "\\x%02x", byte);
-		}
-	}
-	text += '"';
-}
-
 // Names made of plain characters stand as they are; any other is quoted.
 void
 AppendName(std::string& text, const std::string& name)
@@ -89,7 +62,7 @@ AppendName(std::string& text, const std::string& name)
 	if (plain)
 		text += name;
 	else
-		AppendQuoted(text, name);
+		text += quoted_text(name);
 }
 
 template<typename Number>
@@ -189,7 +162,7 @@ AppendValue(std::string& text, type_code type, std::span<const uint8> value, int
 			return;
 		case B_STRING_TYPE:
 			// The stored string ends in its NUL; what comes before the first NUL is the text.
-			AppendQuoted(text, std::string_view(reinterpret_cast<const char*>(value.data()),
+			text += quoted_text(std::string_view(reinterpret_cast<const char*>(value.data()),
 				strnlen(reinterpret_cast<const char*>(value.data()), value.size())));
 			return;
 		case B_MESSAGE_TYPE: {

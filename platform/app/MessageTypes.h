@@ -26,6 +26,10 @@ void swap_value(type_code type, void* value, size_t size);
 // A short lower-case name for a modelled type ("int32", "string"), or nullptr for any other.
 const char* type_name(type_code type);
 
+// The name of the type's constant ("B_INT32_TYPE") for every type TypeConstants.h names, or
+// nullptr for any other.
+const char* type_constant_name(type_code type);
+
 } // namespace BPrivate
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Utf8.h"
+#include "support/Utf8.h"
 
 namespace BPrivate {
 

@@ -3,6 +3,8 @@
 
 #include <Errors.h>
 
+#include "support/QuotedText.h"
+
 #include "Arguments.h"
 #include "Commands.h"
 #include "FieldName.h"
@@ -65,13 +67,14 @@ GetCommand(int count, char** arguments)
 	type_code type;
 	int32 valueCount = 0;
 	if (decoded.message.GetInfo(name.c_str(), &type, &valueCount) != B_OK) {
-		PrintError(path, "no field " + QuotedText(name));
+		PrintError(path, "no field " + BPrivate::quoted_text(name));
 		return kExitFailure;
 	}
 	if (index >= valueCount) {
-		PrintError(path, "field " + QuotedText(name) + " has " + std::to_string(valueCount)
-			+ (valueCount == 1 ? " value" : " values") + ", none at index "
-			+ std::to_string(index));
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " has " + std::to_string(valueCount)
+				+ (valueCount == 1 ? " value" : " values") + ", none at index "
+				+ std::to_string(index));
 		return kExitFailure;
 	}
 
@@ -79,7 +82,8 @@ GetCommand(int count, char** arguments)
 	ssize_t size = 0;
 	status_t status = decoded.message.FindData(name.c_str(), type, index, &data, &size);
 	if (status != B_OK || size < 0) {
-		PrintError(path, "cannot read field " + QuotedText(name) + ": " + status_string(status));
+		PrintError(path,
+			"cannot read field " + BPrivate::quoted_text(name) + ": " + status_string(status));
 		return kExitFailure;
 	}
 
@@ -106,8 +110,9 @@ GetCommand(int count, char** arguments)
 			BMessage nested;
 			status = decoded.message.FindMessage(name.c_str(), index, &nested);
 			if (status != B_OK) {
-				PrintError(path, "cannot read field " + QuotedText(name) + ": "
-					+ status_string(status));
+				PrintError(path,
+					"cannot read field " + BPrivate::quoted_text(name) + ": "
+						+ status_string(status));
 				return kExitFailure;
 			}
 			PrintMessageBody(stdout, nested, 0);

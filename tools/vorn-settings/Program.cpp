@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <Errors.h>
+
 const char* const kProgramName = "vorn-settings";
 
 void
@@ -42,4 +44,13 @@ std::string
 ErrnoText(int errorNumber)
 {
 	return std::strerror(errorNumber);
+}
+
+std::string
+StatusText(status_t status)
+{
+	std::string text = status_string(status);
+	if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+		text[0] = char(text[0] - 'a' + 'A');
+	return text;
 }

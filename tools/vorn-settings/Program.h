@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <SupportDefs.h>
+
 enum ExitCode {
 	kExitSuccess = 0,
 	// A file or its data could not be used: missing, unreadable, damaged, not writable.
@@ -31,5 +33,9 @@ int FinishOutput(int exitCode);
 
 // The reason for errno, as the C library words it.
 std::string ErrnoText(int errorNumber);
+
+// The reason for a platform result code in the platform's words, capitalised as ErrnoText's
+// are, so that both read alike ("No such file or directory").
+std::string StatusText(status_t status);
 
 #endif

@@ -2,21 +2,19 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <Errors.h>
 #include <Message.h>
 
+#include "support/QuotedText.h"
+
 #include "Arguments.h"
 #include "Commands.h"
 #include "FieldName.h"
 #include "Program.h"
-#include "SettingsFile.h"
+#include "SettingsEdit.h"
 #include "Values.h"
 
 namespace {
@@ -52,237 +50,6 @@ const char kRemoveHelp[]
 	  "\n"
 	  "Exit status: 0 removed, 1 the file could not be read or written or has no such\n"
 	  "field, 2 wrong usage.\n";
-
-// The mode of files that set creates, less the umask.
-const mode_t kNewFileMode = 0644;
-
-// The file an edit reads and replaces. For a symbolic link that is the file it points to, so
-// that the link stays a link.
-struct EditTarget {
-	std::string path;
-	bool exists = false;
-	struct stat status = {};
-};
-
-class TemporaryFile {
-public:
-	~TemporaryFile()
-	{
-		if (fDescriptor >= 0)
-			close(fDescriptor);
-		if (!fPath.empty())
-			unlink(fPath.c_str());
-	}
-
-	bool Create(const std::string& directory)
-	{
-		fPath = directory + "/.vorn-settings-XXXXXX";
-		fDescriptor = mkostemp(fPath.data(), O_CLOEXEC);
-		if (fDescriptor < 0)
-			fPath.clear();
-		return fDescriptor >= 0;
-	}
-
-	int Descriptor() const { return fDescriptor; }
-	const std::string& Path() const { return fPath; }
-
-	bool Close()
-	{
-		int descriptor = fDescriptor;
-		fDescriptor = -1;
-		return close(descriptor) == 0;
-	}
-
-	// The file now has another name: nothing is left to remove.
-	void Release() { fPath.clear(); }
-
-private:
-	int fDescriptor = -1;
-	std::string fPath;
-};
-
-std::string
-DirectoryOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	if (slash == 0)
-		return "/";
-	return path.substr(0, slash);
-}
-
-bool
-ResolveTarget(const std::string& path, EditTarget* target, std::string* error)
-{
-	struct stat status;
-	if (lstat(path.c_str(), &status) != 0) {
-		if (errno != ENOENT) {
-			*error = ErrnoText(errno);
-			return false;
-		}
-		target->path = path;
-		target->exists = false;
-		return true;
-	}
-
-	target->path = path;
-	if (S_ISLNK(status.st_mode)) {
-		char* resolved = realpath(path.c_str(), nullptr);
-		if (resolved == nullptr) {
-			*error = errno == ENOENT ? "symbolic link to a missing file" : ErrnoText(errno);
-			return false;
-		}
-		target->path = resolved;
-		std::free(resolved);
-		if (stat(target->path.c_str(), &status) != 0) {
-			*error = ErrnoText(errno);
-			return false;
-		}
-	}
-	if (S_ISDIR(status.st_mode)) {
-		*error = ErrnoText(EISDIR);
-		return false;
-	}
-	if (!S_ISREG(status.st_mode)) {
-		*error = "not a regular file";
-		return false;
-	}
-	target->exists = true;
-	target->status = status;
-	return true;
-}
-
-// Reads the message an edit starts from: an empty one for a missing or empty file. Refuses,
-// with the reason printed, a file that holds anything but a readable message.
-bool
-LoadForEdit(const std::string& shownPath, const EditTarget& target, BMessage* message)
-{
-	if (!target.exists)
-		return true;
-
-	std::vector<char> bytes;
-	std::string error;
-	if (!ReadWholeFile(target.path, &bytes, &error)) {
-		PrintError(shownPath, error);
-		return false;
-	}
-	if (bytes.empty())
-		return true;
-
-	DecodedMessage decoded;
-	DecodeFailure failure;
-	if (!DecodeMessage(bytes, &decoded, &failure)) {
-		PrintError(shownPath,
-			"not a readable message (" + DescribeFailure(failure) + "); left unchanged");
-		return false;
-	}
-	*message = decoded.message;
-	return true;
-}
-
-bool
-WriteAll(int descriptor, const std::vector<char>& bytes)
-{
-	size_t written = 0;
-	while (written < bytes.size()) {
-		ssize_t result = write(descriptor, bytes.data() + written, bytes.size() - written);
-		if (result < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		written += size_t(result);
-	}
-	return true;
-}
-
-// Replaces the target with bytes, all or nothing: they go to a new file in the same directory,
-// which takes the old file's owner and mode, reaches the disk, and is renamed over the old one.
-bool
-ReplaceFile(const EditTarget& target, const std::vector<char>& bytes, std::string* error)
-{
-	std::string directory = DirectoryOf(target.path);
-	TemporaryFile temporary;
-	if (!temporary.Create(directory)) {
-		*error = "cannot create a file in " + directory + ": " + ErrnoText(errno);
-		return false;
-	}
-
-	mode_t mode;
-	if (target.exists) {
-		// Only root can give a file away: for anyone else the new file stays their own.
-		if ((target.status.st_uid != geteuid() || target.status.st_gid != getegid())
-			&& fchown(temporary.Descriptor(), target.status.st_uid, target.status.st_gid) != 0
-			&& errno != EPERM) {
-			*error = "cannot keep the file's owner: " + ErrnoText(errno);
-			return false;
-		}
-		mode = target.status.st_mode & 07777;
-	} else {
-		mode_t mask = umask(0);
-		umask(mask);
-		mode = kNewFileMode & ~mask;
-	}
-
-	if (!WriteAll(temporary.Descriptor(), bytes) || fchmod(temporary.Descriptor(), mode) != 0
-		|| fsync(temporary.Descriptor()) != 0 || !temporary.Close()) {
-		*error = "cannot write " + temporary.Path() + ": " + ErrnoText(errno);
-		return false;
-	}
-	if (rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
-		*error = "cannot replace the file: " + ErrnoText(errno);
-		return false;
-	}
-	temporary.Release();
-
-	// Makes the rename itself last; a file system that cannot sync a directory is no error.
-	int directoryDescriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (directoryDescriptor >= 0) {
-		fsync(directoryDescriptor);
-		close(directoryDescriptor);
-	}
-	return true;
-}
-
-// Flattens the message and writes it over the file. Prints the problem on failure.
-int
-SaveMessage(const std::string& shownPath, const EditTarget& target, const BMessage& message)
-{
-	ssize_t size = message.FlattenedSize();
-	std::vector<char> bytes(size > 0 ? size_t(size) : 0);
-	status_t status = size > 0 ? message.Flatten(bytes.data(), size) : status_t(B_ERROR);
-	if (status != B_OK) {
-		PrintError(shownPath, std::string("cannot flatten the message: ")
-			+ status_string(status));
-		return kExitFailure;
-	}
-
-	std::string error;
-	if (!ReplaceFile(target, bytes, &error)) {
-		PrintError(shownPath, target.exists ? error + "; left unchanged" : error);
-		return kExitFailure;
-	}
-	return kExitSuccess;
-}
-
-// Resolves and loads the file an edit works on, refusing one it could not write back.
-bool
-OpenForEdit(const std::string& path, EditTarget* target, BMessage* message)
-{
-	std::string error;
-	if (!ResolveTarget(path, target, &error)) {
-		PrintError(path, error);
-		return false;
-	}
-	if (!LoadForEdit(path, *target, message))
-		return false;
-	if (target->exists && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
-		PrintError(path, ErrnoText(errno));
-		return false;
-	}
-	return true;
-}
 
 enum class ValueType {
 	kBool,
@@ -467,17 +234,18 @@ SetCommand(int count, char** arguments)
 			return UsageError("set", problem);
 	}
 
-	EditTarget target;
-	BMessage message;
-	if (!OpenForEdit(path, &target, &message))
+	SettingsEdit edit;
+	if (!edit.Open(path))
 		return kExitFailure;
+	BMessage& message = edit.Message();
 
 	type_code existingType;
 	int32 existingCount;
 	bool exists = message.GetInfo(name.c_str(), &existingType, &existingCount) == B_OK;
 	if (exists && existingType != value.type) {
-		PrintError(path, "field " + QuotedText(name) + " holds " + TypeText(existingType)
-			+ " values, not " + TypeText(value.type) + "; left unchanged");
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " holds " + TypeText(existingType)
+				+ " values, not " + TypeText(value.type) + "; left unchanged");
 		return kExitFailure;
 	}
 	if (size_t size = MismatchedValueSize(message, name.c_str(), value); size != 0) {
@@ -488,11 +256,12 @@ SetCommand(int count, char** arguments)
 	}
 	status_t status = StoreValue(message, name.c_str(), value, exists);
 	if (status != B_OK) {
-		PrintError(path, "cannot set field " + QuotedText(name) + ": " + status_string(status)
-			+ "; left unchanged");
+		PrintError(path,
+			"cannot set field " + BPrivate::quoted_text(name) + ": " + status_string(status)
+				+ "; left unchanged");
 		return kExitFailure;
 	}
-	return SaveMessage(path, target, message);
+	return edit.Save();
 }
 
 int
@@ -517,24 +286,23 @@ RemoveCommand(int count, char** arguments)
 	if (!CheckFieldName(name, &problem))
 		return UsageError("remove", problem);
 
-	EditTarget target;
-	BMessage message;
-	if (!OpenForEdit(path, &target, &message))
+	SettingsEdit edit;
+	if (!edit.Open(path))
 		return kExitFailure;
-	if (!target.exists) {
+	if (!edit.FileExists()) {
 		PrintError(path, ErrnoText(ENOENT));
 		return kExitFailure;
 	}
 
-	status_t status = message.RemoveName(name.c_str());
+	status_t status = edit.Message().RemoveName(name.c_str());
 	if (status == B_NAME_NOT_FOUND) {
-		PrintError(path, "no field " + QuotedText(name));
+		PrintError(path, "no field " + BPrivate::quoted_text(name));
 		return kExitFailure;
 	}
 	if (status != B_OK) {
-		PrintError(path, "cannot remove field " + QuotedText(name) + ": "
-			+ status_string(status));
+		PrintError(path,
+			"cannot remove field " + BPrivate::quoted_text(name) + ": " + status_string(status));
 		return kExitFailure;
 	}
-	return SaveMessage(path, target, message);
+	return edit.Save();
 }

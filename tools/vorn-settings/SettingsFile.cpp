@@ -1,35 +1,14 @@
 #include "SettingsFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <Errors.h>
+#include <File.h>
 
 #include "Program.h"
 
 namespace {
-
-class FileDescriptor {
-public:
-	explicit FileDescriptor(int descriptor) : fDescriptor(descriptor) {}
-	~FileDescriptor()
-	{
-		if (fDescriptor >= 0)
-			close(fDescriptor);
-	}
-
-	FileDescriptor(const FileDescriptor&) = delete;
-	FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-	int Get() const { return fDescriptor; }
-
-private:
-	int fDescriptor;
-};
 
 std::string
 TooLargeText()
@@ -43,34 +22,24 @@ TooLargeText()
 bool
 ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error)
 {
-	// Not blocking, so that a FIFO given by mistake is refused below instead of waited on.
-	FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-	if (file.Get() < 0) {
-		*error = ErrnoText(errno);
+	BFile file(path.c_str(), B_READ_ONLY);
+	status_t status = file.InitCheck();
+	off_t size = 0;
+	if (status == B_OK)
+		status = file.GetSize(&size);
+	if (status != B_OK) {
+		// BFile refuses FIFOs and sockets, which would make the read wait.
+		*error = status == B_BAD_TYPE ? "not a regular file" : StatusText(status);
 		return false;
 	}
-
-	struct stat status;
-	if (fstat(file.Get(), &status) != 0) {
-		*error = ErrnoText(errno);
-		return false;
-	}
-	if (S_ISDIR(status.st_mode)) {
-		*error = ErrnoText(EISDIR);
-		return false;
-	}
-	if (!S_ISREG(status.st_mode)) {
-		*error = "not a regular file";
-		return false;
-	}
-	if (status.st_size < 0 || uint64_t(status.st_size) > kMaxSettingsFileSize) {
+	if (size < 0 || uint64_t(size) > kMaxSettingsFileSize) {
 		*error = TooLargeText();
 		return false;
 	}
 
 	// The file may change while it is read: read to its end, whatever its size was, but never
 	// past the limit.
-	bytes->assign(size_t(status.st_size) + 1, 0);
+	bytes->assign(size_t(size) + 1, 0);
 	size_t filled = 0;
 	while (true) {
 		if (filled == bytes->size()) {
@@ -80,11 +49,9 @@ ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* er
 			}
 			bytes->resize(std::min(bytes->size() * 2, kMaxSettingsFileSize + 1));
 		}
-		ssize_t got = read(file.Get(), bytes->data() + filled, bytes->size() - filled);
+		ssize_t got = file.Read(bytes->data() + filled, bytes->size() - filled);
 		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			*error = ErrnoText(errno);
+			*error = StatusText(status_t(got));
 			return false;
 		}
 		if (got == 0)

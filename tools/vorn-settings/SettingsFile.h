@@ -17,8 +17,8 @@
 // Files larger than this are refused rather than read into memory.
 constexpr size_t kMaxSettingsFileSize = 64 * 1024 * 1024;
 
-// Reads the regular file at path whole. Returns false with the reason in *error (a missing
-// file, a directory, a file over kMaxSettingsFileSize, a read error); *bytes is then undefined.
+// Reads the file at path whole. Returns false with the reason in *error (a missing file, a
+// directory, a FIFO, a file over kMaxSettingsFileSize, a read error); *bytes is then undefined.
 bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error);
 
 struct DecodedMessage {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "app/MessageTypes.h"
+#include "support/QuotedText.h"
+
 #include "Arguments.h"
 #include "Commands.h"
 #include "Json.h"
@@ -68,7 +71,7 @@ InlineText(const FieldValue& value)
 		case FieldValue::kNumber:
 			return value.number.text;
 		case FieldValue::kString:
-			return QuotedText(value.bytes);
+			return BPrivate::quoted_text(value.bytes);
 		case FieldValue::kParts:
 			return PartsText(value);
 		case FieldValue::kMessage:
@@ -117,7 +120,7 @@ void
 PrintField(FILE* output, const BMessage& message, const FieldInfo& field, int indent)
 {
 	std::string heading = DisplayName(field.name) + " (" + TypeText(field.type);
-	if (field.type == B_RAW_TYPE || TypeConstantName(field.type) == nullptr)
+	if (field.type == B_RAW_TYPE || BPrivate::type_constant_name(field.type) == nullptr)
 		heading += field.fixedSize ? ", fixed size" : ", variable size";
 	heading += ")";
 

@@ -10,47 +10,10 @@
 #include <TypeConstants.h>
 
 #include <app/MessageTypes.h>
+#include <support/QuotedText.h>
+#include <support/Utf8.h>
 
 namespace {
-
-struct TypeName {
-	type_code type;
-	const char* name;
-};
-
-const TypeName kTypeNames[] = {
-	{B_BOOL_TYPE, "B_BOOL_TYPE"},
-	{B_CHAR_TYPE, "B_CHAR_TYPE"},
-	{B_COLOR_8_BIT_TYPE, "B_COLOR_8_BIT_TYPE"},
-	{B_DOUBLE_TYPE, "B_DOUBLE_TYPE"},
-	{B_FLOAT_TYPE, "B_FLOAT_TYPE"},
-	{B_GRAYSCALE_8_BIT_TYPE, "B_GRAYSCALE_8_BIT_TYPE"},
-	{B_INT8_TYPE, "B_INT8_TYPE"},
-	{B_INT16_TYPE, "B_INT16_TYPE"},
-	{B_INT32_TYPE, "B_INT32_TYPE"},
-	{B_INT64_TYPE, "B_INT64_TYPE"},
-	{B_MESSAGE_TYPE, "B_MESSAGE_TYPE"},
-	{B_MESSENGER_TYPE, "B_MESSENGER_TYPE"},
-	{B_MIME_TYPE, "B_MIME_TYPE"},
-	{B_MONOCHROME_1_BIT_TYPE, "B_MONOCHROME_1_BIT_TYPE"},
-	{B_OFF_T_TYPE, "B_OFF_T_TYPE"},
-	{B_PATTERN_TYPE, "B_PATTERN_TYPE"},
-	{B_POINTER_TYPE, "B_POINTER_TYPE"},
-	{B_POINT_TYPE, "B_POINT_TYPE"},
-	{B_RAW_TYPE, "B_RAW_TYPE"},
-	{B_RECT_TYPE, "B_RECT_TYPE"},
-	{B_REF_TYPE, "B_REF_TYPE"},
-	{B_RGB_32_BIT_TYPE, "B_RGB_32_BIT_TYPE"},
-	{B_RGB_COLOR_TYPE, "B_RGB_COLOR_TYPE"},
-	{B_SIZE_T_TYPE, "B_SIZE_T_TYPE"},
-	{B_SSIZE_T_TYPE, "B_SSIZE_T_TYPE"},
-	{B_STRING_TYPE, "B_STRING_TYPE"},
-	{B_TIME_TYPE, "B_TIME_TYPE"},
-	{B_UINT8_TYPE, "B_UINT8_TYPE"},
-	{B_UINT16_TYPE, "B_UINT16_TYPE"},
-	{B_UINT32_TYPE, "B_UINT32_TYPE"},
-	{B_UINT64_TYPE, "B_UINT64_TYPE"},
-};
 
 const char kHexDigits[] = "0123456789abcdef";
 
@@ -83,48 +46,6 @@ FormatRealValue(T value)
 	return {std::string(buffer, result.ptr), true};
 }
 
-// The length of the UTF-8 sequence at the start of bytes, or 0 when none starts there.
-size_t
-Utf8SequenceLength(std::string_view bytes, uint32* codePoint)
-{
-	const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
-	unsigned char lead = data[0];
-	if (lead < 0x80) {
-		*codePoint = lead;
-		return 1;
-	}
-
-	size_t length;
-	uint32 value;
-	uint32 minimum;
-	if ((lead & 0xE0) == 0xC0) {
-		length = 2;
-		value = lead & 0x1F;
-		minimum = 0x80;
-	} else if ((lead & 0xF0) == 0xE0) {
-		length = 3;
-		value = lead & 0x0F;
-		minimum = 0x800;
-	} else if ((lead & 0xF8) == 0xF0) {
-		length = 4;
-		value = lead & 0x07;
-		minimum = 0x10000;
-	} else {
-		return 0;
-	}
-	if (bytes.size() < length)
-		return 0;
-	for (size_t i = 1; i < length; i++) {
-		if ((data[i] & 0xC0) != 0x80)
-			return 0;
-		value = (value << 6) | (data[i] & 0x3F);
-	}
-	if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-		return 0;
-	*codePoint = value;
-	return length;
-}
-
 void
 AppendHexByte(std::string& text, unsigned char byte)
 {
@@ -133,16 +54,6 @@ AppendHexByte(std::string& text, unsigned char byte)
 }
 
 } // namespace
-
-const char*
-TypeConstantName(type_code type)
-{
-	for (const TypeName& entry : kTypeNames) {
-		if (entry.type == type)
-			return entry.name;
-	}
-	return nullptr;
-}
 
 bool
 IsPrintableCode(uint32 code)
@@ -167,7 +78,7 @@ CodeCharacters(uint32 code)
 std::string
 TypeText(type_code type)
 {
-	if (const char* name = TypeConstantName(type))
+	if (const char* name = BPrivate::type_constant_name(type))
 		return name;
 	if (IsPrintableCode(type))
 		return "'" + CodeCharacters(type) + "'";
@@ -290,19 +201,6 @@ DecodeValue(type_code type, const void* data, size_t size)
 	return value;
 }
 
-bool
-IsValidUtf8(std::string_view bytes)
-{
-	while (!bytes.empty()) {
-		uint32 codePoint;
-		size_t length = Utf8SequenceLength(bytes, &codePoint);
-		if (length == 0)
-			return false;
-		bytes.remove_prefix(length);
-	}
-	return true;
-}
-
 std::string
 HexText(std::string_view bytes)
 {
@@ -314,53 +212,16 @@ HexText(std::string_view bytes)
 }
 
 std::string
-QuotedText(std::string_view bytes)
-{
-	std::string text = "\"";
-	while (!bytes.empty()) {
-		uint32 codePoint = UINT32_MAX;
-		size_t length = Utf8SequenceLength(bytes, &codePoint);
-		// C1 controls too: some terminals act on them.
-		bool control = length == 0 || codePoint < 0x20 || codePoint == 0x7F
-			|| (codePoint >= 0x80 && codePoint <= 0x9F);
-		if (length == 0)
-			length = 1;
-		if (codePoint == '"' || codePoint == '\\') {
-			text += '\\';
-			text += char(codePoint);
-		} else if (codePoint == '\n' && length == 1) {
-			text += "\\n";
-		} else if (codePoint == '\t' && length == 1) {
-			text += "\\t";
-		} else if (codePoint == '\r' && length == 1) {
-			text += "\\r";
-		} else if (control) {
-			for (size_t i = 0; i < length; i++) {
-				text += "\\x";
-				AppendHexByte(text, static_cast<unsigned char>(bytes[i]));
-			}
-		} else {
-			text.append(bytes.data(), length);
-		}
-		bytes.remove_prefix(length);
-	}
-	text += '"';
-	return text;
-}
-
-std::string
 DisplayName(std::string_view name)
 {
 	bool plain = !name.empty() && name.front() != ' ' && name.back() != ' ';
-	for (size_t i = 0; plain && i < name.size();) {
-		uint32 codePoint;
-		size_t length = Utf8SequenceLength(name.substr(i), &codePoint);
-		plain = length != 0 && codePoint >= 0x20 && codePoint != 0x7F
-			&& !(codePoint >= 0x80 && codePoint <= 0x9F) && codePoint != '"'
-			&& codePoint != '\\';
-		i += length;
+	for (size_t offset = 0; plain && offset < name.size();) {
+		bool wellFormed;
+		uint32 codePoint = BPrivate::decode_utf8(name.data(), name.size(), &offset, &wellFormed);
+		plain = wellFormed && codePoint >= 0x20 && codePoint != 0x7F
+			&& !(codePoint >= 0x80 && codePoint <= 0x9F) && codePoint != '"' && codePoint != '\\';
 	}
-	return plain ? std::string(name) : QuotedText(name);
+	return plain ? std::string(name) : BPrivate::quoted_text(name);
 }
 
 std::string
@@ -408,7 +269,7 @@ JsonString(std::string_view utf8)
 std::string
 JsonText(std::string_view bytes)
 {
-	if (IsValidUtf8(bytes))
+	if (BPrivate::is_valid_utf8(bytes))
 		return JsonString(bytes);
 	return "{\"hex\": \"" + HexText(bytes) + "\"}";
 }

@@ -10,9 +10,6 @@
 
 #include <SupportDefs.h>
 
-// The constant's name for a type code ("B_STRING_TYPE"), or null for a code without one.
-const char* TypeConstantName(type_code type);
-
 // Whether all four bytes of a code are printable ASCII (space to tilde), and the four of them
 // in order ("CSTR").
 bool IsPrintableCode(uint32 code);
@@ -63,18 +60,11 @@ struct FieldValue {
 // data must stay valid while the result is used.
 FieldValue DecodeValue(type_code type, const void* data, size_t size);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);
-
 // Lowercase hex digits, two a byte, nothing between them.
 std::string HexText(std::string_view bytes);
 
-// A string for a terminal, in double quotes: backslash escapes for quotes, backslashes, control
-// characters and bytes that are not UTF-8 ("\x9f"), so that nothing printed can act on the
-// terminal.
-std::string QuotedText(std::string_view bytes);
-
-// A field name for people: bare when it is plain text, quoted as by QuotedText otherwise.
+// A field name for people: bare when it is plain text, quoted as by BPrivate::quoted_text
+// (support/QuotedText.h) otherwise.
 std::string DisplayName(std::string_view name);
 
 // A JSON string of bytes that are valid UTF-8.

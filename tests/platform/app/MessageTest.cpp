@@ -1093,4 +1093,17 @@ TEST(BMessageTest, PrintsEveryValue)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
+TEST(BMessageTest, PrintsNothingThatCouldActOnATerminal)
+{
+	BMessage message(B_FOUR_CHAR_CODE("pref"));
+	message.AddString("title", "\x1b[2J\xc2\x9b[1m\r\xff caf\xc3\xa9");
+	message.AddInt32("\x1b]0;", 1);
+
+	EXPECT_EQ(BPrivate::describe_message(message),
+		"BMessage('pref') {\n"
+		"\ttitle: string \"\\x1b[2J\\xc2\\x9b[1m\\r\\xff caf\xc3\xa9\"\n"
+		"\t\"\\x1b]0;\": int32 1\n"
+		"}\n");
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
-#include "render/Utf8.h"
+#include "support/Utf8.h"
 
 namespace {
 

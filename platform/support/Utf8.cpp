@@ -2,8 +2,10 @@
 
 namespace BPrivate {
 
+namespace {
+
 uint32
-decode_utf8(const char* text, size_t length, size_t* offset)
+DecodeSequence(const char* text, size_t length, size_t* offset)
 {
 	const uint8* bytes = reinterpret_cast<const uint8*>(text);
 	size_t start = *offset;
@@ -51,6 +53,34 @@ decode_utf8(const char* text, size_t length, size_t* offset)
 		*offset = position + 1;
 	}
 	return codePoint;
+}
+
+} // namespace
+
+uint32
+decode_utf8(const char* text, size_t length, size_t* offset, bool* wellFormed)
+{
+	size_t start = *offset;
+	uint32 codePoint = DecodeSequence(text, length, offset);
+	if (wellFormed != nullptr) {
+		// Damage always gives U+FFFD; the character itself is the only three bytes that do.
+		*wellFormed = codePoint != kReplacementCharacter
+			|| (*offset - start == 3 && static_cast<uint8>(text[start]) == 0xEF);
+	}
+	return codePoint;
+}
+
+bool
+is_valid_utf8(std::string_view text)
+{
+	size_t offset = 0;
+	while (offset < text.size()) {
+		bool wellFormed;
+		decode_utf8(text.data(), text.size(), &offset, &wellFormed);
+		if (!wellFormed)
+			return false;
+	}
+	return true;
 }
 
 } // namespace BPrivate

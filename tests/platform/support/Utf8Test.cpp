@@ -1,4 +1,4 @@
-#include "render/Utf8.h"
+#include "support/Utf8.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +47,33 @@ TEST(Utf8, DecodesWellFormedAndDamagedText)
 		}
 		EXPECT_EQ(decoded, test.codePoints) << test.name;
 	}
+}
+
+TEST(Utf8, TellsDamageFromTheReplacementCharacter)
+{
+	// In the table, every U+FFFD stands for damage.
+	for (const DecodeCase& test : kCases) {
+		bool damaged = false;
+		size_t offset = 0;
+		while (offset < test.bytes.size()) {
+			bool wellFormed = true;
+			uint32 codePoint
+				= decode_utf8(test.bytes.data(), test.bytes.size(), &offset, &wellFormed);
+			EXPECT_EQ(wellFormed, codePoint != kReplacementCharacter) << test.name;
+			damaged = damaged || !wellFormed;
+		}
+		EXPECT_EQ(is_valid_utf8(test.bytes), !damaged) << test.name;
+	}
+
+	const std::string replacement = "a\xEF\xBF\xBD";
+	size_t offset = 1;
+	bool wellFormed = false;
+	EXPECT_EQ(decode_utf8(replacement.data(), replacement.size(), &offset, &wellFormed),
+		kReplacementCharacter);
+	EXPECT_TRUE(wellFormed);
+	EXPECT_TRUE(is_valid_utf8(replacement));
+	EXPECT_FALSE(is_valid_utf8("a\xEF\xBF"));
+	EXPECT_TRUE(is_valid_utf8(""));
 }
 
 TEST(Utf8, NeverReadsPastTheLength)
