@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-	cmake ninja-build g++ pkg-config binutils strace valgrind
+	cmake ninja-build g++ pkg-config binutils strace valgrind clang-format
 	libgtest-dev libgmock-dev libbenchmark-dev
 	libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
 	groff-base libpixman-1-dev
