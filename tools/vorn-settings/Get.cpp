@@ -3,7 +3,7 @@
 
 #include <Errors.h>
 
-#include "support/QuotedText.h"
+#include <support/QuotedText.h>
 
 #include "Arguments.h"
 #include "Commands.h"

@@ -8,7 +8,7 @@
 #include <Errors.h>
 #include <Message.h>
 
-#include "support/QuotedText.h"
+#include <support/QuotedText.h>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -249,9 +249,10 @@ SetCommand(int count, char** arguments)
 		return kExitFailure;
 	}
 	if (size_t size = MismatchedValueSize(message, name.c_str(), value); size != 0) {
-		PrintError(path, "field " + QuotedText(name) + " holds values of " + std::to_string(size)
-			+ " bytes, not of the " + std::to_string(FixedValueSize(value)) + " of "
-			+ TypeText(value.type) + "; left unchanged");
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " holds values of " + std::to_string(size)
+				+ " bytes, not of the " + std::to_string(FixedValueSize(value)) + " of "
+				+ TypeText(value.type) + "; left unchanged");
 		return kExitFailure;
 	}
 	status_t status = StoreValue(message, name.c_str(), value, exists);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/MessageTypes.h"
-#include "support/QuotedText.h"
+#include <app/MessageTypes.h>
+#include <support/QuotedText.h>
 
 #include "Arguments.h"
 #include "Commands.h"
