@@ -82,8 +82,7 @@ draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpac
 				std::memcpy(target, source, size_t(count) * 4);
 				return;
 			}
-			for (int32 i = 0; i < count; i++)
-				store_pixel(target + i * 4, load_pixel(source + i * 4) | kOpaque);
+			copy_opaque_span(target, source, count);
 			return;
 
 		case B_OP_OVER:
@@ -102,21 +101,7 @@ draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpac
 		case B_OP_ALPHA:
 			if (!sourceHasAlpha)
 				break;
-			for (int32 i = 0; i < count; i++) {
-				const uint8* from = source + i * 4;
-				uint8* to = target + i * 4;
-				uint8 alpha = from[kAlphaByte];
-				if (alpha == 0)
-					continue;
-				if (alpha == 255) {
-					store_pixel(to, load_pixel(from));
-					continue;
-				}
-				to[kBlueByte] = blend_channel(from[kBlueByte], to[kBlueByte], alpha);
-				to[kGreenByte] = blend_channel(from[kGreenByte], to[kGreenByte], alpha);
-				to[kRedByte] = blend_channel(from[kRedByte], to[kRedByte], alpha);
-				to[kAlphaByte] = targetHasAlpha ? blend_alpha(alpha, to[kAlphaByte]) : uint8(255);
-			}
+			blend_bitmap_span(target, source, count, targetHasAlpha);
 			return;
 
 		default:

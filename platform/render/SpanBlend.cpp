@@ -87,6 +87,35 @@ fill_span_plain(uint8* pixels, int32 count, uint32 value)
 		store_pixel(pixels + i * 4, value);
 }
 
+void
+blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count, bool targetHasAlpha)
+{
+	for (int32 i = 0; i < count; i++) {
+		const uint8* from = source + i * 4;
+		uint8* to = target + i * 4;
+		uint32 alpha = from[kAlphaByte];
+		if (alpha == 0)
+			continue;
+		for (int32 channel = 0; channel < 3; channel++) {
+			to[channel] = uint8(finish(from[channel] * alpha + uint32(to[channel]) * (255 - alpha)
+				+ 128));
+		}
+		to[kAlphaByte] = targetHasAlpha
+			? uint8(finish(255 * alpha + uint32(to[kAlphaByte]) * (255 - alpha) + 128))
+			: uint8(255);
+	}
+}
+
+void
+copy_opaque_span_plain(uint8* target, const uint8* source, int32 count)
+{
+	for (int32 i = 0; i < count; i++) {
+		uint32 value;
+		std::memcpy(&value, source + i * 4, 4);
+		store_pixel(target + i * 4, value | 0xFF000000);
+	}
+}
+
 CoverageSpan
 make_coverage_span(rgb_color color, uint8 alphaScale, bool destinationHasAlpha)
 {
@@ -329,6 +358,59 @@ fill_span_vector(uint8* pixels, int32 count, uint32 value)
 }
 
 void
+blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count, bool targetHasAlpha)
+{
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i full = _mm_set1_epi16(255);
+	const __m128i half = _mm_set1_epi16(128);
+	const __m128i scale = _mm_set1_epi16(257);
+	const __m128i alphaByte = _mm_set1_epi32(int(0xFF000000));
+	const __m128i opaque = targetHasAlpha ? zero : alphaByte;
+	auto blend = [&](__m128i from, __m128i old, __m128i alpha) {
+		// The source's colour with 255 for its alpha, so that the alpha blends source-over.
+		__m128i color = _mm_or_si128(from, alphaByte);
+		__m128i alpha0 = _mm_unpacklo_epi8(alpha, zero);
+		__m128i alpha1 = _mm_unpackhi_epi8(alpha, zero);
+		__m128i sum0 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(color, zero), alpha0),
+			_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(full, alpha0)));
+		__m128i sum1 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(color, zero), alpha1),
+			_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(full, alpha1)));
+		return _mm_packus_epi16(_mm_mulhi_epu16(_mm_add_epi16(sum0, half), scale),
+			_mm_mulhi_epu16(_mm_add_epi16(sum1, half), scale));
+	};
+	int32 i = 0;
+	for (; i + 4 <= count; i += 4) {
+		__m128i from = load_four(source + i * 4);
+		__m128i alpha = _mm_srli_epi32(from, 24);
+		__m128i clear = _mm_cmpeq_epi32(alpha, zero);
+		int clearMask = _mm_movemask_epi8(clear);
+		if (clearMask == 0xFFFF)
+			continue;
+		uint8* to = target + i * 4;
+		if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+			store_four(to, from);
+			continue;
+		}
+		alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+		alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+		__m128i result = blend(from, load_four(to), alpha);
+		// Transparent pixels stay as they were, alpha byte and all.
+		store_four(to, _mm_or_si128(result, _mm_andnot_si128(clear, opaque)));
+	}
+	blend_bitmap_span_plain(target + i * 4, source + i * 4, count - i, targetHasAlpha);
+}
+
+void
+copy_opaque_span_vector(uint8* target, const uint8* source, int32 count)
+{
+	const __m128i alphaByte = _mm_set1_epi32(int(0xFF000000));
+	int32 i = 0;
+	for (; i + 4 <= count; i += 4)
+		store_four(target + i * 4, _mm_or_si128(load_four(source + i * 4), alphaByte));
+	copy_opaque_span_plain(target + i * 4, source + i * 4, count - i);
+}
+
+void
 blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
@@ -352,6 +434,18 @@ void
 blend_alpha_span_vector(uint8* pixels, int32 count, const AlphaSpan& span)
 {
 	blend_alpha_span_plain(pixels, count, span);
+}
+
+void
+blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count, bool targetHasAlpha)
+{
+	blend_bitmap_span_plain(target, source, count, targetHasAlpha);
+}
+
+void
+copy_opaque_span_vector(uint8* target, const uint8* source, int32 count)
+{
+	copy_opaque_span_plain(target, source, count);
 }
 
 void

@@ -44,6 +44,22 @@ void fill_span(uint8* pixels, int32 count, uint32 value);
 void fill_span_plain(uint8* pixels, int32 count, uint32 value);
 void fill_span_vector(uint8* pixels, int32 count, uint32 value);
 
+// A row of a B_RGBA32 bitmap blended by each pixel's own alpha a (B_OP_ALPHA): a pixel with
+// a = 0 leaves the target as it is; any other becomes round((c·a + old·(255 − a)) / 255) in
+// each channel, its alpha source-over in a B_RGBA32 target and 255 in B_RGB32. Source and
+// target must not overlap.
+void blend_bitmap_span(uint8* target, const uint8* source, int32 count, bool targetHasAlpha);
+void blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count,
+	bool targetHasAlpha);
+void blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count,
+	bool targetHasAlpha);
+
+// A row of pixels copied with their alpha bytes set to 255 (B_OP_COPY into B_RGB32, or from
+// B_RGB32). Source and target must not overlap.
+void copy_opaque_span(uint8* target, const uint8* source, int32 count);
+void copy_opaque_span_plain(uint8* target, const uint8* source, int32 count);
+void copy_opaque_span_vector(uint8* target, const uint8* source, int32 count);
+
 // One colour drawn through 8-bit coverage k: each byte of a pixel with k > 0 becomes
 // round((c·α + old·(255 − α)) / 255) with α = round(alphaScale · k / 255), and in a B_RGB32
 // destination its alpha byte 255; pixels with k = 0 stay as they are. That is the text of
@@ -93,6 +109,24 @@ fill_span(uint8* pixels, int32 count, uint32 value)
 		fill_span_vector(pixels, count, value);
 	else
 		fill_span_plain(pixels, count, value);
+}
+
+inline void
+blend_bitmap_span(uint8* target, const uint8* source, int32 count, bool targetHasAlpha)
+{
+	if constexpr (kHaveVectorBlend)
+		blend_bitmap_span_vector(target, source, count, targetHasAlpha);
+	else
+		blend_bitmap_span_plain(target, source, count, targetHasAlpha);
+}
+
+inline void
+copy_opaque_span(uint8* target, const uint8* source, int32 count)
+{
+	if constexpr (kHaveVectorBlend)
+		copy_opaque_span_vector(target, source, count);
+	else
+		copy_opaque_span_plain(target, source, count);
 }
 
 inline void

@@ -238,4 +238,88 @@ TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
 	}
 }
 
+// A B_RGBA32 bitmap row of every colour at every alpha over every old value, in both target
+// spaces: both forms write what Compositor::Source writes pixel by pixel. 2 × 16.7 M pixels.
+TEST(SpanBlend, BitmapSpansAreTheCompositorsPixelsForEveryInput)
+{
+	constexpr int32 kCount = 256;
+	std::vector<uint8> original(kCount * 4);
+	FillRow(original.data(), kCount, 0);
+	std::vector<uint8> source(kCount * 4);
+	for (bool hasAlpha : {false, true}) {
+		Compositor compositor(B_OP_ALPHA, make_color(0, 0, 0), make_color(0, 0, 0), hasAlpha);
+		for (int32 alpha = 0; alpha <= 255; alpha++) {
+			for (int32 value = 0; value <= 255; value++) {
+				rgb_color color = ColorFor(value, uint8(alpha));
+				for (int32 i = 0; i < kCount; i++)
+					write_pixel(source.data() + i * 4, color);
+				std::vector<uint8> reference = original;
+				for (int32 i = 0; i < kCount; i++)
+					compositor.Source(reference.data() + i * 4, color, alpha == 0);
+				std::vector<uint8> plain = original;
+				std::vector<uint8> vector = original;
+				blend_bitmap_span_plain(plain.data(), source.data(), kCount, hasAlpha);
+				blend_bitmap_span_vector(vector.data(), source.data(), kCount, hasAlpha);
+				ASSERT_EQ(plain, reference) << "alpha " << alpha << " colour " << value
+					<< " target alpha " << hasAlpha;
+				ASSERT_EQ(vector, plain) << "alpha " << alpha << " colour " << value
+					<< " target alpha " << hasAlpha;
+			}
+		}
+	}
+}
+
+// Bitmap rows of every length with transparent, opaque and translucent pixels mixed within the
+// blocks of four, blended and copied opaque: the bytes around the row untouched.
+TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
+{
+	const uint32 seed = 4242;
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	constexpr int32 kGuard = 4;
+	for (int32 count = 0; count <= 41; count++) {
+		for (int32 trial = 0; trial < 8; trial++) {
+			std::vector<uint8> source(size_t(count) * 4);
+			for (int32 i = 0; i < count; i++) {
+				uint32 pick = random() % 3;
+				rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
+					pick == 0 ? 0 : pick == 1 ? 255 : uint8(random()));
+				// Whole blocks of one kind too, for the SSE2 form's shortcuts.
+				if (trial >= 6)
+					color.alpha = trial == 6 ? 0 : 255;
+				write_pixel(source.data() + i * 4, color);
+			}
+			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
+			for (uint8& byte : padded)
+				byte = uint8(random());
+			bool hasAlpha = trial % 2 == 0;
+			Compositor compositor(B_OP_ALPHA, {}, {}, hasAlpha);
+			std::vector<uint8> expected = padded;
+			uint8* expectedRow = expected.data() + kGuard * 4;
+			for (int32 i = 0; i < count; i++) {
+				rgb_color color = read_pixel(source.data() + i * 4);
+				compositor.Source(expectedRow + i * 4, color, color.alpha == 0);
+			}
+			std::vector<uint8> plain = padded;
+			std::vector<uint8> vector = padded;
+			blend_bitmap_span_plain(plain.data() + kGuard * 4, source.data(), count, hasAlpha);
+			blend_bitmap_span_vector(vector.data() + kGuard * 4, source.data(), count, hasAlpha);
+			ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
+			ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
+
+			expected = padded;
+			for (int32 i = 0; i < count; i++) {
+				std::memcpy(expectedRow + i * 4, source.data() + i * 4, 4);
+				expectedRow[i * 4 + kAlphaByte] = 255;
+			}
+			plain = padded;
+			vector = padded;
+			copy_opaque_span_plain(plain.data() + kGuard * 4, source.data(), count);
+			copy_opaque_span_vector(vector.data() + kGuard * 4, source.data(), count);
+			ASSERT_EQ(plain, expected) << "copy, count " << count;
+			ASSERT_EQ(vector, expected) << "copy, count " << count;
+		}
+	}
+}
+
 } // namespace
