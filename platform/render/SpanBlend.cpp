@@ -361,41 +361,39 @@ void
 blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count, bool targetHasAlpha)
 {
 	const __m128i zero = _mm_setzero_si128();
+	const __m128i ones = _mm_set1_epi8(-1);
 	const __m128i full = _mm_set1_epi16(255);
 	const __m128i half = _mm_set1_epi16(128);
 	const __m128i scale = _mm_set1_epi16(257);
-	const __m128i alphaByte = _mm_set1_epi32(int(0xFF000000));
-	const __m128i opaque = targetHasAlpha ? zero : alphaByte;
-	auto blend = [&](__m128i from, __m128i old, __m128i alpha) {
-		// The source's colour with 255 for its alpha, so that the alpha blends source-over.
-		__m128i color = _mm_or_si128(from, alphaByte);
-		__m128i alpha0 = _mm_unpacklo_epi8(alpha, zero);
-		__m128i alpha1 = _mm_unpackhi_epi8(alpha, zero);
-		__m128i sum0 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(color, zero), alpha0),
-			_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(full, alpha0)));
-		__m128i sum1 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(color, zero), alpha1),
-			_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(full, alpha1)));
-		return _mm_packus_epi16(_mm_mulhi_epu16(_mm_add_epi16(sum0, half), scale),
-			_mm_mulhi_epu16(_mm_add_epi16(sum1, half), scale));
+	// 255 in the alpha lanes of two widened pixels: the alpha blends source-over.
+	const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+	const __m128i opaque = targetHasAlpha ? zero : _mm_set1_epi32(int(0xFF000000));
+	// The alpha bytes' bits in _mm_movemask_epi8.
+	constexpr int kAlphaBits = 0x8888;
+	auto blendTwo = [&](__m128i from, __m128i old) {
+		__m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(from, 0xFF), 0xFF);
+		__m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(from, alphaLanes), alpha),
+			_mm_mullo_epi16(old, _mm_sub_epi16(full, alpha)));
+		return _mm_mulhi_epu16(_mm_add_epi16(sum, half), scale);
 	};
 	int32 i = 0;
 	for (; i + 4 <= count; i += 4) {
 		__m128i from = load_four(source + i * 4);
-		__m128i alpha = _mm_srli_epi32(from, 24);
-		__m128i clear = _mm_cmpeq_epi32(alpha, zero);
-		int clearMask = _mm_movemask_epi8(clear);
-		if (clearMask == 0xFFFF)
+		int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(from, zero)) & kAlphaBits;
+		if (clear == kAlphaBits)
 			continue;
 		uint8* to = target + i * 4;
-		if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+		if ((_mm_movemask_epi8(_mm_cmpeq_epi8(from, ones)) & kAlphaBits) == kAlphaBits) {
 			store_four(to, from);
 			continue;
 		}
-		alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
-		alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-		__m128i result = blend(from, load_four(to), alpha);
+		__m128i old = load_four(to);
+		__m128i result = _mm_packus_epi16(
+			blendTwo(_mm_unpacklo_epi8(from, zero), _mm_unpacklo_epi8(old, zero)),
+			blendTwo(_mm_unpackhi_epi8(from, zero), _mm_unpackhi_epi8(old, zero)));
 		// Transparent pixels stay as they were, alpha byte and all.
-		store_four(to, _mm_or_si128(result, _mm_andnot_si128(clear, opaque)));
+		__m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(from, 24), zero);
+		store_four(to, _mm_or_si128(result, _mm_andnot_si128(transparent, opaque)));
 	}
 	blend_bitmap_span_plain(target + i * 4, source + i * 4, count - i, targetHasAlpha);
 }
@@ -405,6 +403,16 @@ copy_opaque_span_vector(uint8* target, const uint8* source, int32 count)
 {
 	const __m128i alphaByte = _mm_set1_epi32(int(0xFF000000));
 	int32 i = 0;
+	for (; i + 16 <= count; i += 16) {
+		__m128i a = load_four(source + i * 4);
+		__m128i b = load_four(source + i * 4 + 16);
+		__m128i c = load_four(source + i * 4 + 32);
+		__m128i d = load_four(source + i * 4 + 48);
+		store_four(target + i * 4, _mm_or_si128(a, alphaByte));
+		store_four(target + i * 4 + 16, _mm_or_si128(b, alphaByte));
+		store_four(target + i * 4 + 32, _mm_or_si128(c, alphaByte));
+		store_four(target + i * 4 + 48, _mm_or_si128(d, alphaByte));
+	}
 	for (; i + 4 <= count; i += 4)
 		store_four(target + i * 4, _mm_or_si128(load_four(source + i * 4), alphaByte));
 	copy_opaque_span_plain(target + i * 4, source + i * 4, count - i);
