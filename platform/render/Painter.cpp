@@ -198,21 +198,28 @@ Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
 
 namespace {
 
-// Calls draw(pixels, count) on each run of rows' pixels inside visible.
+// Calls draw(pixels, count) on each run of rows' pixels inside visible. The rows between the
+// corners share their spans, which are clipped once for all of them.
 template<typename Draw>
 void
 for_each_run(const RoundRectRows& rows, const IntRect& visible, uint8* bits, int32 bytesPerRow,
 	Draw draw)
 {
-	for (int32 y = visible.top; y <= visible.bottom; y++) {
+	for (int32 y = visible.top; y <= visible.bottom;) {
 		PixelSpan spans[2];
 		int32 count = rows.Spans(y, spans);
-		uint8* row = bits + ptrdiff_t(y) * bytesPerRow;
+		int32 runs = 0;
 		for (int32 i = 0; i < count; i++) {
 			int32 left = std::max(spans[i].left, visible.left);
 			int32 right = std::min(spans[i].right, visible.right);
 			if (left <= right)
-				draw(row + ptrdiff_t(left) * 4, right - left + 1);
+				spans[runs++] = PixelSpan{left, right};
+		}
+		int32 last = std::min(rows.LastRowLike(y), visible.bottom);
+		uint8* row = bits + ptrdiff_t(y) * bytesPerRow;
+		for (; y <= last; y++, row += bytesPerRow) {
+			for (int32 i = 0; i < runs; i++)
+				draw(row + ptrdiff_t(spans[i].left) * 4, spans[i].right - spans[i].left + 1);
 		}
 	}
 }

@@ -18,6 +18,7 @@
 #ifndef VORN_RENDER_ROUND_RECT_H
 #define VORN_RENDER_ROUND_RECT_H
 
+#include <algorithm>
 #include <vector>
 
 #include "IntRect.h"
@@ -77,6 +78,19 @@ public:
 
 	// The rows that may hold pixels.
 	const IntRect& Frame() const { return fOuter.frame; }
+	// The last row from y on whose spans are those of row y: the end of the rows between the
+	// corners when y lies among them, else y.
+	int32 LastRowLike(int32 y) const
+	{
+		int32 first = fOuter.frame.top + fOuter.cornerRows;
+		int32 last = fOuter.frame.bottom - fOuter.cornerRows;
+		if (fStroke && fInner.frame.IsValid()) {
+			first = std::max(first, fInner.frame.top + fInner.cornerRows);
+			last = std::min(last, fInner.frame.bottom - fInner.cornerRows);
+		}
+		return y >= first && y < last ? last : y;
+	}
+
 	// The pixels of row y as up to two spans, left first; returns how many.
 	int32 Spans(int32 y, PixelSpan spans[2]) const
 	{

@@ -290,6 +290,26 @@ ExpectRowsLikeTheShape(const IntRect& frame, float xRadius, float yRadius)
 	for (bool stroke : {false, true}) {
 		RoundRectRows rows(shape, stroke);
 		for (int32 y = frame.top - 1; y <= frame.bottom + 1; y++) {
+			// Rows said to be like this one must give its spans too.
+			int32 like = rows.LastRowLike(y);
+			ASSERT_GE(like, y);
+			if (like > y) {
+				PixelSpan here[2];
+				PixelSpan there[2];
+				int32 hereCount = shape.StrokeSpans(y, here);
+				if (!stroke)
+					hereCount = shape.RowSpan(y, here) ? 1 : 0;
+				for (int32 other = y + 1; other <= like; other++) {
+					int32 thereCount = stroke ? shape.StrokeSpans(other, there)
+						: (shape.RowSpan(other, there) ? 1 : 0);
+					ASSERT_EQ(thereCount, hereCount) << "row " << other << " like " << y;
+					for (int32 i = 0; i < hereCount; i++) {
+						ASSERT_TRUE(here[i].left == there[i].left
+							&& here[i].right == there[i].right) << "row " << other << " like "
+							<< y;
+					}
+				}
+			}
 			PixelSpan expected[2];
 			int32 expectedCount = stroke ? shape.StrokeSpans(y, expected)
 				: (shape.RowSpan(y, expected) ? 1 : 0);
