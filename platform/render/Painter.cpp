@@ -52,23 +52,6 @@ scaled_index(int32 sourceStart, int32 sourceCount, int32 k, int32 count)
 	return sourceStart + int32((int64(2 * k + 1) * sourceCount) / (int64(2) * count));
 }
 
-constexpr uint32 kOpaque = 0xFF000000;
-constexpr uint32 kTransparentRGB = B_TRANSPARENT_MAGIC_RGBA32 & 0x00FFFFFF;
-
-uint32
-load_pixel(const uint8* pixel)
-{
-	uint32 value;
-	std::memcpy(&value, pixel, 4);
-	return value;
-}
-
-void
-store_pixel(uint8* pixel, uint32 value)
-{
-	std::memcpy(pixel, &value, 4);
-}
-
 // count pixels of a row of source drawn at 1:1 onto target, by the rules of Compositor.h,
 // with the common cases written out.
 void
@@ -86,16 +69,7 @@ draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpac
 			return;
 
 		case B_OP_OVER:
-			for (int32 i = 0; i < count; i++) {
-				uint32 value = load_pixel(source + i * 4);
-				if (sourceHasAlpha ? (value & kOpaque) == 0
-						: (value & 0x00FFFFFF) == kTransparentRGB) {
-					continue;
-				}
-				if (!sourceHasAlpha || !targetHasAlpha)
-					value |= kOpaque;
-				store_pixel(target + i * 4, value);
-			}
+			over_span(target, source, count, sourceHasAlpha, targetHasAlpha);
 			return;
 
 		case B_OP_ALPHA:

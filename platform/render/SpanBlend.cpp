@@ -116,6 +116,30 @@ copy_opaque_span_plain(uint8* target, const uint8* source, int32 count)
 	}
 }
 
+namespace {
+
+constexpr uint32 kAlphaMask = 0xFF000000;
+constexpr uint32 kColorMask = 0x00FFFFFF;
+constexpr uint32 kTransparentColor = B_TRANSPARENT_MAGIC_RGBA32 & kColorMask;
+
+} // namespace
+
+void
+over_span_plain(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha)
+{
+	const uint32 opaque = sourceHasAlpha && targetHasAlpha ? 0 : kAlphaMask;
+	for (int32 i = 0; i < count; i++) {
+		uint32 value;
+		std::memcpy(&value, source + i * 4, 4);
+		if (sourceHasAlpha ? (value & kAlphaMask) == 0
+				: (value & kColorMask) == kTransparentColor) {
+			continue;
+		}
+		store_pixel(target + i * 4, value | opaque);
+	}
+}
+
 CoverageSpan
 make_coverage_span(rgb_color color, uint8 alphaScale, bool destinationHasAlpha)
 {
@@ -419,6 +443,31 @@ copy_opaque_span_vector(uint8* target, const uint8* source, int32 count)
 }
 
 void
+over_span_vector(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha)
+{
+	// Which bits tell a transparent pixel, and what they hold in one.
+	const __m128i mask = _mm_set1_epi32(int(sourceHasAlpha ? kAlphaMask : kColorMask));
+	const __m128i transparent = _mm_set1_epi32(int(sourceHasAlpha ? 0 : kTransparentColor));
+	const __m128i opaque = _mm_set1_epi32(int(sourceHasAlpha && targetHasAlpha ? 0
+		: kAlphaMask));
+	int32 i = 0;
+	for (; i + 4 <= count; i += 4) {
+		__m128i value = load_four(source + i * 4);
+		__m128i skip = _mm_cmpeq_epi32(_mm_and_si128(value, mask), transparent);
+		int skipped = _mm_movemask_epi8(skip);
+		if (skipped == 0xFFFF)
+			continue;
+		uint8* to = target + i * 4;
+		value = _mm_or_si128(value, opaque);
+		if (skipped != 0)
+			value = _mm_or_si128(_mm_and_si128(skip, load_four(to)), _mm_andnot_si128(skip, value));
+		store_four(to, value);
+	}
+	over_span_plain(target + i * 4, source + i * 4, count - i, sourceHasAlpha, targetHasAlpha);
+}
+
+void
 blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
@@ -442,6 +491,13 @@ void
 blend_alpha_span_vector(uint8* pixels, int32 count, const AlphaSpan& span)
 {
 	blend_alpha_span_plain(pixels, count, span);
+}
+
+void
+over_span_vector(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha)
+{
+	over_span_plain(target, source, count, sourceHasAlpha, targetHasAlpha);
 }
 
 void

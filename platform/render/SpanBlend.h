@@ -60,6 +60,16 @@ void copy_opaque_span(uint8* target, const uint8* source, int32 count);
 void copy_opaque_span_plain(uint8* target, const uint8* source, int32 count);
 void copy_opaque_span_vector(uint8* target, const uint8* source, int32 count);
 
+// A row of a bitmap drawn in B_OP_OVER: transparent source pixels (alpha 0 in B_RGBA32, the
+// colour of B_TRANSPARENT_32_BIT in B_RGB32) leave the target as it is; the others are copied,
+// with alpha 255 unless both are B_RGBA32. Source and target must not overlap.
+void over_span(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha);
+void over_span_plain(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha);
+void over_span_vector(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha);
+
 // One colour drawn through 8-bit coverage k: each byte of a pixel with k > 0 becomes
 // round((c·α + old·(255 − α)) / 255) with α = round(alphaScale · k / 255), and in a B_RGB32
 // destination its alpha byte 255; pixels with k = 0 stay as they are. That is the text of
@@ -127,6 +137,16 @@ copy_opaque_span(uint8* target, const uint8* source, int32 count)
 		copy_opaque_span_vector(target, source, count);
 	else
 		copy_opaque_span_plain(target, source, count);
+}
+
+inline void
+over_span(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
+	bool targetHasAlpha)
+{
+	if constexpr (kHaveVectorBlend)
+		over_span_vector(target, source, count, sourceHasAlpha, targetHasAlpha);
+	else
+		over_span_plain(target, source, count, sourceHasAlpha, targetHasAlpha);
 }
 
 inline void

@@ -322,4 +322,60 @@ TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 	}
 }
 
+// B_OP_OVER rows of every length from both source spaces into both target spaces, transparent
+// pixels mixed in and whole blocks of them: both forms write what Compositor::Source writes.
+TEST(SpanBlend, OverSpansCopyAllButTheTransparentPixels)
+{
+	const uint32 seed = 777;
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	constexpr int32 kGuard = 4;
+	for (int32 count = 0; count <= 41; count++) {
+		for (int32 trial = 0; trial < 16; trial++) {
+			bool sourceHasAlpha = trial % 2 == 0;
+			bool targetHasAlpha = trial % 4 < 2;
+			std::vector<uint8> source(size_t(count) * 4);
+			for (int32 i = 0; i < count; i++) {
+				rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
+					uint8(random()));
+				// Transparent, by alpha or by the magic colour (with any alpha byte), often;
+				// for whole rows in some trials.
+				bool clear = trial >= 12 ? trial < 14 : random() % 3 == 0;
+				if (clear) {
+					if (sourceHasAlpha)
+						color.alpha = 0;
+					else {
+						color = B_TRANSPARENT_32_BIT;
+						color.alpha = uint8(random());
+					}
+				}
+				write_pixel(source.data() + i * 4, color);
+			}
+			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
+			for (uint8& byte : padded)
+				byte = uint8(random());
+			Compositor compositor(B_OP_OVER, {}, {}, targetHasAlpha);
+			std::vector<uint8> expected = padded;
+			for (int32 i = 0; i < count; i++) {
+				rgb_color color = read_pixel(source.data() + i * 4);
+				bool transparent = sourceHasAlpha ? color.alpha == 0
+					: color.red == B_TRANSPARENT_32_BIT.red
+						&& color.green == B_TRANSPARENT_32_BIT.green
+						&& color.blue == B_TRANSPARENT_32_BIT.blue;
+				if (!sourceHasAlpha)
+					color.alpha = 255;
+				compositor.Source(expected.data() + (kGuard + i) * 4, color, transparent);
+			}
+			std::vector<uint8> plain = padded;
+			std::vector<uint8> vector = padded;
+			over_span_plain(plain.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
+				targetHasAlpha);
+			over_span_vector(vector.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
+				targetHasAlpha);
+			ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
+			ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
+		}
+	}
+}
+
 } // namespace
