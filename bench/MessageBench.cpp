@@ -1,5 +1,9 @@
-// Flattening, reading and finding in messages: a typical settings message of 20 fields, and a
-// large one (500 fields, a field of 10 000 int32 values and 1 000 strings).
+// Flattening, reading and finding in messages: a typical settings message of 20 fields, a
+// large one (500 fields, a field of 10 000 int32 values and 1 000 strings), and the worst case
+// for memory, a message of nothing but one-byte fields, up to a 64 MiB file of them. The heap
+// counters say how many allocations a read makes a field and how high the heap rises, as a
+// multiple of the flattened size.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +11,8 @@
 
 #include <DataIO.h>
 #include <Message.h>
+
+#include "HeapCounter.h"
 
 namespace {
 
@@ -162,5 +168,106 @@ BM_FindLarge(benchmark::State& state)
 	state.SetItemsProcessed(int64_t(state.iterations()) * 3);
 }
 BENCHMARK(BM_FindLarge);
+
+// A flattened message of one-byte int8 fields with six-character names, laid out as vorn
+// writes it (a 14-byte record a field), of about size bytes.
+std::vector<char>
+TinyFieldsMessage(size_t size)
+{
+	const size_t kRecordSize = 14;
+	size_t count = (size - 18) / kRecordSize;
+	std::vector<char> bytes(18 + count * kRecordSize);
+	uint32 total = uint32(bytes.size());
+	const uint8 header[17] = {0x31, 0x42, 0x4F, 0x46, 0, 0, 0, 0, uint8(total),
+		uint8(total >> 8), uint8(total >> 16), uint8(total >> 24), 0, 0, 0, 0, 1};
+	std::memcpy(bytes.data(), header, sizeof(header));
+	char* record = bytes.data() + 17;
+	for (size_t i = 0; i < count; i++, record += kRecordSize) {
+		// valid, mini, fixed size, single value; 'BYTE'; 1 data byte; a 6-byte name.
+		const char kStart[] = {0x0F, 'E', 'T', 'Y', 'B', 1, 6};
+		std::memcpy(record, kStart, sizeof(kStart));
+		size_t number = i;
+		for (int digit = 0; digit < 6; digit++, number /= 26)
+			record[7 + digit] = char('a' + number % 26);
+		record[13] = char(i);
+	}
+	bytes.back() = 0;
+	return bytes;
+}
+
+// A stream that takes every byte and keeps none.
+class NullStream : public BDataIO {
+public:
+	ssize_t Write(const void*, size_t size) override { return ssize_t(size); }
+};
+
+void
+SetHeapCounters(benchmark::State& state, const HeapCount& count, size_t fields, size_t size)
+{
+	state.counters["allocations/field"] = double(count.allocations) / double(fields);
+	state.counters["peak/size"] = double(count.peakBytes) / double(size);
+	state.counters["fields"] = double(fields);
+}
+
+// Reading a buffer into an empty message: the heap the message takes, over the buffer's size.
+void
+BM_UnflattenTinyFields(benchmark::State& state)
+{
+	std::vector<char> bytes = TinyFieldsMessage(size_t(state.range(0)));
+	size_t fields = (bytes.size() - 18) / 14;
+	HeapCount count;
+	for (auto _ : state) {
+		BMessage read;
+		heap_count_start();
+		if (read.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK)
+			state.SkipWithError("the message does not read");
+		count = heap_count_now();
+		benchmark::DoNotOptimize(read);
+	}
+	SetHeapCounters(state, count, fields, bytes.size());
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_UnflattenTinyFields)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20)->Iterations(1)
+	->Unit(benchmark::kMillisecond);
+
+// What a settings cycle does to the message: read it from a stream into an empty message and
+// flatten it back to a stream; the heap includes the bytes read and the bytes written.
+void
+BM_CycleTinyFields(benchmark::State& state)
+{
+	std::vector<char> bytes = TinyFieldsMessage(size_t(state.range(0)));
+	size_t fields = (bytes.size() - 18) / 14;
+	HeapCount count;
+	for (auto _ : state) {
+		BMemoryIO input(static_cast<const void*>(bytes.data()), bytes.size());
+		NullStream output;
+		BMessage read;
+		heap_count_start();
+		if (read.Unflatten(&input) != B_OK || read.Flatten(&output) != B_OK)
+			state.SkipWithError("the message does not read or write");
+		count = heap_count_now();
+		benchmark::DoNotOptimize(read);
+	}
+	SetHeapCounters(state, count, fields, bytes.size());
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_CycleTinyFields)->Arg(1 << 20)->Arg(64 << 20)->Iterations(1)
+	->Unit(benchmark::kMillisecond);
+
+void
+BM_UnflattenSettingsAllocations(benchmark::State& state)
+{
+	std::vector<char> bytes = Flattened(SettingsMessage());
+	HeapCount count;
+	for (auto _ : state) {
+		BMessage read;
+		heap_count_start();
+		read.Unflatten(bytes.data(), ssize_t(bytes.size()));
+		count = heap_count_now();
+		benchmark::DoNotOptimize(read);
+	}
+	SetHeapCounters(state, count, 20, bytes.size());
+}
+BENCHMARK(BM_UnflattenSettingsAllocations);
 
 } // namespace

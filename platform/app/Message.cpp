@@ -130,7 +130,7 @@ BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound, type_c
 		if (matching++ != index)
 			continue;
 		if (nameFound != nullptr)
-			*nameFound = const_cast<char*>(field.Name().c_str());
+			*nameFound = const_cast<char*>(field.NameString());
 		if (typeFound != nullptr)
 			*typeFound = field.Type();
 		if (countFound != nullptr)
@@ -269,14 +269,17 @@ BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 		*size = 0;
 	if (stream == nullptr)
 		return B_BAD_VALUE;
+	const Fields& fields = MessageAccess::FieldsOf(*this);
+	size_t needed = BPrivate::old_form_size(fields);
+	if (needed > size_t(INT32_MAX))
+		return B_BAD_VALUE;
 	std::vector<uint8> bytes;
 	try {
-		if (BPrivate::old_form_size(MessageAccess::FieldsOf(*this)) > size_t(INT32_MAX))
-			return B_BAD_VALUE;
-		bytes = BPrivate::flatten_old_form(what, MessageAccess::FieldsOf(*this));
+		bytes.resize(needed);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
+	BPrivate::write_old_form(what, fields, bytes.data(), needed);
 
 	// One write of the whole message: a writer killed part-way leaves either nothing new or a
 	// torn write of one message, never a message assembled from several writes.
@@ -376,8 +379,13 @@ BMessage::AddData(const char* name, type_code type, const void* data, ssize_t nu
 				return B_BAD_TYPE;
 			if (field->IsFixedSize() && value.size() != field->ItemSize())
 				return B_BAD_VALUE;
-			if (field->CountItems() == INT32_MAX)
+			// The form's counts and sizes are 32-bit signed numbers.
+			if (field->CountItems() == INT32_MAX
+				|| value.size() > size_t(INT32_MAX) - field->DataSize()) {
 				return B_BAD_VALUE;
+			}
+		} else if (value.size() > size_t(INT32_MAX)) {
+			return B_BAD_VALUE;
 		} else {
 			field = &fields.Add(name, type, isFixedSize && type != B_MESSAGE_TYPE);
 			created = true;
@@ -440,6 +448,11 @@ BMessage::ReplaceData(const char* name, type_code type, int32 index, const void*
 			return status;
 		if (field->IsFixedSize() && value.size() != field->ItemSize())
 			return B_BAD_VALUE;
+		if (value.size() > field->ItemAt(index).size()
+			&& value.size() - field->ItemAt(index).size()
+				> size_t(INT32_MAX) - field->DataSize()) {
+			return B_BAD_VALUE;
+		}
 		field->ReplaceItem(index, value.data(), value.size());
 		return B_OK;
 	} catch (const std::bad_alloc&) {

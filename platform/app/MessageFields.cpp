@@ -3,127 +3,284 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 
 namespace BPrivate {
 
-MessageField::MessageField(std::string_view name, type_code type, bool fixedSize)
-	:
-	fName(name),
-	fType(type),
-	fFixedSize(fixedSize),
-	fItemSize(0)
+namespace {
+
+bool
+Overlaps(const uint8* storage, size_t size, const void* data, size_t dataSize)
 {
+	std::less<const void*> before;
+	const uint8* bytes = static_cast<const uint8*>(data);
+	return size > 0 && before(bytes, storage + size) && before(storage, bytes + dataSize);
 }
 
-int32
-MessageField::CountItems() const
+} // namespace
+
+MessageField::MessageField(std::string_view name, type_code type, bool fixedSize)
+	:
+	fSize(uint32(name.size() + 1)),
+	fCapacity(kInlineSize),
+	fCount(0),
+	fItemSize(0),
+	fType(type),
+	fNameLength(uint8(name.size())),
+	fFixedSize(fixedSize)
+{
+	if (fSize > kInlineSize) {
+		fHeap = new uint8[fSize];
+		fCapacity = fSize;
+	}
+	uint8* bytes = _Bytes();
+	std::memcpy(bytes, name.data(), name.size());
+	bytes[name.size()] = '\0';
+}
+
+MessageField::MessageField(const MessageField& other)
+	:
+	fSize(other.fSize),
+	fCapacity(kInlineSize),
+	fCount(other.fCount),
+	fItemSize(other.fItemSize),
+	fType(other.fType),
+	fNameLength(other.fNameLength),
+	fFixedSize(other.fFixedSize)
+{
+	std::unique_ptr<std::vector<uint32>> ends;
+	if (other.fEnds != nullptr)
+		ends = std::make_unique<std::vector<uint32>>(*other.fEnds);
+	// A copy holds just what it needs.
+	if (fSize > kInlineSize) {
+		fHeap = new uint8[fSize];
+		fCapacity = fSize;
+	}
+	std::memcpy(_Bytes(), other._Bytes(), fSize);
+	fEnds = std::move(ends);
+}
+
+MessageField::MessageField(MessageField&& other) noexcept
+	:
+	fSize(other.fSize),
+	fCapacity(other.fCapacity),
+	fCount(other.fCount),
+	fItemSize(other.fItemSize),
+	fType(other.fType),
+	fNameLength(other.fNameLength),
+	fFixedSize(other.fFixedSize),
+	fEnds(std::move(other.fEnds))
+{
+	std::memcpy(fInline, other.fInline, kInlineSize);
+	other.fCapacity = kInlineSize;
+	other.fSize = 0;
+	other.fCount = 0;
+}
+
+MessageField::~MessageField()
+{
+	_Release();
+}
+
+MessageField&
+MessageField::operator=(const MessageField& other)
+{
+	if (this != &other)
+		*this = MessageField(other);
+	return *this;
+}
+
+MessageField&
+MessageField::operator=(MessageField&& other) noexcept
+{
+	if (this == &other)
+		return *this;
+	_Release();
+	std::memcpy(fInline, other.fInline, kInlineSize);
+	fSize = other.fSize;
+	fCapacity = other.fCapacity;
+	fCount = other.fCount;
+	fItemSize = other.fItemSize;
+	fType = other.fType;
+	fNameLength = other.fNameLength;
+	fFixedSize = other.fFixedSize;
+	fEnds = std::move(other.fEnds);
+	other.fCapacity = kInlineSize;
+	other.fSize = 0;
+	other.fCount = 0;
+	return *this;
+}
+
+std::string_view
+MessageField::Name() const
+{
+	return std::string_view(reinterpret_cast<const char*>(_Bytes()), fNameLength);
+}
+
+const char*
+MessageField::NameString() const
+{
+	return reinterpret_cast<const char*>(_Bytes());
+}
+
+size_t
+MessageField::_Start(int32 index) const
+{
+	if (index == 0)
+		return 0;
+	if (fFixedSize)
+		return size_t(index) * fItemSize;
+	return (*fEnds)[size_t(index) - 1];
+}
+
+size_t
+MessageField::_End(int32 index) const
 {
 	if (fFixedSize)
-		return fItemSize == 0 ? 0 : int32(fData.size() / fItemSize);
-	return int32(fEnds.size());
+		return (size_t(index) + 1) * fItemSize;
+	return fEnds != nullptr ? (*fEnds)[size_t(index)] : DataSize();
 }
 
 std::span<const uint8>
 MessageField::ItemAt(int32 index) const
 {
-	size_t position = size_t(index);
-	if (fFixedSize)
-		return std::span<const uint8>(fData.data() + position * fItemSize, fItemSize);
-	size_t start = position == 0 ? 0 : fEnds[position - 1];
-	return std::span<const uint8>(fData.data() + start, fEnds[position] - start);
-}
-
-bool
-MessageField::_Overlaps(const void* data, size_t size) const
-{
-	std::less<const void*> before;
-	const uint8* bytes = static_cast<const uint8*>(data);
-	return !fData.empty() && before(bytes, fData.data() + fData.size())
-		&& before(fData.data(), bytes + size);
+	size_t start = _Start(index);
+	return std::span<const uint8>(_Bytes() + _DataStart() + start, _End(index) - start);
 }
 
 void
+MessageField::_Reserve(size_t size)
+{
+	if (size <= fCapacity)
+		return;
+	if (size > UINT32_MAX)
+		throw std::bad_alloc();
+	size_t capacity = std::min<size_t>(UINT32_MAX, std::max<size_t>(size, 2 * size_t(fCapacity)));
+	uint8* bytes = new uint8[capacity];
+	std::memcpy(bytes, _Bytes(), fSize);
+	_Release();
+	fHeap = bytes;
+	fCapacity = uint32(capacity);
+}
+
+void
+MessageField::_Release()
+{
+	if (fCapacity > kInlineSize)
+		delete[] fHeap;
+	fCapacity = kInlineSize;
+}
+
+void
+MessageField::ReserveData(size_t size)
+{
+	_Reserve(_DataStart() + size);
+}
+
+uint8*
 MessageField::AppendItem(const void* data, size_t size)
 {
-	if (_Overlaps(data, size)) {
+	if (Overlaps(_Bytes(), fSize, data, size)) {
 		std::vector<uint8> copy(static_cast<const uint8*>(data),
 			static_cast<const uint8*>(data) + size);
-		AppendItem(copy.data(), size);
-		return;
+		return AppendItem(copy.data(), size);
 	}
-	// Room for the new end first, so that a failed allocation leaves the field as it was.
-	if (!fFixedSize && fEnds.size() == fEnds.capacity())
-		fEnds.reserve(std::max<size_t>(4, 2 * fEnds.size()));
-	const uint8* bytes = static_cast<const uint8*>(data);
-	fData.insert(fData.end(), bytes, bytes + size);
+
+	// Everything that can fail comes first, so that a failed allocation leaves the field as it
+	// was.
+	std::unique_ptr<std::vector<uint32>> ends;
+	if (!fFixedSize && fCount == 1) {
+		ends = std::make_unique<std::vector<uint32>>();
+		ends->reserve(4);
+	} else if (!fFixedSize && fCount > 1 && fEnds->size() == fEnds->capacity())
+		fEnds->reserve(2 * fEnds->size());
+	_Reserve(size_t(fSize) + size);
+
+	uint8* stored = _Bytes() + fSize;
+	std::memcpy(stored, data, size);
+	size_t oldEnd = DataSize();
+	fSize += uint32(size);
+	if (ends != nullptr) {
+		ends->push_back(uint32(oldEnd));
+		fEnds = std::move(ends);
+	}
+	if (fEnds != nullptr)
+		fEnds->push_back(uint32(DataSize()));
 	if (fFixedSize)
-		fItemSize = size;
-	else
-		fEnds.push_back(fData.size());
+		fItemSize = uint32(size);
+	fCount++;
+	return stored;
 }
 
 void
 MessageField::ReplaceItem(int32 index, const void* data, size_t size)
 {
-	if (_Overlaps(data, size)) {
+	if (Overlaps(_Bytes(), fSize, data, size)) {
 		std::vector<uint8> copy(static_cast<const uint8*>(data),
 			static_cast<const uint8*>(data) + size);
 		ReplaceItem(index, copy.data(), size);
 		return;
 	}
-	const uint8* bytes = static_cast<const uint8*>(data);
-	size_t position = size_t(index);
-	if (fFixedSize) {
-		std::memcpy(fData.data() + position * fItemSize, bytes, size);
-		return;
-	}
-
-	size_t start = position == 0 ? 0 : fEnds[position - 1];
-	size_t oldSize = fEnds[position] - start;
+	size_t start = _Start(index);
+	size_t oldSize = _End(index) - start;
 	if (size > oldSize)
-		fData.insert(fData.begin() + ptrdiff_t(start + oldSize), size - oldSize, 0);
-	else if (size < oldSize) {
-		fData.erase(fData.begin() + ptrdiff_t(start + size),
-			fData.begin() + ptrdiff_t(start + oldSize));
+		_Reserve(size_t(fSize) + size - oldSize);
+
+	uint8* value = _Bytes() + _DataStart() + start;
+	size_t tail = DataSize() - start - oldSize;
+	std::memmove(value + size, value + oldSize, tail);
+	std::memcpy(value, data, size);
+	fSize = uint32(fSize + size - oldSize);
+	if (fEnds != nullptr) {
+		for (size_t i = size_t(index); i < fEnds->size(); i++)
+			(*fEnds)[i] = uint32((*fEnds)[i] + size - oldSize);
 	}
-	std::memcpy(fData.data() + start, bytes, size);
-	for (size_t i = position; i < fEnds.size(); i++)
-		fEnds[i] = fEnds[i] - oldSize + size;
 }
 
 void
 MessageField::RemoveItem(int32 index)
 {
-	size_t position = size_t(index);
-	if (fFixedSize) {
-		auto start = fData.begin() + ptrdiff_t(position * fItemSize);
-		fData.erase(start, start + ptrdiff_t(fItemSize));
+	size_t start = _Start(index);
+	size_t size = _End(index) - start;
+	uint8* value = _Bytes() + _DataStart() + start;
+	std::memmove(value, value + size, DataSize() - start - size);
+	fSize -= uint32(size);
+	fCount--;
+	if (fEnds == nullptr)
 		return;
-	}
-
-	size_t start = position == 0 ? 0 : fEnds[position - 1];
-	size_t size = fEnds[position] - start;
-	fData.erase(fData.begin() + ptrdiff_t(start), fData.begin() + ptrdiff_t(start + size));
-	fEnds.erase(fEnds.begin() + ptrdiff_t(position));
-	for (size_t i = position; i < fEnds.size(); i++)
-		fEnds[i] -= size;
+	fEnds->erase(fEnds->begin() + index);
+	for (size_t i = size_t(index); i < fEnds->size(); i++)
+		(*fEnds)[i] -= uint32(size);
+	if (fCount <= 1)
+		fEnds.reset();
 }
 
 bool
 MessageField::operator==(const MessageField& other) const
 {
-	return fName == other.fName && fType == other.fType && fFixedSize == other.fFixedSize
-		&& fItemSize == other.fItemSize && fData == other.fData && fEnds == other.fEnds;
+	if (fType != other.fType || fFixedSize != other.fFixedSize || fCount != other.fCount
+		|| fItemSize != other.fItemSize || fSize != other.fSize
+		|| std::memcmp(_Bytes(), other._Bytes(), fSize) != 0) {
+		return false;
+	}
+	return fEnds == nullptr || *fEnds == *other.fEnds;
 }
 
 } // namespace BPrivate
 
 using BPrivate::MessageField;
 
-BMessage::Fields::Fields(const Fields& other)
+namespace {
+
+constexpr uint32 kEmpty = UINT32_MAX;
+
+uint32
+HashOf(std::string_view name)
 {
-	_CopyFrom(other);
+	return uint32(std::hash<std::string_view>()(name));
 }
+
+} // namespace
 
 BMessage::Fields&
 BMessage::Fields::operator=(const Fields& other)
@@ -131,86 +288,117 @@ BMessage::Fields::operator=(const Fields& other)
 	if (this != &other) {
 		Fields copy(other);
 		fFields.swap(copy.fFields);
-		fByName.swap(copy.fByName);
+		fSlots.swap(copy.fSlots);
 	}
 	return *this;
+}
+
+size_t
+BMessage::Fields::_Slot(std::string_view name, uint32 hash) const
+{
+	size_t mask = fSlots.size() - 1;
+	size_t slot = hash & mask;
+	while (fSlots[slot].index != kEmpty
+		&& (fSlots[slot].hash != hash || fFields[fSlots[slot].index].Name() != name)) {
+		slot = (slot + 1) & mask;
+	}
+	return slot;
+}
+
+void
+BMessage::Fields::_Rebuild(size_t slotCount)
+{
+	std::vector<Slot> old;
+	if (slotCount != fSlots.size()) {
+		old.assign(slotCount, Slot{0, kEmpty});
+		old.swap(fSlots);
+	} else
+		std::fill(fSlots.begin(), fSlots.end(), Slot{0, kEmpty});
+
+	// The hashes kept in the old table spare hashing every name again.
+	size_t mask = fSlots.size() - 1;
+	auto insert = [&](uint32 hash, uint32 index) {
+		size_t slot = hash & mask;
+		while (fSlots[slot].index != kEmpty)
+			slot = (slot + 1) & mask;
+		fSlots[slot] = Slot{hash, index};
+	};
+	if (!old.empty()) {
+		for (const Slot& slot : old) {
+			if (slot.index != kEmpty)
+				insert(slot.hash, slot.index);
+		}
+		return;
+	}
+	for (size_t i = 0; i < fFields.size(); i++)
+		insert(HashOf(fFields[i].Name()), uint32(i));
 }
 
 MessageField*
 BMessage::Fields::Find(std::string_view name)
 {
-	auto found = fByName.find(name);
-	return found != fByName.end() ? found->second : nullptr;
+	int32 index = IndexOf(name);
+	return index >= 0 ? &fFields[size_t(index)] : nullptr;
 }
 
 const MessageField*
 BMessage::Fields::Find(std::string_view name) const
 {
-	auto found = fByName.find(name);
-	return found != fByName.end() ? found->second : nullptr;
+	int32 index = IndexOf(name);
+	return index >= 0 ? &fFields[size_t(index)] : nullptr;
 }
 
 int32
 BMessage::Fields::IndexOf(std::string_view name) const
 {
-	const MessageField* field = Find(name);
-	if (field == nullptr)
+	if (fSlots.empty())
 		return -1;
-	for (size_t i = 0; i < fFields.size(); i++) {
-		if (fFields[i].get() == field)
-			return int32(i);
-	}
-	return -1;
+	uint32 index = fSlots[_Slot(name, HashOf(name))].index;
+	return index != kEmpty ? int32(index) : -1;
 }
 
 MessageField&
 BMessage::Fields::Add(std::string_view name, type_code type, bool fixedSize)
 {
-	auto field = std::make_unique<MessageField>(name, type, fixedSize);
-	MessageField* added = field.get();
-	if (fFields.size() == fFields.capacity())
-		fFields.reserve(std::max<size_t>(8, 2 * fFields.size()));
-	fByName.emplace(std::string_view(added->Name()), added);
-	fFields.push_back(std::move(field));
-	return *added;
+	bool added;
+	return FindOrAdd(name, type, fixedSize, &added);
+}
+
+MessageField&
+BMessage::Fields::FindOrAdd(std::string_view name, type_code type, bool fixedSize, bool* added)
+{
+	// The table grows first: if the field then cannot be made, the table still holds the
+	// fields there are.
+	if (4 * (fFields.size() + 1) > 3 * fSlots.size())
+		_Rebuild(std::max<size_t>(8, 2 * fSlots.size()));
+	uint32 hash = HashOf(name);
+	Slot& slot = fSlots[_Slot(name, hash)];
+	*added = slot.index == kEmpty;
+	if (!*added)
+		return fFields[slot.index];
+	fFields.emplace_back(name, type, fixedSize);
+	slot = Slot{hash, uint32(fFields.size() - 1)};
+	return fFields.back();
 }
 
 void
 BMessage::Fields::RemoveAt(int32 index)
 {
-	auto position = fFields.begin() + index;
-	fByName.erase(std::string_view((*position)->Name()));
-	fFields.erase(position);
+	fFields.erase(fFields.begin() + index);
+	_Rebuild(fSlots.size());
 }
 
 void
 BMessage::Fields::Clear()
 {
-	fByName.clear();
 	fFields.clear();
+	fSlots.clear();
 }
 
 bool
 BMessage::Fields::operator==(const Fields& other) const
 {
-	if (fFields.size() != other.fFields.size())
-		return false;
-	for (size_t i = 0; i < fFields.size(); i++) {
-		if (!(*fFields[i] == *other.fFields[i]))
-			return false;
-	}
-	return true;
-}
-
-void
-BMessage::Fields::_CopyFrom(const Fields& other)
-{
-	fFields.reserve(other.fFields.size());
-	fByName.reserve(other.fFields.size());
-	for (const auto& field : other.fFields) {
-		fFields.push_back(std::make_unique<MessageField>(*field));
-		fByName.emplace(std::string_view(fFields.back()->Name()), fFields.back().get());
-	}
+	return fFields == other.fFields;
 }
 
 namespace BPrivate {

@@ -2,17 +2,19 @@
 // with a type code, a fixed-size or variable-size layout, and its values as bytes.
 //
 // The storage knows nothing of what the bytes mean; BMessage and the flattened forms check
-// values before they reach it. Values of fixed-size fields lie back to back in one buffer. A
-// message value is stored as the flattened bytes vorn itself writes. Like the message that owns
-// it, a Fields object is used by one thread at a time.
+// values before they reach it. It is laid out for messages of many small fields: a field keeps
+// its name and its values in one block, held inside the field itself while they are small, so
+// that reading a field of a few bytes allocates nothing of its own; the fields lie in chunks
+// and are found by name through one open-addressed table of their positions. A message value
+// is stored as the flattened bytes vorn itself writes. Like the message that owns it, a Fields
+// object is used by one thread at a time.
 #ifndef VORN_APP_MESSAGE_FIELDS_H
 #define VORN_APP_MESSAGE_FIELDS_H
 
+#include <deque>
 #include <memory>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <Message.h>
@@ -21,39 +23,70 @@ namespace BPrivate {
 
 class MessageField {
 public:
+	// The name is 1 to 255 bytes without a NUL; the caller checks it.
 	MessageField(std::string_view name, type_code type, bool fixedSize);
+	MessageField(const MessageField& other);
+	MessageField(MessageField&& other) noexcept;
+	~MessageField();
 
-	const std::string& Name() const { return fName; }
+	MessageField& operator=(const MessageField& other);
+	MessageField& operator=(MessageField&& other) noexcept;
+
+	std::string_view Name() const;
+	// The name with a NUL after it, valid until the field is destroyed.
+	const char* NameString() const;
 	type_code Type() const { return fType; }
 	bool IsFixedSize() const { return fFixedSize; }
-	int32 CountItems() const;
+	int32 CountItems() const { return int32(fCount); }
 	// The size of every value of a fixed-size field; 0 while it has none.
 	size_t ItemSize() const { return fItemSize; }
 	// The bytes of all values together, without any framing.
-	size_t DataSize() const { return fData.size(); }
+	size_t DataSize() const { return fSize - _DataStart(); }
 
 	// index must be within 0 .. CountItems() - 1; the span stays valid until the field changes.
 	std::span<const uint8> ItemAt(int32 index) const;
 
 	// The caller sees to it that a fixed-size field only receives values of ItemSize() bytes
-	// (any size for its first) and that no value is empty. The value may lie within the
-	// field's own storage. A failed allocation throws std::bad_alloc and changes nothing.
-	void AppendItem(const void* data, size_t size);
+	// (any size for its first), that no value is empty, and that the field's data stays within
+	// INT32_MAX bytes. The value may lie within the field's own storage. A failed allocation
+	// throws std::bad_alloc and changes nothing. AppendItem gives where the stored copy lies,
+	// valid until the field changes.
+	uint8* AppendItem(const void* data, size_t size);
+	// Room for values of size bytes in all, so that appending them allocates no more.
+	void ReserveData(size_t size);
 	void ReplaceItem(int32 index, const void* data, size_t size);
 	void RemoveItem(int32 index);
 
 	bool operator==(const MessageField& other) const;
 
 private:
-	bool _Overlaps(const void* data, size_t size) const;
+	// Names and values of up to this many bytes together live inside the field.
+	static constexpr size_t kInlineSize = 16;
 
-	std::string fName;
+	size_t _DataStart() const { return size_t(fNameLength) + 1; }
+	uint8* _Bytes() { return fCapacity > kInlineSize ? fHeap : fInline; }
+	const uint8* _Bytes() const { return fCapacity > kInlineSize ? fHeap : fInline; }
+	// Where value index starts within the data, and where it ends.
+	size_t _Start(int32 index) const;
+	size_t _End(int32 index) const;
+	// Makes room for at least size bytes in all, keeping what is stored.
+	void _Reserve(size_t size);
+	void _Release();
+
+	union {
+		uint8 fInline[kInlineSize];
+		uint8* fHeap;
+	};
+	// Bytes in use (the name, its NUL, the values) and bytes held.
+	uint32 fSize;
+	uint32 fCapacity;
+	uint32 fCount;
+	uint32 fItemSize;
 	type_code fType;
+	uint8 fNameLength;
 	bool fFixedSize;
-	size_t fItemSize;
-	std::vector<uint8> fData;
-	// Variable-size fields: the offset in fData just past each value.
-	std::vector<size_t> fEnds;
+	// A variable-size field of more than one value: the end of each within the data.
+	std::unique_ptr<std::vector<uint32>> fEnds;
 };
 
 } // namespace BPrivate
@@ -61,13 +94,13 @@ private:
 class BMessage::Fields {
 public:
 	Fields() = default;
-	Fields(const Fields& other);
+	Fields(const Fields& other) = default;
 	Fields& operator=(const Fields& other);
 
 	int32 CountFields() const { return int32(fFields.size()); }
 	bool IsEmpty() const { return fFields.empty(); }
-	BPrivate::MessageField& FieldAt(int32 index) { return *fFields[size_t(index)]; }
-	const BPrivate::MessageField& FieldAt(int32 index) const { return *fFields[size_t(index)]; }
+	BPrivate::MessageField& FieldAt(int32 index) { return fFields[size_t(index)]; }
+	const BPrivate::MessageField& FieldAt(int32 index) const { return fFields[size_t(index)]; }
 
 	// The field of that name, or nullptr.
 	BPrivate::MessageField* Find(std::string_view name);
@@ -75,19 +108,34 @@ public:
 	// Its position in first-added order, or -1.
 	int32 IndexOf(std::string_view name) const;
 
-	// Appends a field with no values yet; no field may have the name already.
+	// Appends a field with no values yet; no field may have the name already. The reference
+	// stays valid until the field is removed. A failed allocation throws std::bad_alloc and
+	// changes nothing.
 	BPrivate::MessageField& Add(std::string_view name, type_code type, bool fixedSize);
+	// The field of that name, or a new one as Add makes it, with *added saying which.
+	BPrivate::MessageField& FindOrAdd(std::string_view name, type_code type, bool fixedSize,
+		bool* added);
 	void RemoveAt(int32 index);
 	void Clear();
 
 	bool operator==(const Fields& other) const;
 
 private:
-	void _CopyFrom(const Fields& other);
+	// A field's position in fFields with part of its name's hash, which spares most probes a
+	// look at the field itself.
+	struct Slot {
+		uint32 hash;
+		uint32 index;
+	};
 
-	// Fields live on the heap so that the names the index points into never move.
-	std::vector<std::unique_ptr<BPrivate::MessageField>> fFields;
-	std::unordered_map<std::string_view, BPrivate::MessageField*> fByName;
+	// The slot of the table where name is, or the empty slot where it would go.
+	size_t _Slot(std::string_view name, uint32 hash) const;
+	void _Rebuild(size_t slotCount);
+
+	// Fields lie in chunks, so that adding one never moves the others.
+	std::deque<BPrivate::MessageField> fFields;
+	// A power of two in size, at most 3/4 full; index kEmpty where there is no field.
+	std::vector<Slot> fSlots;
 };
 
 namespace BPrivate {

@@ -52,7 +52,7 @@ AppendCode(std::string& text, uint32 code)
 
 // Names made of plain characters stand as they are; any other is quoted.
 void
-AppendName(std::string& text, const std::string& name)
+AppendName(std::string& text, std::string_view name)
 {
 	bool plain = true;
 	for (char character : name) {

@@ -48,12 +48,13 @@ add_read_field(BMessage::Fields* fields, const uint8* name, size_t nameLength, t
 	std::string_view nameView(reinterpret_cast<const char*>(name), nameLength);
 	if (nameView.find('\0') != std::string_view::npos)
 		return context.Fail(offset, B_BAD_DATA, "field name holds a NUL");
-	if (fields->Find(nameView) != nullptr)
+	// One look-up for the check and the add; a failed read throws the fields away.
+	bool added;
+	*field = &fields->FindOrAdd(nameView, type, fixedSize && type != B_MESSAGE_TYPE, &added);
+	if (!added)
 		return context.Fail(offset, B_BAD_DATA, "two fields have the same name");
 	if (type == B_ANY_TYPE)
 		return context.Fail(offset, B_BAD_DATA, "field has the wildcard type 'ANYT'");
-
-	*field = &fields->Add(nameView, type, fixedSize && type != B_MESSAGE_TYPE);
 	return B_OK;
 }
 
@@ -85,14 +86,9 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 		return B_OK;
 	}
 
-	if (swap && fixed_type_size(type) != 0) {
-		std::vector<uint8> value(data, data + size);
-		swap_value(type, value.data(), size);
-		field.AppendItem(value.data(), size);
-		return B_OK;
-	}
-
-	field.AppendItem(data, size);
+	uint8* stored = field.AppendItem(data, size);
+	if (swap && fixed_type_size(type) != 0)
+		swap_value(type, stored, size);
 	return B_OK;
 }
 
@@ -100,6 +96,7 @@ status_t
 add_fixed_values(MessageField& field, const uint8* data, size_t itemSize, uint32 count,
 	bool swap, size_t offset, ReadContext& context)
 {
+	field.ReserveData(size_t(count) * itemSize);
 	for (uint32 i = 0; i < count; i++) {
 		status_t status = add_read_value(field, data + i * itemSize, itemSize, swap,
 			offset + i * itemSize, context);

@@ -142,7 +142,8 @@ bool is_acceptable_value(type_code type, const void* data, size_t size);
 // Checks the name of a field read from a message (1 to 255 bytes, no NUL, not the name of an
 // earlier field) and appends the field. A message field is always given the variable-size
 // layout, since the values it stores are vorn's own flattening of what was read. offset is the
-// name's position within the bytes the context reads.
+// name's position within the bytes the context reads. On failure *fields may hold a field too
+// many: a read that fails throws them away.
 status_t add_read_field(BMessage::Fields* fields, const uint8* name, size_t nameLength,
 	type_code type, bool fixedSize, size_t offset, ReadContext& context, MessageField** field);
 

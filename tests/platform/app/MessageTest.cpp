@@ -710,6 +710,47 @@ TEST(BMessageTest, KeepsFieldsInFirstAddedOrder)
 	EXPECT_EQ(FieldNames(RoundTrip(message)), FieldNames(message));
 }
 
+TEST(BMessageTest, FindsEveryFieldOfAMessageOfManyFieldsAfterRemovals)
+{
+	const int32 kFields = 20000;
+	BMessage message;
+	for (int32 i = 0; i < kFields; i++) {
+		std::string name = "field " + std::to_string(i);
+		if (i % 2 == 0)
+			ASSERT_EQ(message.AddInt32(name.c_str(), i), B_OK);
+		else
+			ASSERT_EQ(message.AddString(name.c_str(), std::string(size_t(i % 40), 'v').c_str()),
+				B_OK);
+	}
+	for (int32 i = 0; i < kFields; i += 3)
+		ASSERT_EQ(message.RemoveName(("field " + std::to_string(i)).c_str()), B_OK);
+
+	BMessage copy = RoundTrip(message);
+	EXPECT_TRUE(BPrivate::messages_equal(copy, message));
+	int32 position = 0;
+	for (int32 i = 0; i < kFields; i++) {
+		std::string name = "field " + std::to_string(i);
+		type_code type = 0;
+		if (i % 3 == 0) {
+			EXPECT_EQ(copy.GetInfo(name.c_str(), &type), B_NAME_NOT_FOUND) << name;
+			continue;
+		}
+		char* found = nullptr;
+		ASSERT_EQ(copy.GetInfo(B_ANY_TYPE, position++, &found, &type), B_OK);
+		EXPECT_EQ(std::string(found), name);
+		int32 number = -1;
+		const char* text = nullptr;
+		if (i % 2 == 0) {
+			EXPECT_EQ(copy.FindInt32(name.c_str(), &number), B_OK) << name;
+			EXPECT_EQ(number, i);
+		} else {
+			EXPECT_EQ(copy.FindString(name.c_str(), &text), B_OK) << name;
+			EXPECT_EQ(std::string(text), std::string(size_t(i % 40), 'v'));
+		}
+	}
+	EXPECT_EQ(copy.CountNames(B_ANY_TYPE), position);
+}
+
 TEST(BMessageTest, RemovingTheLastValueRemovesTheField)
 {
 	BMessage message;
