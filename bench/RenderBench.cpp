@@ -90,6 +90,28 @@ BM_StringWidthCached(benchmark::State& state)
 }
 BENCHMARK(BM_StringWidthCached);
 
+// What a bubble's Show does with its text: measure the line, then draw it.
+void
+BM_MeasureAndDrawCached(benchmark::State& state)
+{
+	std::shared_ptr<FontFace> face = BenchFace();
+	if (face == nullptr) {
+		state.SkipWithError("no sans font");
+		return;
+	}
+	PixelBuffer buffer = Screen(300, 20);
+	Painter painter(buffer.View());
+	painter.SetDrawingMode(B_OP_ALPHA);
+	GlyphCache cache;
+	painter.DrawString(*face, 10, kLabel.data(), kLabel.size(), BPoint(5, 14), &cache);
+	for (auto _ : state) {
+		float width = string_width(*face, 10, kLabel.data(), kLabel.size(), &cache);
+		benchmark::DoNotOptimize(width);
+		painter.DrawString(*face, 10, kLabel.data(), kLabel.size(), BPoint(5, 14), &cache);
+	}
+}
+BENCHMARK(BM_MeasureAndDrawCached);
+
 // The bubble's label: two fills and two strokes in B_OP_ALPHA.
 void
 BM_BubbleShapes(benchmark::State& state)

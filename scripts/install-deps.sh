@@ -5,8 +5,11 @@ set -euo pipefail
 packages=(
 	cmake ninja-build g++ pkg-config binutils strace valgrind clang-format
 	libgtest-dev libgmock-dev libbenchmark-dev
-	libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
+	libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libfribidi-dev libpng-dev
 	groff-base libpixman-1-dev
+	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
+	# Droid fallback font covers Chinese, Japanese and Korean.
+	fonts-dejavu-core fonts-droid-fallback
 )
 
 missing=()

@@ -13,6 +13,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include "Fontconfig.h"
 
 namespace BPrivate {
 
@@ -64,15 +68,13 @@ first_family(FcPattern* match)
 	return reinterpret_cast<const char*>(name);
 }
 
-// Finds the file of family (and style) with fontconfig: B_OK and *path, or B_NAME_NOT_FOUND.
+// Finds the file of family (and style) with fontconfig: B_OK with *path and the face's *index,
+// or B_NAME_NOT_FOUND.
 status_t
-find_font_file(const char* family, const char* style, std::string* path, std::string* offered)
+find_font_file(const char* family, const char* style, std::string* path, int32* index,
+	std::string* offered)
 {
-	// fontconfig's initialisation is not safe to race; matching afterwards is.
-	static std::mutex sFontconfigLock;
-	std::lock_guard<std::mutex> locker(sFontconfigLock);
-
-	if (FcInit() == FcFalse)
+	if (!start_fontconfig())
 		return B_ERROR;
 	FcPattern* pattern = FcPatternCreate();
 	if (pattern == nullptr)
@@ -95,6 +97,9 @@ find_font_file(const char* family, const char* style, std::string* path, std::st
 	if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
 		&& (is_generic_family(family) || match_has_family(match, family))) {
 		*path = reinterpret_cast<const char*>(file);
+		int faceIndex = 0;
+		FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
+		*index = faceIndex;
 		status = B_OK;
 	}
 	FcPatternDestroy(match);
@@ -132,13 +137,35 @@ copy_bitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 	}
 }
 
+// A font for shaping at one unit a font unit; an empty font when HarfBuzz cannot read the
+// file, or null when out of memory.
+hb_font_t*
+create_shaping_font(const char* path, int32 index)
+{
+	hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
+	if (blob == nullptr)
+		blob = hb_blob_get_empty();
+	hb_face_t* face = hb_face_create(blob, unsigned(index));
+	hb_blob_destroy(blob);
+	hb_font_t* font = hb_font_create(face);
+	hb_face_destroy(face);
+	if (font == hb_font_get_empty())
+		return nullptr;
+	// Scale and pixel size stay unset: positions come out in font units and unhinted.
+	hb_font_make_immutable(font);
+	return font;
+}
+
 } // namespace
 
-FontFace::FontFace(FT_FaceRec_* face, std::string path)
+FontFace::FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index)
 	:
 	fFace(face),
+	fShapingFont(shapingFont),
+	fUnitsPerEm(int32(hb_face_get_upem(hb_font_get_face(shapingFont)))),
 	fId(sNextFaceId.fetch_add(1)),
-	fPath(std::move(path))
+	fPath(std::move(path)),
+	fIndex(index)
 {
 	if (face->family_name != nullptr)
 		fFamily = face->family_name;
@@ -148,6 +175,7 @@ FontFace::FontFace(FT_FaceRec_* face, std::string path)
 
 FontFace::~FontFace()
 {
+	hb_font_destroy(fShapingFont);
 	std::lock_guard<std::mutex> locker(sFreeTypeLock);
 	FT_Done_Face(fFace);
 }
@@ -160,10 +188,11 @@ FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>*
 	if (family == nullptr)
 		family = kDefaultFamily;
 	std::string path;
+	int32 index = 0;
 	std::string offered;
 	status_t status;
 	try {
-		status = find_font_file(family, style, &path, &offered);
+		status = find_font_file(family, style, &path, &index, &offered);
 	} catch (const std::bad_alloc&) {
 		status = B_NO_MEMORY;
 	}
@@ -174,13 +203,13 @@ FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>*
 			offered.c_str(), offered.empty() ? "" : "\")");
 		return status;
 	}
-	return Open(path.c_str(), face);
+	return Open(path.c_str(), face, index);
 }
 
 status_t
-FontFace::Open(const char* path, std::shared_ptr<FontFace>* face)
+FontFace::Open(const char* path, std::shared_ptr<FontFace>* face, int32 index)
 {
-	if (path == nullptr || face == nullptr)
+	if (path == nullptr || face == nullptr || index < 0)
 		return B_BAD_VALUE;
 	struct stat info;
 	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -197,7 +226,7 @@ FontFace::Open(const char* path, std::shared_ptr<FontFace>* face)
 			std::fprintf(stderr, "vorn: FreeType did not start, cannot open \"%s\"\n", path);
 			return B_ERROR;
 		}
-		error = FT_New_Face(library, path, 0, &ftFace);
+		error = FT_New_Face(library, path, index, &ftFace);
 	}
 	if (error != 0) {
 		std::fprintf(stderr, "vorn: \"%s\" is not a font that can be read (FreeType error %d)\n",
@@ -209,9 +238,13 @@ FontFace::Open(const char* path, std::shared_ptr<FontFace>* face)
 		return B_BAD_DATA;
 	}
 
+	hb_font_t* shapingFont = create_shaping_font(path, index);
 	try {
-		face->reset(new FontFace(ftFace, path));
+		if (shapingFont == nullptr)
+			throw std::bad_alloc();
+		face->reset(new FontFace(ftFace, shapingFont, path, index));
 	} catch (const std::bad_alloc&) {
+		hb_font_destroy(shapingFont);
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
 		FT_Done_Face(ftFace);
 		return B_NO_MEMORY;
@@ -261,6 +294,13 @@ FontFace::GlyphIndex(uint32 codePoint) const
 {
 	std::lock_guard<std::mutex> locker(sFreeTypeLock);
 	return FT_Get_Char_Index(fFace, codePoint);
+}
+
+bool
+FontFace::HasCharacter(uint32 codePoint) const
+{
+	hb_codepoint_t glyph = 0;
+	return hb_font_get_nominal_glyph(fShapingFont, codePoint, &glyph) && glyph != 0;
 }
 
 status_t

@@ -7,6 +7,10 @@
 // Sizes are in pixels (points at 72 dpi) and must lie in (0, kMaxSize]; glyphs are rasterised
 // at the size rounded to 1/64 pixel. Glyphs are hinted lightly (vertically only), so their
 // advances are the font's own, unrounded.
+//
+// Each face also carries a HarfBuzz font for shaping, read from the same file with HarfBuzz's
+// own OpenType code at the design size (one unit a font unit): shaping needs no FreeType call,
+// so it holds no lock and never changes the size FreeType rasterises at.
 #ifndef VORN_RENDER_FONT_FACE_H
 #define VORN_RENDER_FONT_FACE_H
 
@@ -17,6 +21,7 @@
 #include <SupportDefs.h>
 
 struct FT_FaceRec_;
+struct hb_font_t;
 
 namespace BPrivate {
 
@@ -57,10 +62,11 @@ public:
 	// says what was looked for.
 	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face);
 
-	// Opens the font file at path (its first face). Returns B_OK with *face set;
-	// B_ENTRY_NOT_FOUND (no such file), B_BAD_DATA (not a font FreeType reads), B_NO_MEMORY or
-	// B_ERROR. On failure *face is untouched and a line on stderr names the path.
-	static status_t Open(const char* path, std::shared_ptr<FontFace>* face);
+	// Opens face number index of the font file at path (a collection holds several). Returns
+	// B_OK with *face set; B_ENTRY_NOT_FOUND (no such file), B_BAD_DATA (not a font FreeType
+	// reads, or no such face in it), B_NO_MEMORY or B_ERROR. On failure *face is untouched and a
+	// line on stderr names the path.
+	static status_t Open(const char* path, std::shared_ptr<FontFace>* face, int32 index = 0);
 
 	~FontFace();
 	FontFace(const FontFace&) = delete;
@@ -69,6 +75,7 @@ public:
 	// Unique in the process, never reused: the glyph cache's key for this face.
 	uint32 Id() const { return fId; }
 	const std::string& Path() const { return fPath; }
+	int32 Index() const { return fIndex; }
 	const std::string& FamilyName() const { return fFamily; }
 	const std::string& StyleName() const { return fStyle; }
 
@@ -81,17 +88,29 @@ public:
 
 	// The glyph for a Unicode code point; 0 (the font's "missing" glyph) when it has none.
 	uint32 GlyphIndex(uint32 codePoint) const;
+	// Whether the font has a glyph of its own for the code point, as shaping sees it. Takes no
+	// lock.
+	bool HasCharacter(uint32 codePoint) const;
+
+	// The font that HarfBuzz shapes with, at a scale of one font unit, never null; and the
+	// size of the font's em square in those units. A font HarfBuzz cannot read (not OpenType
+	// or TrueType) shapes every character to the missing glyph.
+	hb_font_t* ShapingFont() const { return fShapingFont; }
+	int32 UnitsPerEm() const { return fUnitsPerEm; }
 
 	// Rasterises glyph index at size into *glyph. Returns B_OK; B_BAD_VALUE for an invalid size;
 	// B_NO_MEMORY; B_ERROR when FreeType fails on the glyph. On failure *glyph is untouched.
 	status_t Rasterize(uint32 index, float size, Glyph* glyph) const;
 
 private:
-	FontFace(FT_FaceRec_* face, std::string path);
+	FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index);
 
 	FT_FaceRec_* fFace;
+	hb_font_t* fShapingFont;
+	int32 fUnitsPerEm;
 	uint32 fId;
 	std::string fPath;
+	int32 fIndex;
 	std::string fFamily;
 	std::string fStyle;
 };

@@ -375,8 +375,13 @@ Painter::DrawString(const FontFace& face, float size, const char* text, size_t l
 		CoverageRunBlend blend(compositor);
 		for (const PlacedGlyph& placed : glyphs) {
 			int32 column;
-			if (round_coordinate(startX + placed.penX, &column))
-				_DrawGlyph(*placed.glyph, column, row, blend);
+			// A raised glyph (a mark) moves by whole rows, so that it keeps its distance
+			// from the baseline's row wherever the line lies.
+			int32 rise;
+			if (round_coordinate(startX + placed.penX, &column)
+				&& round_coordinate(placed.penY, &rise)) {
+				_DrawGlyph(*placed.glyph, column, row - rise, blend);
+			}
 		}
 	}
 	if (width != nullptr)

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "support/Utf8.h"
+#include "ShapedTextCache.h"
 
 namespace BPrivate {
 
@@ -15,30 +15,32 @@ layout_text(const FontFace& face, float size, const char* text, size_t length, G
 	if (cache == nullptr)
 		cache = &GlyphCache::Default();
 
-	std::vector<PlacedGlyph> placed;
-	float pen = 0;
-	try {
-		size_t offset = 0;
-		while (offset < length) {
-			uint32 codePoint = decode_utf8(text, length, &offset);
-			if (codePoint < 0x20)
-				continue;
-			std::shared_ptr<const Glyph> glyph;
-			status_t status = cache->Lookup(face, size, face.GlyphIndex(codePoint), &glyph);
-			if (status != B_OK)
-				return status;
-			float advance = glyph->advance;
-			if (glyphs != nullptr)
-				placed.push_back(PlacedGlyph{std::move(glyph), pen});
-			pen += advance;
+	std::shared_ptr<const ShapedLine> line;
+	status_t status = ShapedTextCache::Default().Lookup(face, text, length, &line);
+	if (status != B_OK)
+		return status;
+	// Glyphs are rasterised at this size; placing them by it keeps ink and advance together.
+	float scale = float(FontFace::SizeKey(size)) / 64;
+	if (glyphs != nullptr) {
+		std::vector<PlacedGlyph> placed;
+		try {
+			placed.reserve(line->glyphs.size());
+			for (const ShapedGlyph& shaped : line->glyphs) {
+				std::shared_ptr<const Glyph> glyph;
+				status = cache->Lookup(shaped.face != nullptr ? *shaped.face : face, size,
+					shaped.index, &glyph);
+				if (status != B_OK)
+					return status;
+				placed.push_back(PlacedGlyph{std::move(glyph), shaped.x * scale,
+					shaped.y * scale});
+			}
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
 		}
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-	if (glyphs != nullptr)
 		*glyphs = std::move(placed);
+	}
 	if (width != nullptr)
-		*width = pen;
+		*width = line->advance * scale;
 	return B_OK;
 }
 

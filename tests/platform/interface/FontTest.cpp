@@ -12,6 +12,7 @@
 #include <View.h>
 
 #include "render/GlyphCache.h"
+#include "render/ShapedTextCache.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -84,17 +85,20 @@ TEST(BFont, SetSizeClampsAndIgnoresNaN)
 	}
 }
 
-TEST(BFont, MeasuringATextSeenBeforeRasterisesNothing)
+TEST(BFont, MeasuringRasterisesNothingAndShapesATextOnce)
 {
 	BFont font;
 	font.SetSize(17);
+	uint64 rasterized = BPrivate::GlyphCache::Default().RasterizationCount();
 	font.StringWidth("glyph cache");
-	uint64 before = BPrivate::GlyphCache::Default().RasterizationCount();
+	uint64 shaped = BPrivate::ShapedTextCache::Default().ShapingCount();
 	font.StringWidth("glyph cache");
+	font.SetSize(30);
+	font.StringWidth("glyph cache");
+	EXPECT_EQ(BPrivate::ShapedTextCache::Default().ShapingCount(), shaped);
 	font.StringWidth("cache glyph");
-	EXPECT_EQ(BPrivate::GlyphCache::Default().RasterizationCount(), before);
-	font.StringWidth("new: QZ");
-	EXPECT_GT(BPrivate::GlyphCache::Default().RasterizationCount(), before);
+	EXPECT_EQ(BPrivate::ShapedTextCache::Default().ShapingCount(), shaped + 1);
+	EXPECT_EQ(BPrivate::GlyphCache::Default().RasterizationCount(), rasterized);
 }
 
 // True when the plain font measures, sizes and draws nothing.

@@ -72,6 +72,37 @@ TEST_F(BTextViewTest, LineWidthIsTheStringWidthOfEachLine)
 	EXPECT_GT(PlainWidth("Hello"), 20) << "measured with a real font";
 }
 
+// The bubble sizes itself by LineWidth(0) and draws with DrawString: in every script both come
+// from the same shaped line.
+TEST_F(BTextViewTest, TheFirstLinesWidthIsItsStringWidthInEveryScript)
+{
+	struct Case {
+		const char* script;
+		const char* text;
+		const char* firstLine;
+		// Wider than the plain font's missing-glyph boxes would make it.
+		float atLeast;
+	} cases[] = {
+		{"Latin", "Gr\xC3\xBC\xC3\x9F" "e AV\nnext", "Gr\xC3\xBC\xC3\x9F" "e AV", 30},
+		{"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nnext",
+			"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 29},
+		{"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\nnext",
+			"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", 15},
+		{"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\nnext",
+			"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 15},
+		{"mixed", "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE6\x97\xA5\nnext",
+			"abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE6\x97\xA5", 40},
+		{"combining", "q\xCC\x81" "e\xCC\x88\nnext", "q\xCC\x81" "e\xCC\x88", 10},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.script);
+		fTextView->SetText(test.text);
+		ASSERT_EQ(fTextView->CountLines(), 2);
+		EXPECT_EQ(fTextView->LineWidth(0), PlainWidth(test.firstLine));
+		EXPECT_GT(fTextView->LineWidth(0), test.atLeast);
+	}
+}
+
 TEST_F(BTextViewTest, TheTextIsMeasuredInTheFontItWasSetWith)
 {
 	fTextView->SetText("Measured at ten");

@@ -36,16 +36,18 @@ protected:
 	GlyphCache fCache;
 };
 
-TEST_F(TextTest, WidthIsTheSumOfTheAdvances)
+// Without kerned pairs, a Latin line measures as the sum of its glyphs' own advances, as
+// FreeType gives them.
+TEST_F(TextTest, UnkernedLatinIsTheSumOfTheGlyphAdvances)
 {
-	const std::string text = "Help me, W\xC3\xA9llo!";
+	const std::string text = "Help me, H\xC3\xA9llo!";
 	float sum = 0;
 	size_t offset = 0;
 	while (offset < text.size())
 		sum += Advance(decode_utf8(text.data(), text.size(), &offset));
-	EXPECT_FLOAT_EQ(Width(text), sum);
+	EXPECT_NEAR(Width(text), sum, 1e-3);
 	EXPECT_GT(sum, 50);
-	EXPECT_FLOAT_EQ(Width(text, 24), 2 * sum);
+	EXPECT_NEAR(Width(text, 24), 2 * sum, 2e-3);
 }
 
 TEST_F(TextTest, ControlCharactersHaveNoWidth)
@@ -60,30 +62,37 @@ TEST_F(TextTest, ControlCharactersHaveNoWidth)
 
 TEST_F(TextTest, DamagedBytesMeasureAsTheReplacementCharacter)
 {
-	EXPECT_FLOAT_EQ(Width("a\xFF"), Advance('a') + Advance(kReplacementCharacter));
-	EXPECT_FLOAT_EQ(Width("\xE2\x82"), Advance(kReplacementCharacter));
+	EXPECT_NEAR(Width("a\xFF"), Advance('a') + Advance(kReplacementCharacter), 1e-3);
+	EXPECT_NEAR(Width("\xE2\x82"), Advance(kReplacementCharacter), 1e-3);
 }
 
-TEST_F(TextTest, LayoutPlacesEachGlyphAtThePenSoFar)
+// Each glyph's pen is where the text up to it, kerned with it, ends less its own advance: the
+// pairs' kerning is in the pen, so that what is measured is what is drawn.
+TEST_F(TextTest, LayoutPlacesEachGlyphAtTheWidthOfTheTextBeforeIt)
 {
 	std::vector<PlacedGlyph> glyphs;
 	float width = 0;
-	ASSERT_EQ(layout_text(*fFace, 12, "A\tVA", 4, &fCache, &glyphs, &width), B_OK);
-	ASSERT_EQ(glyphs.size(), 3u);
+	ASSERT_EQ(layout_text(*fFace, 12, "A\tVAT", 5, &fCache, &glyphs, &width), B_OK);
+	ASSERT_EQ(glyphs.size(), 4u);
 	EXPECT_EQ(glyphs[0].penX, 0);
-	EXPECT_FLOAT_EQ(glyphs[1].penX, Advance('A'));
-	EXPECT_FLOAT_EQ(glyphs[2].penX, Advance('A') + Advance('V'));
-	EXPECT_FLOAT_EQ(width, 2 * Advance('A') + Advance('V'));
+	EXPECT_NEAR(glyphs[1].penX, Width("AV") - Width("V"), 1e-4);
+	EXPECT_NEAR(glyphs[2].penX, Width("AVA") - Width("A"), 1e-4);
+	EXPECT_NEAR(glyphs[3].penX, Width("AVAT") - Width("T"), 1e-4);
+	EXPECT_NEAR(width, Width("AVAT"), 1e-4);
+	EXPECT_LT(width, 3 * Advance('A') + Advance('T') + Advance('V') - 1);
+	for (const PlacedGlyph& glyph : glyphs)
+		EXPECT_EQ(glyph.penY, 0);
 }
 
-TEST_F(TextTest, MeasuringTextAlreadySeenRasterizesNothing)
+TEST_F(TextTest, MeasuringRasterizesNothingAndDrawingEachGlyphOnce)
 {
 	Width("Help");
-	uint64 count = fCache.RasterizationCount();
-	EXPECT_EQ(count, 4u);
-	Width("Help");
-	Width("pleH");
-	EXPECT_EQ(fCache.RasterizationCount(), count);
+	EXPECT_EQ(fCache.RasterizationCount(), 0u);
+	std::vector<PlacedGlyph> glyphs;
+	ASSERT_EQ(layout_text(*fFace, 12, "Help", 4, &fCache, &glyphs, nullptr), B_OK);
+	EXPECT_EQ(fCache.RasterizationCount(), 4u);
+	ASSERT_EQ(layout_text(*fFace, 12, "pleH", 4, &fCache, &glyphs, nullptr), B_OK);
+	EXPECT_EQ(fCache.RasterizationCount(), 4u);
 }
 
 TEST_F(TextTest, BadInputIsRefusedWithoutTouchingTheOutValues)
@@ -103,11 +112,12 @@ TEST_F(TextTest, BadInputIsRefusedWithoutTouchingTheOutValues)
 
 TEST_F(TextTest, TheDefaultCacheIsUsedWhenNoneIsGiven)
 {
+	std::vector<PlacedGlyph> glyphs;
 	uint64 before = GlyphCache::Default().RasterizationCount();
-	string_width(*fFace, 31, "\xE2\x82\xAC", 3);
+	ASSERT_EQ(layout_text(*fFace, 31, "\xE2\x82\xAC", 3, nullptr, &glyphs, nullptr), B_OK);
 	uint64 after = GlyphCache::Default().RasterizationCount();
 	EXPECT_EQ(after, before + 1);
-	string_width(*fFace, 31, "\xE2\x82\xAC", 3);
+	ASSERT_EQ(layout_text(*fFace, 31, "\xE2\x82\xAC", 3, nullptr, &glyphs, nullptr), B_OK);
 	EXPECT_EQ(GlyphCache::Default().RasterizationCount(), after);
 }
 

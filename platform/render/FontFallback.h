@@ -1,0 +1,24 @@
+// FontFallback: which installed font draws a character that a font lacks, as fontconfig
+// prefers them for that font's family and style.
+//
+// Any thread may call it; the choices and the fallback faces are shared under one lock. Each
+// fallback face is opened once and kept for the whole process, so the pointers handed out stay
+// valid; each character's choice is remembered per font.
+#ifndef VORN_RENDER_FONT_FALLBACK_H
+#define VORN_RENDER_FONT_FALLBACK_H
+
+#include <SupportDefs.h>
+
+#include "FontFace.h"
+
+namespace BPrivate {
+
+// The face to draw codePoint with in text set in primary: primary itself when it has the
+// character; else the first font in fontconfig's order of preference for primary's family and
+// style that has it (an OpenType or TrueType font); else primary, whose missing glyph then
+// shows.
+const FontFace& fallback_face(const FontFace& primary, uint32 codePoint);
+
+} // namespace BPrivate
+
+#endif
