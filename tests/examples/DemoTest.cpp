@@ -1,9 +1,12 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "render/FontFace.h"
+#include "render/FontFallback.h"
 #include "render/PixelBuffer.h"
 #include "render/PngCodec.h"
 #include "support/Golden.h"
@@ -12,6 +15,9 @@
 
 namespace {
 
+// "Grüße 日本語": Latin with kerning, and Japanese from a fallback font.
+const std::string kGoldenText = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+
 TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 {
 	TempDirectory directory;
@@ -19,14 +25,20 @@ TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 	std::string screen = directory.File("screen.png");
 
 	ProgramResult first = RunProgram(VORN_DEMO_PROGRAM,
-		{"--settings", settings, "--output", screen, "Golden text"});
+		{"--settings", settings, "--output", screen, kGoldenText});
 	ASSERT_EQ(first.exitCode, 0) << first.errors;
 	EXPECT_EQ(first.output,
 		"settings: " + settings + "/demo.settings\n"
-		"launch 1; last text \"\", now \"Golden text\"\n"
+		"launch 1; last text \"\", now \"" + kGoldenText + "\"\n"
 		"532 - 400\n"
 		"screen: " + screen + " (1024x768)\n");
 
+	// The picture shows Japanese from the fallback font.
+	std::shared_ptr<BPrivate::FontFace> sans;
+	ASSERT_EQ(BPrivate::FontFace::Find("sans", nullptr, &sans), B_OK)
+		<< "install fonts-dejavu-core";
+	ASSERT_TRUE(BPrivate::fallback_face(*sans, 0x65E5).HasCharacter(0x65E5))
+		<< "no font has Japanese: install fonts-droid-fallback";
 	BPrivate::PixelBuffer picture;
 	ASSERT_EQ(BPrivate::read_png(screen.c_str(), &picture), B_OK);
 	ExpectMatchesGolden(picture.View(), "DemoScene", 0);
@@ -34,7 +46,8 @@ TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 	ProgramResult second = RunProgram(VORN_DEMO_PROGRAM,
 		{"--settings", settings, "--output", screen, "Second text"});
 	ASSERT_EQ(second.exitCode, 0) << second.errors;
-	EXPECT_NE(second.output.find("launch 2; last text \"Golden text\", now \"Second text\""),
+	EXPECT_NE(second.output.find("launch 2; last text \"" + kGoldenText
+		+ "\", now \"Second text\""),
 		std::string::npos) << second.output;
 }
 

@@ -271,6 +271,46 @@ TEST_F(BubbleShowTest, TextIsDrawnInTheFirstLinesBoxOnly)
 	EXPECT_TRUE(Picture(frame) == help);
 }
 
+// Japanese, which the plain font lacks, comes from the fallback font both in the width and in
+// the picture: each character's box has ink in its middle, where the missing-glyph box the
+// plain font would draw is hollow.
+TEST_F(BubbleShowTest, JapaneseIsMeasuredAndDrawnInTheFallbackFont)
+{
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	auto inkInTheMiddles = [&](const char* text, int32 characters) {
+		MBubble* bubble = NewBubble(text);
+		set_mouse_position(400, 300);
+		Show(bubble);
+		float width = be_plain_font->StringWidth(text);
+		EXPECT_EQ(Frame().Width(), std::trunc(width) + 10) << text;
+		Picture picture(Frame());
+		float advance = width / float(characters);
+		int32 boxesWithInk = 0;
+		for (int32 i = 0; i < characters; i++) {
+			bool ink = false;
+			float middle = 5 + advance * (float(i) + 0.5f);
+			// The rows around half the height of a capital above the baseline.
+			int32 baseline = int32(std::lround(2 + height.ascent));
+			for (int32 y = baseline - int32(height.ascent * 0.55f);
+					y <= baseline - int32(height.ascent * 0.3f); y++) {
+				ink |= picture.At(int32(middle), y).red < 120;
+			}
+			boxesWithInk += ink ? 1 : 0;
+		}
+		bubble->Hide();
+		return boxesWithInk;
+	};
+
+	const char* japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+	// Three characters of a font's em square each, not three narrow boxes.
+	EXPECT_GT(be_plain_font->StringWidth(japanese), 2.9f * be_plain_font->Size())
+		<< "no font has Japanese: install fonts-droid-fallback";
+	EXPECT_EQ(inkInTheMiddles(japanese, 3), 3);
+	// What the test tells apart: characters no font has show as hollow boxes.
+	EXPECT_EQ(inkInTheMiddles("\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD", 3), 0);
+}
+
 TEST_F(BubbleShowTest, TabWidensTheDrawingButNotTheMeasurement)
 {
 	set_mouse_position(400, 300);
