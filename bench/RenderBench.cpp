@@ -8,6 +8,7 @@
 #include "render/GlyphCache.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
+#include "render/ShapedTextCache.h"
 #include "render/Text.h"
 
 namespace {
@@ -34,6 +35,9 @@ Screen(int32 width, int32 height)
 }
 
 const std::string kLabel = "Open the settings of this window";
+// Latin, Japanese from the fallback font, Hebrew and Arabic right to left.
+const std::string kScripts = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+	"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
 
 void
 BM_DrawStringCached(benchmark::State& state)
@@ -92,7 +96,7 @@ BENCHMARK(BM_StringWidthCached);
 
 // What a bubble's Show does with its text: measure the line, then draw it.
 void
-BM_MeasureAndDrawCached(benchmark::State& state)
+BM_MeasureAndDrawCached(benchmark::State& state, const std::string& text)
 {
 	std::shared_ptr<FontFace> face = BenchFace();
 	if (face == nullptr) {
@@ -103,14 +107,35 @@ BM_MeasureAndDrawCached(benchmark::State& state)
 	Painter painter(buffer.View());
 	painter.SetDrawingMode(B_OP_ALPHA);
 	GlyphCache cache;
-	painter.DrawString(*face, 10, kLabel.data(), kLabel.size(), BPoint(5, 14), &cache);
+	painter.DrawString(*face, 10, text.data(), text.size(), BPoint(5, 14), &cache);
 	for (auto _ : state) {
-		float width = string_width(*face, 10, kLabel.data(), kLabel.size(), &cache);
+		float width = string_width(*face, 10, text.data(), text.size(), &cache);
 		benchmark::DoNotOptimize(width);
-		painter.DrawString(*face, 10, kLabel.data(), kLabel.size(), BPoint(5, 14), &cache);
+		painter.DrawString(*face, 10, text.data(), text.size(), BPoint(5, 14), &cache);
 	}
 }
-BENCHMARK(BM_MeasureAndDrawCached);
+BENCHMARK_CAPTURE(BM_MeasureAndDrawCached, latin, kLabel);
+
+BENCHMARK_CAPTURE(BM_MeasureAndDrawCached, scripts, kScripts);
+
+// Shaping a line anew each time: what a text never seen before costs to measure.
+void
+BM_StringWidthUnshaped(benchmark::State& state, const std::string& text)
+{
+	std::shared_ptr<FontFace> face = BenchFace();
+	if (face == nullptr) {
+		state.SkipWithError("no sans font");
+		return;
+	}
+	GlyphCache cache;
+	for (auto _ : state) {
+		ShapedTextCache::Default().Clear();
+		float width = string_width(*face, 12, text.data(), text.size(), &cache);
+		benchmark::DoNotOptimize(width);
+	}
+}
+BENCHMARK_CAPTURE(BM_StringWidthUnshaped, latin, kLabel);
+BENCHMARK_CAPTURE(BM_StringWidthUnshaped, scripts, kScripts);
 
 // The bubble's label: two fills and two strokes in B_OP_ALPHA.
 void

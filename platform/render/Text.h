@@ -8,7 +8,9 @@
 // lacks, visual order for right-to-left text, joining, ligatures, marks and kerning as the fonts
 // ask. Characters below U+0020 (tab, newline and the other controls) have no glyph and no
 // advance. A line's width is the sum of its shaped advances; measuring and drawing use the same
-// shaped line, so they agree.
+// shaped line, so they agree. A line of more than 16 KiB is shaped in pieces of about that
+// length, ending after a space where one is near, each piece on its own (so no kerning, joining
+// or reordering crosses from one to the next): measuring it then takes memory for one piece.
 #ifndef VORN_RENDER_TEXT_H
 #define VORN_RENDER_TEXT_H
 

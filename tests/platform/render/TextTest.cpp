@@ -95,6 +95,42 @@ TEST_F(TextTest, MeasuringRasterizesNothingAndDrawingEachGlyphOnce)
 	EXPECT_EQ(fCache.RasterizationCount(), 4u);
 }
 
+// A very long line is shaped in pieces: no piece splits a character, and the pieces add up.
+TEST_F(TextTest, AVeryLongLineMeasuresAsItsCharacters)
+{
+	struct Case {
+		const char* name;
+		std::string unit;
+		size_t count;
+	} cases[] = {
+		{"words", "ab ", 20000},
+		// Three bytes a character, no spaces: the pieces must end between characters.
+		{"Japanese", "\xE6\x97\xA5", 20000},
+		{"long word", "abcdefghij", 5000},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string text;
+		for (size_t i = 0; i < test.count; i++)
+			text += test.unit;
+		float width = Width(text);
+		EXPECT_NEAR(width, Width(test.unit) * float(test.count), width * 1e-3);
+		std::vector<PlacedGlyph> glyphs;
+		ASSERT_EQ(layout_text(*fFace, 12, text.data(), text.size(), &fCache, &glyphs, nullptr),
+			B_OK);
+		std::vector<PlacedGlyph> unit;
+		ASSERT_EQ(layout_text(*fFace, 12, test.unit.data(), test.unit.size(), &fCache, &unit,
+			nullptr), B_OK);
+		ASSERT_EQ(glyphs.size(), unit.size() * test.count);
+		for (size_t i = 0; i < glyphs.size(); i++) {
+			ASSERT_EQ(glyphs[i].glyph, unit[i % unit.size()].glyph) << "glyph " << i;
+			if (i > 0) {
+				ASSERT_GT(glyphs[i].penX, glyphs[i - 1].penX) << "glyph " << i;
+			}
+		}
+	}
+}
+
 TEST_F(TextTest, BadInputIsRefusedWithoutTouchingTheOutValues)
 {
 	std::vector<PlacedGlyph> glyphs(2);
