@@ -52,6 +52,22 @@ TEST(FontFace, OpensAFileByPath)
 	ASSERT_EQ(FontFace::Open(found->Path().c_str(), &opened), B_OK);
 	EXPECT_EQ(opened->FamilyName(), found->FamilyName());
 	EXPECT_NE(opened->Id(), found->Id());
+	EXPECT_EQ(opened->Index(), 0);
+	// The shaping font reads the same file: the same characters, the same em square.
+	ASSERT_NE(opened->ShapingFont(), nullptr);
+	EXPECT_EQ(opened->UnitsPerEm(), 2048);
+	EXPECT_TRUE(opened->HasCharacter('A'));
+	EXPECT_NE(opened->GlyphIndex('A'), 0u);
+	EXPECT_FALSE(opened->HasCharacter(0x10FFFD));
+	EXPECT_EQ(opened->GlyphIndex(0x10FFFD), 0u);
+
+	// A face the file does not hold, and no face at all.
+	std::shared_ptr<FontFace> other;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(FontFace::Open(found->Path().c_str(), &other, 3), B_BAD_DATA);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find(found->Path()), std::string::npos);
+	EXPECT_EQ(FontFace::Open(found->Path().c_str(), &other, -1), B_BAD_VALUE);
+	EXPECT_EQ(other, nullptr);
 }
 
 TEST(FontFace, MissingAndDamagedFilesAreErrorsNamedOnStderr)

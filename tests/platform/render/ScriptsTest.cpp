@@ -141,6 +141,18 @@ TEST_F(ScriptsTest, CjkIsDrawnInTheFallbackFontWithInkInEveryCharactersBox)
 	EXPECT_NEAR(Width(text), expected, 1e-3);
 	EXPECT_GT(expected, 2 * kSize);
 
+	// The glyphs are the fallback face's: the same glyph number in the plain face is another
+	// glyph.
+	std::vector<PlacedGlyph> glyphs = Layout(text);
+	ASSERT_EQ(glyphs.size(), 3u);
+	uint32 index = fallback->GlyphIndex(characters[0]);
+	std::shared_ptr<const Glyph> own;
+	std::shared_ptr<const Glyph> plain;
+	ASSERT_EQ(fCache.Lookup(*fallback, kSize, index, &own), B_OK);
+	ASSERT_EQ(fCache.Lookup(*fFace, kSize, index, &plain), B_OK);
+	EXPECT_EQ(glyphs[0].glyph, own);
+	EXPECT_NE(own, plain);
+
 	// Each character's box, from its pen to the next, holds ink of its own, and none of it is
 	// the missing-glyph box the plain font would draw.
 	PixelBuffer picture = Draw(text);
