@@ -99,7 +99,8 @@ TEST_F(BTextViewTest, TheFirstLinesWidthIsItsStringWidthInEveryScript)
 		fTextView->SetText(test.text);
 		ASSERT_EQ(fTextView->CountLines(), 2);
 		EXPECT_EQ(fTextView->LineWidth(0), PlainWidth(test.firstLine));
-		EXPECT_GT(fTextView->LineWidth(0), test.atLeast);
+		EXPECT_GT(fTextView->LineWidth(0), test.atLeast)
+			<< "drawn as missing glyphs: install fonts-dejavu-core and fonts-droid-fallback";
 	}
 }
 
