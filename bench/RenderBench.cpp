@@ -36,8 +36,8 @@ Screen(int32 width, int32 height)
 
 const std::string kLabel = "Open the settings of this window";
 // Latin, Japanese from the fallback font, Hebrew and Arabic right to left.
-const std::string kScripts = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
-	"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+const std::string kScripts = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E \u05E9\u05DC\u05D5\u05DD "
+							 "\u0645\u0631\u062D\u0628\u0627";
 
 void
 BM_DrawStringCached(benchmark::State& state)

@@ -158,8 +158,7 @@ create_shaping_font(const char* path, int32 index)
 
 } // namespace
 
-FontFace::FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index)
-	:
+FontFace::FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index) :
 	fFace(face),
 	fShapingFont(shapingFont),
 	fUnitsPerEm(int32(hb_face_get_upem(hb_font_get_face(shapingFont)))),

@@ -20,11 +20,7 @@ ShapedTextCache::Default()
 	return *sCache;
 }
 
-ShapedTextCache::ShapedTextCache(size_t byteLimit)
-	:
-	fByteLimit(byteLimit),
-	fBytes(0),
-	fShapings(0)
+ShapedTextCache::ShapedTextCache(size_t byteLimit) : fByteLimit(byteLimit), fBytes(0), fShapings(0)
 {
 }
 
@@ -62,8 +58,8 @@ ShapedTextCache::Lookup(const FontFace& primary, const char* text, size_t length
 		std::lock_guard<std::mutex> locker(fLock);
 		fShapings++;
 		if (keep && fIndex.find(view) == fIndex.end()) {
-			size_t bytes = shaped->glyphs.capacity() * sizeof(ShapedGlyph) + length
-				+ kEntryOverhead;
+			size_t bytes
+				= shaped->glyphs.capacity() * sizeof(ShapedGlyph) + length + kEntryOverhead;
 			fEntries.push_front(Entry{view.face, std::string(view.text), shaped, bytes});
 			try {
 				Entry& entry = fEntries.front();

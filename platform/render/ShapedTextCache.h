@@ -54,10 +54,7 @@ private:
 	struct Key {
 		uint32 face;
 		std::string_view text;
-		bool operator==(const Key& other) const
-		{
-			return face == other.face && text == other.text;
-		}
+		bool operator==(const Key& other) const { return face == other.face && text == other.text; }
 	};
 	struct KeyHash {
 		size_t operator()(const Key& key) const;

@@ -102,7 +102,8 @@ resolve_levels(const std::vector<uint32>& text, std::vector<FriBidiLevel>* level
 	fribidi_get_bracket_types(text.data(), count, types.data(), brackets.data());
 	FriBidiParType direction = FRIBIDI_PAR_ON;
 	if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction,
-			levels->data()) == 0) {
+			levels->data())
+		== 0) {
 		return false;
 	}
 	// Whitespace that ends the line goes back to the paragraph's level, so that it stays at

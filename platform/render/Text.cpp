@@ -48,8 +48,7 @@ layout_text(const FontFace& face, float size, const char* text, size_t length, G
 	do {
 		size_t end = piece_end(text, length, start);
 		std::shared_ptr<const ShapedLine> line;
-		status_t status = ShapedTextCache::Default().Lookup(face, text + start, end - start,
-			&line);
+		status_t status = ShapedTextCache::Default().Lookup(face, text + start, end - start, &line);
 		if (status != B_OK)
 			return status;
 		if (glyphs != nullptr) {
@@ -61,8 +60,8 @@ layout_text(const FontFace& face, float size, const char* text, size_t length, G
 						shaped.index, &glyph);
 					if (status != B_OK)
 						return status;
-					placed.push_back(PlacedGlyph{std::move(glyph), pen + shaped.x * scale,
-						shaped.y * scale});
+					placed.push_back(
+						PlacedGlyph{std::move(glyph), pen + shaped.x * scale, shaped.y * scale});
 				}
 			} catch (const std::bad_alloc&) {
 				return B_NO_MEMORY;

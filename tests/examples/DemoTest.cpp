@@ -16,7 +16,7 @@
 namespace {
 
 // "Grüße 日本語": Latin with kerning, and Japanese from a fallback font.
-const std::string kGoldenText = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+const std::string kGoldenText = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
 
 TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 {
@@ -24,14 +24,13 @@ TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 	std::string settings = directory.File("settings");
 	std::string screen = directory.File("screen.png");
 
-	ProgramResult first = RunProgram(VORN_DEMO_PROGRAM,
-		{"--settings", settings, "--output", screen, kGoldenText});
+	ProgramResult first
+		= RunProgram(VORN_DEMO_PROGRAM, {"--settings", settings, "--output", screen, kGoldenText});
 	ASSERT_EQ(first.exitCode, 0) << first.errors;
-	EXPECT_EQ(first.output,
-		"settings: " + settings + "/demo.settings\n"
-		"launch 1; last text \"\", now \"" + kGoldenText + "\"\n"
-		"532 - 400\n"
-		"screen: " + screen + " (1024x768)\n");
+	std::string expected = "settings: " + settings + "/demo.settings\n";
+	expected += "launch 1; last text \"\", now \"" + kGoldenText + "\"\n";
+	expected += "532 - 400\nscreen: " + screen + " (1024x768)\n";
+	EXPECT_EQ(first.output, expected);
 
 	// The picture shows Japanese from the fallback font.
 	std::shared_ptr<BPrivate::FontFace> sans;
@@ -46,9 +45,8 @@ TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 	ProgramResult second = RunProgram(VORN_DEMO_PROGRAM,
 		{"--settings", settings, "--output", screen, "Second text"});
 	ASSERT_EQ(second.exitCode, 0) << second.errors;
-	EXPECT_NE(second.output.find("launch 2; last text \"" + kGoldenText
-		+ "\", now \"Second text\""),
-		std::string::npos) << second.output;
+	std::string launch = "launch 2; last text \"" + kGoldenText + "\", now \"Second text\"";
+	EXPECT_NE(second.output.find(launch), std::string::npos) << second.output;
 }
 
 TEST(Demo, ReportsAnUnusableSettingsDirectory)

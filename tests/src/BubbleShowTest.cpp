@@ -293,7 +293,7 @@ TEST_F(BubbleShowTest, JapaneseIsMeasuredAndDrawnInTheFallbackFont)
 			// The rows around half the height of a capital above the baseline.
 			int32 baseline = int32(std::lround(2 + height.ascent));
 			for (int32 y = baseline - int32(height.ascent * 0.55f);
-					y <= baseline - int32(height.ascent * 0.3f); y++) {
+				 y <= baseline - int32(height.ascent * 0.3f); y++) {
 				ink |= picture.At(int32(middle), y).red < 120;
 			}
 			boxesWithInk += ink ? 1 : 0;
@@ -302,7 +302,7 @@ TEST_F(BubbleShowTest, JapaneseIsMeasuredAndDrawnInTheFallbackFont)
 		return boxesWithInk;
 	};
 
-	const char* japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+	const char* japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // 日本語
 	// Three characters of a font's em square each, not three narrow boxes.
 	EXPECT_GT(be_plain_font->StringWidth(japanese), 2.9f * be_plain_font->Size())
 		<< "no font has Japanese: install fonts-droid-fallback";

@@ -83,16 +83,16 @@ TEST_F(BTextViewTest, TheFirstLinesWidthIsItsStringWidthInEveryScript)
 		// Wider than the plain font's missing-glyph boxes would make it.
 		float atLeast;
 	} cases[] = {
-		{"Latin", "Gr\xC3\xBC\xC3\x9F" "e AV\nnext", "Gr\xC3\xBC\xC3\x9F" "e AV", 30},
+		{"Latin", "Gr\u00FC\u00DFe AV\nnext", "Gr\u00FC\u00DFe AV", 30},
 		{"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nnext",
 			"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 29},
 		{"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\nnext",
 			"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", 15},
-		{"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\nnext",
-			"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 15},
+		{"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\nnext", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+			15},
 		{"mixed", "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE6\x97\xA5\nnext",
 			"abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE6\x97\xA5", 40},
-		{"combining", "q\xCC\x81" "e\xCC\x88\nnext", "q\xCC\x81" "e\xCC\x88", 10},
+		{"combining", "q\u0301e\u0308\nnext", "q\u0301e\u0308", 10},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.script);

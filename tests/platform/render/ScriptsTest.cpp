@@ -61,7 +61,8 @@ protected:
 		Painter painter(buffer.View());
 		painter.SetHighColor(make_color(0, 0, 0, 255));
 		EXPECT_EQ(painter.DrawString(*fFace, kSize, text.data(), text.size(),
-			BPoint(kLeft, kBaseline), &fCache), B_OK);
+					  BPoint(kLeft, kBaseline), &fCache),
+			B_OK);
 		return buffer;
 	}
 
@@ -127,7 +128,7 @@ protected:
 
 TEST_F(ScriptsTest, CjkIsDrawnInTheFallbackFontWithInkInEveryCharactersBox)
 {
-	const std::string text = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+	const std::string text = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // 日本語
 	const uint32 characters[] = {0x65E5, 0x672C, 0x8A9E};
 	ASSERT_FALSE(fFace->HasCharacter(characters[0])) << "the test font covers CJK itself";
 	const FontFace* fallback = FaceFor(characters[0], "fonts-droid-fallback");
@@ -156,7 +157,7 @@ TEST_F(ScriptsTest, CjkIsDrawnInTheFallbackFontWithInkInEveryCharactersBox)
 	// Each character's box, from its pen to the next, holds ink of its own, and none of it is
 	// the missing-glyph box the plain font would draw.
 	PixelBuffer picture = Draw(text);
-	PixelBuffer boxes = Draw("\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD");  // U+10FFFD
+	PixelBuffer boxes = Draw("\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD"); // U+10FFFD
 	float pen = kLeft;
 	for (uint32 character : characters) {
 		SCOPED_TRACE(character);
@@ -173,7 +174,7 @@ TEST_F(ScriptsTest, CjkIsDrawnInTheFallbackFontWithInkInEveryCharactersBox)
 
 TEST_F(ScriptsTest, ACharacterNoFontHasIsThePlainFontsMissingGlyph)
 {
-	std::vector<PlacedGlyph> glyphs = Layout("\xF4\x8F\xBF\xBD");  // U+10FFFD, private use
+	std::vector<PlacedGlyph> glyphs = Layout("\xF4\x8F\xBF\xBD"); // U+10FFFD, private use
 	ASSERT_EQ(glyphs.size(), 1u);
 	std::shared_ptr<const Glyph> missing;
 	ASSERT_EQ(fCache.Lookup(*fFace, kSize, 0, &missing), B_OK);
@@ -184,7 +185,7 @@ TEST_F(ScriptsTest, ACharacterNoFontHasIsThePlainFontsMissingGlyph)
 
 TEST_F(ScriptsTest, ArabicLettersJoinAsHarfBuzzShapesThem)
 {
-	const std::string word = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // سلام
+	const std::string word = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"; // سلام
 	const std::string letters[] = {"\xD8\xB3", "\xD9\x84", "\xD8\xA7", "\xD9\x85"};
 	const FontFace* face = FaceFor(0x0633, "fonts-dejavu-core");
 	ASSERT_NE(face, nullptr);
@@ -212,8 +213,8 @@ TEST_F(ScriptsTest, ArabicLettersJoinAsHarfBuzzShapesThem)
 
 TEST_F(ScriptsTest, AHebrewWordsFirstLetterIsDrawnRightmost)
 {
-	const std::string word = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
-	const std::string rest = "\xD7\x9C\xD7\x95\xD7\x9D";  // לום
+	const std::string word = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"; // שלום
+	const std::string rest = "\xD7\x9C\xD7\x95\xD7\x9D"; // לום
 	ASSERT_NE(FaceFor(0x05E9, "fonts-dejavu-core"), nullptr);
 
 	// Right to left, the word is its rest with the first letter added on the right: the rest's
@@ -330,7 +331,8 @@ TEST_F(ScriptsTest, MeasuringAndDrawingTheSameTextShapesItOnce)
 	PixelBuffer buffer = render_test::MakeBuffer(400, 64, B_RGB32, kWhite);
 	Painter painter(buffer.View());
 	ASSERT_EQ(painter.DrawString(*fFace, kSize, text.data(), text.size(), BPoint(0, 40), &fCache,
-		&drawnWidth), B_OK);
+				  &drawnWidth),
+		B_OK);
 	EXPECT_EQ(drawnWidth, width);
 	EXPECT_EQ(shapes.ShapingCount(), before + 1);
 }

@@ -101,9 +101,9 @@ TEST_F(ShapedTextCacheTest, BadInputIsRefused)
 // widths one thread alone sees.
 TEST_F(ShapedTextCacheTest, ThreadsMeasuringAtOnceAgreeWithOneThread)
 {
-	const std::vector<std::string> texts = {"Open the settings", "Gr\xC3\xBC\xC3\x9F" "e",
-		"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
-		"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc", "AV To"};
+	const std::vector<std::string> texts
+		= {"Open the settings", "Gr\u00FC\u00DFe", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+			"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc", "AV To"};
 	std::vector<float> expected;
 	{
 		GlyphCache glyphs;
@@ -126,7 +126,8 @@ TEST_F(ShapedTextCacheTest, ThreadsMeasuringAtOnceAgreeWithOneThread)
 				std::vector<PlacedGlyph> placed;
 				float width = 0;
 				if (layout_text(*fFace, 12, text.data(), text.size(), &glyphs, &placed, &width)
-						!= B_OK || width != expected[which] || placed.empty()) {
+						!= B_OK
+					|| width != expected[which] || placed.empty()) {
 					return false;
 				}
 			}

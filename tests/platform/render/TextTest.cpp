@@ -120,7 +120,8 @@ TEST_F(TextTest, AVeryLongLineMeasuresAsItsCharacters)
 			B_OK);
 		std::vector<PlacedGlyph> unit;
 		ASSERT_EQ(layout_text(*fFace, 12, test.unit.data(), test.unit.size(), &fCache, &unit,
-			nullptr), B_OK);
+					  nullptr),
+			B_OK);
 		ASSERT_EQ(glyphs.size(), unit.size() * test.count);
 		for (size_t i = 0; i < glyphs.size(); i++) {
 			ASSERT_EQ(glyphs[i].glyph, unit[i % unit.size()].glyph) << "glyph " << i;
