@@ -43,13 +43,13 @@ median(std::vector<double> values)
 // Each batch of first lasts about batchNanoseconds; second runs as many calls a batch.
 template<typename First, typename Second>
 AlternatingTiming
-time_alternating(First&& first, Second&& second, int rounds = 31,
-	double batchNanoseconds = 2e6)
+time_alternating(First&& first, Second&& second, int rounds = 31, double batchNanoseconds = 2e6)
 {
 	AlternatingTiming timing;
 	timing.rounds = rounds;
 	int64_t batch = 1;
-	while (batch < (int64_t(1) << 30) && time_batch(first, batch) * double(batch) < batchNanoseconds)
+	while (
+		batch < (int64_t(1) << 30) && time_batch(first, batch) * double(batch) < batchNanoseconds)
 		batch *= 2;
 	time_batch(second, batch);
 	timing.batch = batch;

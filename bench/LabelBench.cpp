@@ -59,15 +59,18 @@ struct Painters {
 			status = boxes->InitCheck();
 		}
 		if (status == B_OK) {
-			trapezoids = std::make_unique<PixmanLabel>(scene, trapezoidsPatch,
-				PixmanLabel::kTrapezoids);
+			trapezoids
+				= std::make_unique<PixmanLabel>(scene, trapezoidsPatch, PixmanLabel::kTrapezoids);
 			status = trapezoids->InitCheck();
 		}
 #endif
 		return status;
 	}
 
-	void PaintVorn() { paint_vorn_label(scene, vornPatch); }
+	void PaintVorn()
+	{
+		paint_vorn_label(scene, vornPatch);
+	}
 };
 
 Painters* gPainters = nullptr;
@@ -98,15 +101,15 @@ CheckSamePicture(Painters& painters, const char* name, PixmanLabel& pixman,
 {
 	painters.PaintVorn();
 	pixman.Paint();
-	LabelComparison comparison = compare_labels(painters.scene, painters.vornPatch, patch,
-		antialiased);
+	LabelComparison comparison
+		= compare_labels(painters.scene, painters.vornPatch, patch, antialiased);
 	std::printf("same picture as %s: %s; %d pixels within %d of vorn%s (largest difference %d), "
-		"%d pixels next to a shape's edge%s (largest difference %d)\n", name,
-		comparison.same ? "yes" : "NO", comparison.otherPixels + (antialiased ? 0
-			: comparison.edgePixels), LabelComparison::kTolerance,
-		antialiased ? " away from the shapes' edges" : "", std::max(comparison.otherDifference,
-			antialiased ? 0 : comparison.edgeDifference), comparison.edgePixels,
-		antialiased ? " free" : " among them", comparison.edgeDifference);
+				"%d pixels next to a shape's edge%s (largest difference %d)\n",
+		name, comparison.same ? "yes" : "NO",
+		comparison.otherPixels + (antialiased ? 0 : comparison.edgePixels),
+		LabelComparison::kTolerance, antialiased ? " away from the shapes' edges" : "",
+		std::max(comparison.otherDifference, antialiased ? 0 : comparison.edgeDifference),
+		comparison.edgePixels, antialiased ? " free" : " among them", comparison.edgeDifference);
 	if (!comparison.same)
 		std::printf("  first pixel off: %s\n", comparison.firstFault.c_str());
 	return comparison.same;
@@ -115,10 +118,11 @@ CheckSamePicture(Painters& painters, const char* name, PixmanLabel& pixman,
 void
 TimeAgainst(Painters& painters, const char* name, PixmanLabel& pixman)
 {
-	bench_support::AlternatingTiming timing = bench_support::time_alternating(
-		[&] { painters.PaintVorn(); }, [&] { pixman.Paint(); });
+	bench_support::AlternatingTiming timing
+		= bench_support::time_alternating([&] { painters.PaintVorn(); }, [&] { pixman.Paint(); });
 	std::printf("label: vorn %.2f us, %s %.2f us (medians of %d alternating batches of %lld); "
-		"vorn / %s = %.2f\n", timing.first / 1000, name, timing.second / 1000, timing.rounds,
+				"vorn / %s = %.2f\n",
+		timing.first / 1000, name, timing.second / 1000, timing.rounds,
 		static_cast<long long>(timing.batch), name, timing.Ratio());
 }
 
@@ -190,7 +194,7 @@ main(int argc, char** argv)
 	if (status_t status = painters.Init(); status != B_OK) {
 		std::fprintf(stderr, "vorn-bench-label: cannot set up the scene: %s\n",
 			status == B_NAME_NOT_FOUND ? "no sans font (install fonts-dejavu-core)"
-				: std::strerror(ENOMEM));
+									   : std::strerror(ENOMEM));
 		return 1;
 	}
 	gPainters = &painters;
@@ -215,8 +219,9 @@ main(int argc, char** argv)
 
 #ifdef VORN_HAVE_PIXMAN
 	bool same = CheckSamePicture(painters, "pixman", *painters.boxes, painters.boxesPatch, false);
-	same = CheckSamePicture(painters, "pixman-aa", *painters.trapezoids,
-		painters.trapezoidsPatch, true) && same;
+	same = CheckSamePicture(painters, "pixman-aa", *painters.trapezoids, painters.trapezoidsPatch,
+			   true)
+		&& same;
 	if (!same)
 		return 1;
 	if (checkOnly)

@@ -73,9 +73,9 @@ compare_labels(const LabelScene& scene, const PixelBuffer& vorn, const PixelBuff
 			if (difference > LabelComparison::kTolerance && result.same) {
 				result.same = false;
 				std::ostringstream fault;
-				fault << "pixel (" << x << ", " << y << "): vorn " << int(a[2]) << "/"
-					<< int(a[1]) << "/" << int(a[0]) << ", other " << int(b[2]) << "/"
-					<< int(b[1]) << "/" << int(b[0]) << " (red/green/blue)";
+				fault << "pixel (" << x << ", " << y << "): vorn " << int(a[2]) << "/" << int(a[1])
+					  << "/" << int(a[0]) << ", other " << int(b[2]) << "/" << int(b[1]) << "/"
+					  << int(b[0]) << " (red/green/blue)";
 				result.firstFault = fault.str();
 			}
 		}

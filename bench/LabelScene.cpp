@@ -28,8 +28,7 @@ constexpr float kPlainSize = 10;
 
 } // namespace
 
-LabelScene::LabelScene()
-	:
+LabelScene::LabelScene() :
 	fStatus(B_OK),
 	fFontSize(kPlainSize),
 	fText("Save settings"),
@@ -97,8 +96,8 @@ paint_vorn_label(LabelScene& scene, PixelBuffer& patch)
 	}
 	painter.SetHighColor(make_color(0, 0, 0, 255));
 	const std::string& text = scene.Text();
-	painter.DrawString(scene.Face(), scene.FontSize(), text.data(), text.size(),
-		scene.Baseline(), &scene.Cache());
+	painter.DrawString(scene.Face(), scene.FontSize(), text.data(), text.size(), scene.Baseline(),
+		&scene.Cache());
 }
 
 } // namespace label_bench

@@ -142,9 +142,8 @@ shape_boxes(const RoundRectShape& shape, bool stroke)
 pixman_image_t*
 solid_image(rgb_color color)
 {
-	auto premultiply = [&](uint8 channel) {
-		return uint16(std::lround(channel * color.alpha / 255.0) * 257);
-	};
+	auto premultiply
+		= [&](uint8 channel) { return uint16(std::lround(channel * color.alpha / 255.0) * 257); };
 	pixman_color_t value = {premultiply(color.red), premultiply(color.green),
 		premultiply(color.blue), uint16(color.alpha * 257)};
 	return pixman_image_create_solid_fill(&value);
@@ -167,8 +166,7 @@ shape_frame(const LabelShape& shape)
 
 } // namespace
 
-PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes)
-	:
+PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes) :
 	fScene(scene),
 	fStatus(B_NO_MEMORY),
 	fScreen(nullptr),
@@ -192,8 +190,8 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes)
 			fTrapezoids[i] = shape_trapezoids(round, shape.stroke);
 			continue;
 		}
-		fShapePatches[i] = pixman_image_create_bits(PIXMAN_x8r8g8b8, patch.Width(),
-			patch.Height(), reinterpret_cast<uint32_t*>(patch.Bits()), patch.BytesPerRow());
+		fShapePatches[i] = pixman_image_create_bits(PIXMAN_x8r8g8b8, patch.Width(), patch.Height(),
+			reinterpret_cast<uint32_t*>(patch.Bits()), patch.BytesPerRow());
 		if (fShapePatches[i] == nullptr)
 			return;
 		std::vector<pixman_box32_t> boxes = shape_boxes(round, shape.stroke);
@@ -206,8 +204,7 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes)
 	}
 	fTextColor = solid_image(make_color(0, 0, 0, 255));
 	fGlyphCache = pixman_glyph_cache_create();
-	if (fScreen == nullptr || fPatch == nullptr || fTextColor == nullptr
-		|| fGlyphCache == nullptr)
+	if (fScreen == nullptr || fPatch == nullptr || fTextColor == nullptr || fGlyphCache == nullptr)
 		return;
 	for (pixman_image_t* color : fColors) {
 		if (color == nullptr)
@@ -217,8 +214,8 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes)
 	// pixman's cache holds its own copy of each glyph, keyed by the glyph vorn's cache made.
 	std::vector<PlacedGlyph> glyphs;
 	const std::string& text = scene.Text();
-	fStatus = layout_text(scene.Face(), scene.FontSize(), text.data(), text.size(),
-		&scene.Cache(), &glyphs, nullptr);
+	fStatus = layout_text(scene.Face(), scene.FontSize(), text.data(), text.size(), &scene.Cache(),
+		&glyphs, nullptr);
 	if (fStatus != B_OK)
 		return;
 	pixman_glyph_cache_freeze(fGlyphCache);
@@ -230,7 +227,8 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes)
 		pixman_image_t* image = _GlyphImage(glyph);
 		if (image == nullptr
 			|| pixman_glyph_cache_insert(fGlyphCache, GlyphKey(placed), nullptr, -glyph.left,
-				glyph.top, image) == nullptr) {
+				   glyph.top, image)
+				== nullptr) {
 			fStatus = B_NO_MEMORY;
 		}
 		if (image != nullptr)
@@ -282,8 +280,8 @@ PixmanLabel::Paint()
 		0, 0, frame.Width(), frame.Height());
 	for (int32 i = 0; i < LabelScene::kShapeCount; i++) {
 		if (fShapes == kBoxes) {
-			pixman_image_composite32(PIXMAN_OP_OVER, fColors[i], nullptr, fShapePatches[i], 0, 0,
-				0, 0, 0, 0, frame.Width(), frame.Height());
+			pixman_image_composite32(PIXMAN_OP_OVER, fColors[i], nullptr, fShapePatches[i], 0, 0, 0,
+				0, 0, 0, frame.Width(), frame.Height());
 			continue;
 		}
 		pixman_composite_trapezoids(PIXMAN_OP_OVER, fColors[i], fPatch, PIXMAN_a8, 0, 0, 0, 0,
@@ -294,7 +292,8 @@ PixmanLabel::Paint()
 	const std::string& text = fScene.Text();
 	float width = 0;
 	if (layout_text(fScene.Face(), fScene.FontSize(), text.data(), text.size(), &fScene.Cache(),
-			&glyphs, &width) != B_OK)
+			&glyphs, &width)
+		!= B_OK)
 		return;
 	int32 baseline;
 	round_coordinate(fScene.Baseline().y, &baseline);

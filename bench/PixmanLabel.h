@@ -24,10 +24,7 @@ namespace label_bench {
 
 class PixmanLabel {
 public:
-	enum Shapes {
-		kBoxes,
-		kTrapezoids
-	};
+	enum Shapes { kBoxes, kTrapezoids };
 
 	PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes);
 	~PixmanLabel();

@@ -64,7 +64,8 @@ LargestDifference(const PixelBuffer& a, const PixelBuffer& b)
 		const uint8* rowB = b.View().RowAt(y);
 		for (int32 x = 0; x < kWidth; x++) {
 			for (int32 channel = 0; channel < 3; channel++)
-				largest = std::max(largest, std::abs(rowA[x * 4 + channel] - rowB[x * 4 + channel]));
+				largest
+					= std::max(largest, std::abs(rowA[x * 4 + channel] - rowB[x * 4 + channel]));
 		}
 	}
 	return largest;
@@ -94,7 +95,8 @@ main(int argc, char** argv)
 #ifndef VORN_HAVE_PIXMAN
 	(void)argc;
 	(void)argv;
-	std::fprintf(stderr, "vorn-bench-screen: pixman is missing: install libpixman-1-dev and "
+	std::fprintf(stderr,
+		"vorn-bench-screen: pixman is missing: install libpixman-1-dev and "
 		"rebuild\n");
 	return 1;
 #else
@@ -128,9 +130,8 @@ main(int argc, char** argv)
 	pixman_image_t* source = image(bitmap, PIXMAN_a8r8g8b8);
 	pixman_image_t* premultipliedSource = image(premultiplied, PIXMAN_a8r8g8b8);
 	const rgb_color fillColor = make_color(30, 60, 90, 128);
-	auto premultiply = [&](uint8 channel) {
-		return uint16(((channel * fillColor.alpha + 127) / 255) * 257);
-	};
+	auto premultiply
+		= [&](uint8 channel) { return uint16(((channel * fillColor.alpha + 127) / 255) * 257); };
 	pixman_color_t pixmanFill = {premultiply(fillColor.red), premultiply(fillColor.green),
 		premultiply(fillColor.blue), uint16(fillColor.alpha * 257)};
 	pixman_image_t* solid = pixman_image_create_solid_fill(&pixmanFill);
@@ -168,8 +169,8 @@ main(int argc, char** argv)
 				painter.DrawBitmap(bitmap.View(), whole, whole);
 			},
 			[&] {
-				pixman_image_composite32(PIXMAN_OP_OVER, premultipliedSource, nullptr, target, 0,
-					0, 0, 0, 0, 0, kWidth, kHeight);
+				pixman_image_composite32(PIXMAN_OP_OVER, premultipliedSource, nullptr, target, 0, 0,
+					0, 0, 0, 0, kWidth, kHeight);
 			}},
 	};
 
@@ -222,9 +223,9 @@ main(int argc, char** argv)
 		bench_support::AlternatingTiming timing
 			= bench_support::time_alternating(scene.vorn, scene.pixman, 15, 2e7);
 		std::printf("%s: vorn %.0f us, pixman %.0f us (medians of %d alternating batches of "
-			"%lld); vorn / pixman = %.2f\n", scene.name.c_str(), timing.first / 1000,
-			timing.second / 1000, timing.rounds, static_cast<long long>(timing.batch),
-			timing.Ratio());
+					"%lld); vorn / pixman = %.2f\n",
+			scene.name.c_str(), timing.first / 1000, timing.second / 1000, timing.rounds,
+			static_cast<long long>(timing.batch), timing.Ratio());
 	}
 	for (pixman_image_t* image : {target, source, premultipliedSource, solid})
 		pixman_image_unref(image);

@@ -134,8 +134,8 @@ main(int argc, char** argv)
 	double show = bench_support::median(shows);
 	double roundTrip = bench_support::median(roundTrips);
 	std::printf("show until on screen %.1f us, condition-variable round trip %.1f us "
-		"(medians of %d alternating rounds); show / round trip = %.2f\n", show / 1000,
-		roundTrip / 1000, rounds, show / roundTrip);
+				"(medians of %d alternating rounds); show / round trip = %.2f\n",
+		show / 1000, roundTrip / 1000, rounds, show / roundTrip);
 
 	delete bubble;
 	application.Quit();

@@ -160,8 +160,7 @@ Compositor::_Apply(uint8* pixel, rgb_color source) const
 	}
 }
 
-ShapeRunBlend::ShapeRunBlend(const Compositor& compositor, bool highBit)
-	:
+ShapeRunBlend::ShapeRunBlend(const Compositor& compositor, bool highBit) :
 	fCompositor(compositor),
 	fKind(kEach),
 	fHighBit(highBit),
@@ -221,8 +220,7 @@ ShapeRunBlend::Draw(uint8* pixels, int32 count) const
 	}
 }
 
-CoverageRunBlend::CoverageRunBlend(const Compositor& compositor)
-	:
+CoverageRunBlend::CoverageRunBlend(const Compositor& compositor) :
 	fCompositor(compositor),
 	fEach(true),
 	fSpan{}
@@ -230,8 +228,7 @@ CoverageRunBlend::CoverageRunBlend(const Compositor& compositor)
 	rgb_color high = compositor.HighColor();
 	bool hasAlpha = compositor.DestinationHasAlpha();
 	switch (compositor.Mode()) {
-		case B_OP_ALPHA:
-		{
+		case B_OP_ALPHA: {
 			rgb_color color = high;
 			color.alpha = 255;
 			fSpan = make_coverage_span(color, high.alpha, hasAlpha);
@@ -264,13 +261,11 @@ CoverageRunBlend::DrawRect(uint8* pixels, int32 bytesPerRow, const uint8* covera
 	int32 coverageStride, int32 width, int32 height) const
 {
 	if (!fEach) {
-		blend_coverage_rect(pixels, bytesPerRow, coverage, coverageStride, width, height,
-			fSpan);
+		blend_coverage_rect(pixels, bytesPerRow, coverage, coverageStride, width, height, fSpan);
 		return;
 	}
 	for (int32 y = 0; y < height; y++) {
-		Draw(pixels + ptrdiff_t(y) * bytesPerRow, coverage + ptrdiff_t(y) * coverageStride,
-			width);
+		Draw(pixels + ptrdiff_t(y) * bytesPerRow, coverage + ptrdiff_t(y) * coverageStride, width);
 	}
 }
 

@@ -79,12 +79,7 @@ private:
 // Compositor::Shape on each pixel. Keeps a reference to the compositor.
 class ShapeRunBlend {
 public:
-	enum Kind : uint8 {
-		kFill,
-		kAlpha,
-		kNothing,
-		kEach
-	};
+	enum Kind : uint8 { kFill, kAlpha, kNothing, kEach };
 
 	ShapeRunBlend(const Compositor& compositor, bool highBit);
 

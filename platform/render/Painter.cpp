@@ -224,20 +224,16 @@ Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 	if (uniformHigh || is_uniform(fPattern, 0x00)) {
 		ShapeRunBlend blend(compositor, uniformHigh);
 		switch (blend.RunKind()) {
-			case ShapeRunBlend::kFill:
-			{
+			case ShapeRunBlend::kFill: {
 				uint32 value = blend.FillValue();
 				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
 					[value](uint8* pixels, int32 count) { fill_span(pixels, count, value); });
 				break;
 			}
-			case ShapeRunBlend::kAlpha:
-			{
+			case ShapeRunBlend::kAlpha: {
 				const AlphaSpan& span = blend.Alpha();
 				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
-					[&span](uint8* pixels, int32 count) {
-						blend_alpha_span(pixels, count, span);
-					});
+					[&span](uint8* pixels, int32 count) { blend_alpha_span(pixels, count, span); });
 				break;
 			}
 			case ShapeRunBlend::kNothing:
@@ -402,8 +398,8 @@ Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline, const CoverageR
 		return;
 	const uint8* coverage = glyph.coverage.data() + size_t(visible.top - box.top) * glyph.width
 		+ (visible.left - box.left);
-	blend.DrawRect(_PixelAt(visible.left, visible.top), fTarget.bytesPerRow, coverage,
-		glyph.width, visible.Width(), visible.Height());
+	blend.DrawRect(_PixelAt(visible.left, visible.top), fTarget.bytesPerRow, coverage, glyph.width,
+		visible.Width(), visible.Height());
 }
 
 PixelBuffer

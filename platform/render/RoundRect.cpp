@@ -118,9 +118,7 @@ RoundRectShape::StrokeSpans(int32 y, PixelSpan spans[2]) const
 	return count;
 }
 
-RoundRectRows::RoundRectRows(const RoundRectShape& shape, bool stroke)
-	:
-	fStroke(stroke)
+RoundRectRows::RoundRectRows(const RoundRectShape& shape, bool stroke) : fStroke(stroke)
 {
 	_Build(shape, &fOuter, fOuterOffsets, &fMoreOuterOffsets);
 	if (stroke)

@@ -37,11 +37,10 @@ blend_coverage_pixel(uint8* pixel, uint8 coverage, const CoverageSpan& span)
 {
 	if (coverage == 0)
 		return;
-	uint32 alpha = span.alphaScale == 255 ? coverage
-		: finish(uint32(span.alphaScale) * coverage + 128);
+	uint32 alpha
+		= span.alphaScale == 255 ? coverage : finish(uint32(span.alphaScale) * coverage + 128);
 	for (int32 i = 0; i < 4; i++) {
-		pixel[i] = uint8(finish(span.color[i] * alpha + uint32(pixel[i]) * (255 - alpha)
-			+ 128));
+		pixel[i] = uint8(finish(span.color[i] * alpha + uint32(pixel[i]) * (255 - alpha) + 128));
 	}
 	if (span.opaque)
 		pixel[kAlphaByte] = 255;
@@ -97,8 +96,8 @@ blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count, bool ta
 		if (alpha == 0)
 			continue;
 		for (int32 channel = 0; channel < 3; channel++) {
-			to[channel] = uint8(finish(from[channel] * alpha + uint32(to[channel]) * (255 - alpha)
-				+ 128));
+			to[channel]
+				= uint8(finish(from[channel] * alpha + uint32(to[channel]) * (255 - alpha) + 128));
 		}
 		to[kAlphaByte] = targetHasAlpha
 			? uint8(finish(255 * alpha + uint32(to[kAlphaByte]) * (255 - alpha) + 128))
@@ -133,7 +132,7 @@ over_span_plain(uint8* target, const uint8* source, int32 count, bool sourceHasA
 		uint32 value;
 		std::memcpy(&value, source + i * 4, 4);
 		if (sourceHasAlpha ? (value & kAlphaMask) == 0
-				: (value & kColorMask) == kTransparentColor) {
+						   : (value & kColorMask) == kTransparentColor) {
 			continue;
 		}
 		store_pixel(target + i * 4, value | opaque);
@@ -190,8 +189,7 @@ blend_lanes(__m128i old, __m128i source, __m128i keep, __m128i scale)
 // Up to four pixels, whole vectors in and out; the unused lanes carry whatever they held.
 class AlphaBlender {
 public:
-	explicit AlphaBlender(const AlphaSpan& span)
-		:
+	explicit AlphaBlender(const AlphaSpan& span) :
 		fSource(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.source))),
 		fKeep(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.keep))),
 		fScale(_mm_set1_epi16(257)),
@@ -202,14 +200,15 @@ public:
 	__m128i Four(__m128i pixels) const
 	{
 		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
-				fScale),
+									fScale),
 			blend_lanes(_mm_unpackhi_epi8(pixels, fZero), fSource, fKeep, fScale));
 	}
 
 	__m128i Two(__m128i pixels) const
 	{
 		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
-				fScale), fZero);
+									fScale),
+			fZero);
 	}
 
 private:
@@ -261,8 +260,7 @@ store_four(uint8* pixels, __m128i value)
 // Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
 class CoverageBlender {
 public:
-	explicit CoverageBlender(const CoverageSpan& span)
-		:
+	explicit CoverageBlender(const CoverageSpan& span) :
 		fColor(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.color))),
 		fAlphaScale(_mm_set1_epi16(short(span.alphaScale))),
 		fFull(_mm_set1_epi16(255)),
@@ -280,9 +278,9 @@ public:
 		__m128i k = _mm_cvtsi32_si128(int(four));
 		k = _mm_unpacklo_epi8(k, k);
 		k = _mm_unpacklo_epi16(k, k);
-		__m128i result = _mm_packus_epi16(_Two(_mm_unpacklo_epi8(old, fZero),
-				_mm_unpacklo_epi8(k, fZero)),
-			_Two(_mm_unpackhi_epi8(old, fZero), _mm_unpackhi_epi8(k, fZero)));
+		__m128i result
+			= _mm_packus_epi16(_Two(_mm_unpacklo_epi8(old, fZero), _mm_unpacklo_epi8(k, fZero)),
+				_Two(_mm_unpackhi_epi8(old, fZero), _mm_unpackhi_epi8(k, fZero)));
 		// The alpha byte of a written B_RGB32 pixel is 255; uncovered pixels keep theirs.
 		return _mm_or_si128(result, _mm_andnot_si128(_mm_cmpeq_epi32(k, fZero), fOpaque));
 	}
@@ -412,8 +410,8 @@ blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count, bool t
 			continue;
 		}
 		__m128i old = load_four(to);
-		__m128i result = _mm_packus_epi16(
-			blendTwo(_mm_unpacklo_epi8(from, zero), _mm_unpacklo_epi8(old, zero)),
+		__m128i result = _mm_packus_epi16(blendTwo(_mm_unpacklo_epi8(from, zero),
+											  _mm_unpacklo_epi8(old, zero)),
 			blendTwo(_mm_unpackhi_epi8(from, zero), _mm_unpackhi_epi8(old, zero)));
 		// Transparent pixels stay as they were, alpha byte and all.
 		__m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(from, 24), zero);
@@ -449,8 +447,7 @@ over_span_vector(uint8* target, const uint8* source, int32 count, bool sourceHas
 	// Which bits tell a transparent pixel, and what they hold in one.
 	const __m128i mask = _mm_set1_epi32(int(sourceHasAlpha ? kAlphaMask : kColorMask));
 	const __m128i transparent = _mm_set1_epi32(int(sourceHasAlpha ? 0 : kTransparentColor));
-	const __m128i opaque = _mm_set1_epi32(int(sourceHasAlpha && targetHasAlpha ? 0
-		: kAlphaMask));
+	const __m128i opaque = _mm_set1_epi32(int(sourceHasAlpha && targetHasAlpha ? 0 : kAlphaMask));
 	int32 i = 0;
 	for (; i + 4 <= count; i += 4) {
 		__m128i value = load_four(source + i * 4);
@@ -529,8 +526,7 @@ void
 blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
 	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
 {
-	blend_coverage_rect_plain(pixels, bytesPerRow, coverage, coverageStride, width, height,
-		span);
+	blend_coverage_rect_plain(pixels, bytesPerRow, coverage, coverageStride, width, height, span);
 }
 
 #endif

@@ -49,10 +49,8 @@ void fill_span_vector(uint8* pixels, int32 count, uint32 value);
 // each channel, its alpha source-over in a B_RGBA32 target and 255 in B_RGB32. Source and
 // target must not overlap.
 void blend_bitmap_span(uint8* target, const uint8* source, int32 count, bool targetHasAlpha);
-void blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count,
-	bool targetHasAlpha);
-void blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count,
-	bool targetHasAlpha);
+void blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count, bool targetHasAlpha);
+void blend_bitmap_span_vector(uint8* target, const uint8* source, int32 count, bool targetHasAlpha);
 
 // A row of pixels copied with their alpha bytes set to 255 (B_OP_COPY into B_RGB32, or from
 // B_RGB32). Source and target must not overlap.
@@ -140,8 +138,7 @@ copy_opaque_span(uint8* target, const uint8* source, int32 count)
 }
 
 inline void
-over_span(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha,
-	bool targetHasAlpha)
+over_span(uint8* target, const uint8* source, int32 count, bool sourceHasAlpha, bool targetHasAlpha)
 {
 	if constexpr (kHaveVectorBlend)
 		over_span_vector(target, source, count, sourceHasAlpha, targetHasAlpha);
@@ -159,8 +156,8 @@ blend_coverage_span(uint8* pixels, const uint8* coverage, int32 count, const Cov
 }
 
 inline void
-blend_coverage_rect(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
-	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+blend_coverage_rect(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
+	int32 width, int32 height, const CoverageSpan& span)
 {
 	if constexpr (kHaveVectorBlend) {
 		blend_coverage_rect_vector(pixels, bytesPerRow, coverage, coverageStride, width, height,

@@ -301,30 +301,30 @@ ExpectRowsLikeTheShape(const IntRect& frame, float xRadius, float yRadius)
 					hereCount = shape.RowSpan(y, here) ? 1 : 0;
 				for (int32 other = y + 1; other <= like; other++) {
 					int32 thereCount = stroke ? shape.StrokeSpans(other, there)
-						: (shape.RowSpan(other, there) ? 1 : 0);
+											  : (shape.RowSpan(other, there) ? 1 : 0);
 					ASSERT_EQ(thereCount, hereCount) << "row " << other << " like " << y;
 					for (int32 i = 0; i < hereCount; i++) {
-						ASSERT_TRUE(here[i].left == there[i].left
-							&& here[i].right == there[i].right) << "row " << other << " like "
-							<< y;
+						ASSERT_TRUE(
+							here[i].left == there[i].left && here[i].right == there[i].right)
+							<< "row " << other << " like " << y;
 					}
 				}
 			}
 			PixelSpan expected[2];
-			int32 expectedCount = stroke ? shape.StrokeSpans(y, expected)
-				: (shape.RowSpan(y, expected) ? 1 : 0);
+			int32 expectedCount
+				= stroke ? shape.StrokeSpans(y, expected) : (shape.RowSpan(y, expected) ? 1 : 0);
 			PixelSpan actual[2];
 			int32 actualCount = rows.Spans(y, actual);
-			ASSERT_EQ(actualCount, expectedCount) << "frame " << frame.Width() << " × "
-				<< frame.Height() << ", radii " << xRadius << ", " << yRadius << ", stroke "
-				<< stroke << ", row " << y;
+			ASSERT_EQ(actualCount, expectedCount)
+				<< "frame " << frame.Width() << " × " << frame.Height() << ", radii " << xRadius
+				<< ", " << yRadius << ", stroke " << stroke << ", row " << y;
 			for (int32 i = 0; i < actualCount; i++) {
-				ASSERT_TRUE(actual[i].left == expected[i].left
-					&& actual[i].right == expected[i].right)
-					<< "frame " << frame.Width() << " × " << frame.Height() << ", radii "
-					<< xRadius << ", " << yRadius << ", stroke " << stroke << ", row " << y
-					<< ", span " << i << ": " << actual[i].left << ".." << actual[i].right
-					<< " instead of " << expected[i].left << ".." << expected[i].right;
+				ASSERT_TRUE(
+					actual[i].left == expected[i].left && actual[i].right == expected[i].right)
+					<< "frame " << frame.Width() << " × " << frame.Height() << ", radii " << xRadius
+					<< ", " << yRadius << ", stroke " << stroke << ", row " << y << ", span " << i
+					<< ": " << actual[i].left << ".." << actual[i].right << " instead of "
+					<< expected[i].left << ".." << expected[i].right;
 			}
 		}
 	}
@@ -361,8 +361,7 @@ TEST(RoundRectRows, GiveTheSpansOfTheShapeForLargeRadii)
 		int32 height = 1 + int32(random() % 400);
 		float xRadius = float(random() % 1000) / 4;
 		float yRadius = float(random() % 1000) / 4;
-		ExpectRowsLikeTheShape(IntRect(-7, 11, -7 + width - 1, 11 + height - 1), xRadius,
-			yRadius);
+		ExpectRowsLikeTheShape(IntRect(-7, 11, -7 + width - 1, 11 + height - 1), xRadius, yRadius);
 		if (HasFatalFailure())
 			return;
 	}

@@ -57,9 +57,9 @@ TEST(SpanBlend, AlphaSpansAreTheCompositorsPixelsForEveryInput)
 				for (int32 i = 0; i < kCount; i++)
 					compositor.Shape(reference.data() + i * 4, true);
 				ASSERT_EQ(plain, reference) << "alpha " << alpha << " colour " << value
-					<< " destination alpha " << hasAlpha;
+											<< " destination alpha " << hasAlpha;
 				ASSERT_EQ(vector, plain) << "alpha " << alpha << " colour " << value
-					<< " destination alpha " << hasAlpha;
+										 << " destination alpha " << hasAlpha;
 			}
 		}
 	}
@@ -97,8 +97,8 @@ TEST(SpanBlend, SpansOfEveryLengthTouchOnlyTheirPixels)
 					else
 						fill_span_vector(actualRun, count, 0x04010203);
 				}
-				ASSERT_EQ(actual, expected) << "form " << form << " offset " << offset
-					<< " count " << count;
+				ASSERT_EQ(actual, expected)
+					<< "form " << form << " offset " << offset << " count " << count;
 			}
 		}
 	}
@@ -125,11 +125,11 @@ ExpectCoverageLikeCompositor(drawing_mode mode, rgb_color high, bool hasAlpha,
 	blend_coverage_span_plain(plain.data(), coverage.data(), count, span);
 	blend_coverage_span_vector(vector.data(), coverage.data(), count, span);
 	ASSERT_EQ(plain, reference) << "mode " << mode << " high " << int(high.red) << "/"
-		<< int(high.green) << "/" << int(high.blue) << "/" << int(high.alpha)
-		<< " destination alpha " << hasAlpha;
+								<< int(high.green) << "/" << int(high.blue) << "/"
+								<< int(high.alpha) << " destination alpha " << hasAlpha;
 	ASSERT_EQ(vector, plain) << "mode " << mode << " high " << int(high.red) << "/"
-		<< int(high.green) << "/" << int(high.blue) << "/" << int(high.alpha)
-		<< " destination alpha " << hasAlpha;
+							 << int(high.green) << "/" << int(high.blue) << "/" << int(high.alpha)
+							 << " destination alpha " << hasAlpha;
 }
 
 // Every coverage over every old value for every high alpha in B_OP_ALPHA (16.7 M pixels a
@@ -190,8 +190,8 @@ TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 				for (int32 i = 0; i < count; i++)
 					compositor.Coverage(expectedRow + i * 4, coverage[i]);
 				compositor.CoverageRun(actualRow, coverage.data(), count);
-				ASSERT_EQ(actual, expected) << "mode " << mode << " offset " << offset
-					<< " count " << count;
+				ASSERT_EQ(actual, expected)
+					<< "mode " << mode << " offset " << offset << " count " << count;
 			}
 		}
 	}
@@ -228,8 +228,8 @@ TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
 						coverage[size_t(y) * size_t(width + 3) + size_t(x)]);
 				}
 			}
-			blend_coverage_rect_plain(plain.data() + 4, kStride, coverage.data(), width + 3,
-				width, height, span);
+			blend_coverage_rect_plain(plain.data() + 4, kStride, coverage.data(), width + 3, width,
+				height, span);
 			blend_coverage_rect_vector(vector.data() + 4, kStride, coverage.data(), width + 3,
 				width, height, span);
 			ASSERT_EQ(plain, expected) << width << " × " << height;
@@ -260,10 +260,10 @@ TEST(SpanBlend, BitmapSpansAreTheCompositorsPixelsForEveryInput)
 				std::vector<uint8> vector = original;
 				blend_bitmap_span_plain(plain.data(), source.data(), kCount, hasAlpha);
 				blend_bitmap_span_vector(vector.data(), source.data(), kCount, hasAlpha);
-				ASSERT_EQ(plain, reference) << "alpha " << alpha << " colour " << value
-					<< " target alpha " << hasAlpha;
-				ASSERT_EQ(vector, plain) << "alpha " << alpha << " colour " << value
-					<< " target alpha " << hasAlpha;
+				ASSERT_EQ(plain, reference)
+					<< "alpha " << alpha << " colour " << value << " target alpha " << hasAlpha;
+				ASSERT_EQ(vector, plain)
+					<< "alpha " << alpha << " colour " << value << " target alpha " << hasAlpha;
 			}
 		}
 	}
@@ -283,7 +283,9 @@ TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 			for (int32 i = 0; i < count; i++) {
 				uint32 pick = random() % 3;
 				rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
-					pick == 0 ? 0 : pick == 1 ? 255 : uint8(random()));
+					pick == 0       ? 0
+						: pick == 1 ? 255
+									: uint8(random()));
 				// Whole blocks of one kind too, for the SSE2 form's shortcuts.
 				if (trial >= 6)
 					color.alpha = trial == 6 ? 0 : 255;
@@ -359,7 +361,7 @@ TEST(SpanBlend, OverSpansCopyAllButTheTransparentPixels)
 			for (int32 i = 0; i < count; i++) {
 				rgb_color color = read_pixel(source.data() + i * 4);
 				bool transparent = sourceHasAlpha ? color.alpha == 0
-					: color.red == B_TRANSPARENT_32_BIT.red
+												  : color.red == B_TRANSPARENT_32_BIT.red
 						&& color.green == B_TRANSPARENT_32_BIT.green
 						&& color.blue == B_TRANSPARENT_32_BIT.blue;
 				if (!sourceHasAlpha)
