@@ -231,9 +231,9 @@ Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 				break;
 			}
 			case ShapeRunBlend::kAlpha: {
-				const AlphaSpan& span = blend.Alpha();
+				const AlphaSpanRuns runs(blend.Alpha());
 				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
-					[&span](uint8* pixels, int32 count) { blend_alpha_span(pixels, count, span); });
+					[&runs](uint8* pixels, int32 count) { runs.Draw(pixels, count); });
 				break;
 			}
 			case ShapeRunBlend::kNothing:

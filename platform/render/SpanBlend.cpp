@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "Blend.h"
 
 namespace BPrivate {
@@ -179,83 +175,7 @@ blend_coverage_rect_plain(uint8* pixels, int32 bytesPerRow, const uint8* coverag
 
 namespace {
 
-// ((source + old · keep) · 257) >> 16 on two pixels widened to 16 bits a byte.
-inline __m128i
-blend_lanes(__m128i old, __m128i source, __m128i keep, __m128i scale)
-{
-	return _mm_mulhi_epu16(_mm_add_epi16(source, _mm_mullo_epi16(old, keep)), scale);
-}
-
-// Up to four pixels, whole vectors in and out; the unused lanes carry whatever they held.
-class AlphaBlender {
-public:
-	explicit AlphaBlender(const AlphaSpan& span) :
-		fSource(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.source))),
-		fKeep(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.keep))),
-		fScale(_mm_set1_epi16(257)),
-		fZero(_mm_setzero_si128())
-	{
-	}
-
-	__m128i Four(__m128i pixels) const
-	{
-		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
-									fScale),
-			blend_lanes(_mm_unpackhi_epi8(pixels, fZero), fSource, fKeep, fScale));
-	}
-
-	__m128i Two(__m128i pixels) const
-	{
-		return _mm_packus_epi16(blend_lanes(_mm_unpacklo_epi8(pixels, fZero), fSource, fKeep,
-									fScale),
-			fZero);
-	}
-
-private:
-	__m128i fSource;
-	__m128i fKeep;
-	__m128i fScale;
-	__m128i fZero;
-};
-
-inline __m128i
-load_one(const uint8* pixel)
-{
-	int32 value;
-	std::memcpy(&value, pixel, 4);
-	return _mm_cvtsi32_si128(value);
-}
-
-inline void
-store_one(uint8* pixel, __m128i value)
-{
-	int32 bits = _mm_cvtsi128_si32(value);
-	std::memcpy(pixel, &bits, 4);
-}
-
-inline __m128i
-load_two(const uint8* pixels)
-{
-	return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
-}
-
-inline void
-store_two(uint8* pixels, __m128i value)
-{
-	_mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), value);
-}
-
-inline __m128i
-load_four(const uint8* pixels)
-{
-	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-}
-
-inline void
-store_four(uint8* pixels, __m128i value)
-{
-	_mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), value);
-}
+using namespace sse2;
 
 // Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
 class CoverageBlender {
@@ -343,25 +263,7 @@ blend_coverage_row(uint8* pixels, const uint8* coverage, int32 count,
 void
 blend_alpha_span_vector(uint8* pixels, int32 count, const AlphaSpan& span)
 {
-	const AlphaBlender blender(span);
-	int32 i = 0;
-	for (; i + 8 <= count; i += 8) {
-		uint8* block = pixels + i * 4;
-		__m128i first = load_four(block);
-		__m128i second = load_four(block + 16);
-		store_four(block, blender.Four(first));
-		store_four(block + 16, blender.Four(second));
-	}
-	if (i + 4 <= count) {
-		store_four(pixels + i * 4, blender.Four(load_four(pixels + i * 4)));
-		i += 4;
-	}
-	if (i + 2 <= count) {
-		store_two(pixels + i * 4, blender.Two(load_two(pixels + i * 4)));
-		i += 2;
-	}
-	if (i < count)
-		store_one(pixels + i * 4, blender.Two(load_one(pixels + i * 4)));
+	AlphaSpanRuns(span).Draw(pixels, count);
 }
 
 void

@@ -14,6 +14,12 @@
 #ifndef VORN_RENDER_SPAN_BLEND_H
 #define VORN_RENDER_SPAN_BLEND_H
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <GraphicsDefs.h>
 
 namespace BPrivate {
@@ -167,6 +173,128 @@ blend_coverage_rect(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int
 			span);
 	}
 }
+
+#if defined(__SSE2__)
+
+// The SSE2 forms' building blocks, unaligned loads and stores of one, two and four pixels.
+namespace sse2 {
+
+inline __m128i
+load_one(const uint8* pixel)
+{
+	int32 value;
+	std::memcpy(&value, pixel, 4);
+	return _mm_cvtsi32_si128(value);
+}
+
+inline void
+store_one(uint8* pixel, __m128i value)
+{
+	int32 bits = _mm_cvtsi128_si32(value);
+	std::memcpy(pixel, &bits, 4);
+}
+
+inline __m128i
+load_two(const uint8* pixels)
+{
+	return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+}
+
+inline void
+store_two(uint8* pixels, __m128i value)
+{
+	_mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), value);
+}
+
+inline __m128i
+load_four(const uint8* pixels)
+{
+	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
+inline void
+store_four(uint8* pixels, __m128i value)
+{
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), value);
+}
+
+} // namespace sse2
+
+#endif
+
+// blend_alpha_span for many runs of one AlphaSpan, a shape's rows: inline, so that the
+// constants are loaded once for all the runs.
+class AlphaSpanRuns {
+public:
+	explicit AlphaSpanRuns(const AlphaSpan& span)
+#if defined(__SSE2__)
+		:
+		fSource(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.source))),
+		fKeep(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.keep))),
+		fScale(_mm_set1_epi16(257)),
+		fZero(_mm_setzero_si128())
+#else
+		:
+		fSpan(span)
+#endif
+	{
+	}
+
+	void Draw(uint8* pixels, int32 count) const
+	{
+#if defined(__SSE2__)
+		using namespace sse2;
+		int32 i = 0;
+		for (; i + 8 <= count; i += 8) {
+			uint8* block = pixels + i * 4;
+			__m128i first = load_four(block);
+			__m128i second = load_four(block + 16);
+			store_four(block, _Four(first));
+			store_four(block + 16, _Four(second));
+		}
+		if (i + 4 <= count) {
+			store_four(pixels + i * 4, _Four(load_four(pixels + i * 4)));
+			i += 4;
+		}
+		if (i + 2 <= count) {
+			store_two(pixels + i * 4, _Two(load_two(pixels + i * 4)));
+			i += 2;
+		}
+		if (i < count)
+			store_one(pixels + i * 4, _Two(load_one(pixels + i * 4)));
+#else
+		blend_alpha_span_plain(pixels, count, fSpan);
+#endif
+	}
+
+private:
+#if defined(__SSE2__)
+	// ((source + old · keep) · 257) >> 16 on two pixels widened to 16 bits a byte.
+	__m128i _Lanes(__m128i old) const
+	{
+		return _mm_mulhi_epu16(_mm_add_epi16(fSource, _mm_mullo_epi16(old, fKeep)), fScale);
+	}
+
+	__m128i _Four(__m128i pixels) const
+	{
+		return _mm_packus_epi16(_Lanes(_mm_unpacklo_epi8(pixels, fZero)),
+			_Lanes(_mm_unpackhi_epi8(pixels, fZero)));
+	}
+
+	// The low two pixels; the rest of the result is 0.
+	__m128i _Two(__m128i pixels) const
+	{
+		return _mm_packus_epi16(_Lanes(_mm_unpacklo_epi8(pixels, fZero)), fZero);
+	}
+
+	__m128i fSource;
+	__m128i fKeep;
+	__m128i fScale;
+	__m128i fZero;
+#else
+	const AlphaSpan& fSpan;
+#endif
+};
 
 } // namespace BPrivate
 
