@@ -30,8 +30,10 @@ namespace {
 
 using namespace label_bench;
 
+#ifndef VORN_HAVE_PIXMAN
 const char* const kPixmanMissing
 	= "pixman is missing: install libpixman-1-dev and rebuild to paint beside it";
+#endif
 
 // The painters with their own patches, set up once for the whole program.
 struct Painters {

@@ -11,7 +11,8 @@
 //
 // pixman gets what suits it: the fill as PIXMAN_OP_OVER of a solid colour, the copy as
 // PIXMAN_OP_SRC, and the blend as PIXMAN_OP_OVER of a premultiplied copy of the bitmap made once
-// (vorn blends the bitmap as it is, by each pixel's own alpha).
+// (vorn blends the bitmap as it is, by each pixel's own alpha). Built only where pixman is
+// installed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,7 @@
 #include "AlternatingTimer.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
-#ifdef VORN_HAVE_PIXMAN
 #include <pixman.h>
-#endif
 
 namespace {
 
@@ -92,14 +91,6 @@ OptionValue(const char* argument, const char* name)
 int
 main(int argc, char** argv)
 {
-#ifndef VORN_HAVE_PIXMAN
-	(void)argc;
-	(void)argv;
-	std::fprintf(stderr,
-		"vorn-bench-screen: pixman is missing: install libpixman-1-dev and "
-		"rebuild\n");
-	return 1;
-#else
 	PixelBuffer vornScreen;
 	PixelBuffer pixmanScreen;
 	PixelBuffer bitmap;
@@ -230,5 +221,4 @@ main(int argc, char** argv)
 	for (pixman_image_t* image : {target, source, premultipliedSource, solid})
 		pixman_image_unref(image);
 	return 0;
-#endif
 }

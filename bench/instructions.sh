@@ -27,7 +27,8 @@ per_painting() {
 for name in vorn-bench-label vorn-bench-screen; do
 	program=$build/bench/$name
 	if [ ! -x "$program" ]; then
-		echo "no $program: build with -DVORN_BUILD_BENCHMARKS=ON first" >&2
+		echo "no $program: build with -DVORN_BUILD_BENCHMARKS=ON first" \
+			"(vorn-bench-screen needs pixman: libpixman-1-dev)" >&2
 		exit 1
 	fi
 	pairs=$("$program" --pairs)
