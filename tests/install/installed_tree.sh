@@ -2,7 +2,8 @@
 # Installs the build tree into fresh prefixes and uses it as a user would: builds applications
 # against it with pkg-config and with the CMake package, builds the examples on their own, and
 # runs them all from a fresh shell with no library path set. Checks that the two install
-# components split the tree between them, and that uninstall removes every file.
+# components split the tree between them, that each installed header compiles alone without a
+# warning, and that uninstall removes every file.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -53,6 +54,19 @@ readelf -d "$libdir/libvorn.so" | grep -qF 'Library runpath: [$ORIGIN]' \
 
 mkdir -p "$work/home"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
+
+# Each header as the only include of a file, with the warnings an application may turn on: one
+# that needs another included first, or that warns (-Wshadow too), fails.
+include=$(pkg-config --variable=includedir vorn)
+for header in "$include"/vorn/*.h "$include"/vorn/platform/*.h; do
+	case $header in
+	*/vorn/platform/*) name=$(basename "$header") ;;
+	*) name=vorn/$(basename "$header") ;;
+	esac
+	printf '#include <%s>\n' "$name" >"$work/header.cpp"
+	c++ -std=c++20 -Wall -Wextra -Wshadow -Werror -fsyntax-only $(pkg-config --cflags vorn) \
+		"$work/header.cpp" || fail "<$name> does not compile alone without warnings"
+done
 
 # With pkg-config, as the README shows.
 c++ -std=c++20 -Wall -Wextra -Werror $sanitize -o "$work/app" "$source_dir/app/SettingsApp.cpp" \
