@@ -3,10 +3,8 @@
 #include <Message.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <random>
@@ -19,6 +17,8 @@
 
 #include <app/MessageFields.h>
 #include <app/MessagePrint.h>
+
+#include "support/TestSeeds.h"
 
 namespace {
 
@@ -63,15 +63,6 @@ FieldNames(const BMessage& message, type_code type = B_ANY_TYPE)
 	for (int32 i = 0; message.GetInfo(type, i, &name, nullptr) == B_OK; i++)
 		names.push_back(name);
 	return names;
-}
-
-// The seeds of the random tests: VORN_TEST_SEED when set, else a fixed set.
-std::vector<uint32>
-TestSeeds()
-{
-	if (const char* seed = std::getenv("VORN_TEST_SEED"))
-		return {uint32(std::strtoul(seed, nullptr, 0))};
-	return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 }
 
 // The message as a plain model: the names in first-added order and, per name, its values in
@@ -346,8 +337,7 @@ TEST(BMessageTest, AgreesWithAMultimapUnderRandomOperations)
 {
 	const char* kNames[] = {"a", "b", "c", "d", "e", "frame", "a longer name"};
 	for (uint32 seed : TestSeeds()) {
-		std::cout << "BMessageTest seed " << seed << " (set VORN_TEST_SEED to repeat)\n";
-		SCOPED_TRACE(testing::Message() << "seed " << seed);
+		SeedTrace trace(seed);
 		RandomValues random(seed);
 		BMessage message;
 		MessageModel model;

@@ -15,6 +15,7 @@
 
 #include "render/GlyphCache.h"
 #include "support/Pixels.h"
+#include "support/TestSeeds.h"
 
 namespace {
 
@@ -262,35 +263,35 @@ TEST(BView, PatternsChooseBetweenHighAndLow)
 // colours: the result is that value rounded to the nearest integer, so within 0.5 of it.
 TEST(BView, AlphaBlendMatchesTheFormulaWithinHalfALevel)
 {
-	unsigned seed = std::random_device()();
-	std::printf("seed %u\n", seed);
-	std::mt19937 random(seed);
-	std::uniform_int_distribution<int> byte(0, 255);
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		std::uniform_int_distribution<int> byte(0, 255);
 
-	for (color_space space : {B_RGB32, B_RGBA32}) {
-		for (int32 round = 0; round < 64; round++) {
-			Canvas canvas(64, 1, space, kWhite);
-			std::vector<rgb_color> old(64);
-			for (int32 x = 0; x < 64; x++) {
-				old[x] = make_color(byte(random), byte(random), byte(random), 255);
-				SetPixelAt(canvas.Bitmap(), x, 0, old[x]);
-			}
-			rgb_color high = make_color(byte(random), byte(random), byte(random),
-				byte(random));
-			canvas.Mode(B_OP_ALPHA);
-			canvas.High(high);
-			canvas.View()->FillRect(BRect(0, 0, 63, 0));
+		for (color_space space : {B_RGB32, B_RGBA32}) {
+			for (int32 round = 0; round < 64; round++) {
+				Canvas canvas(64, 1, space, kWhite);
+				std::vector<rgb_color> old(64);
+				for (int32 x = 0; x < 64; x++) {
+					old[x] = make_color(byte(random), byte(random), byte(random), 255);
+					SetPixelAt(canvas.Bitmap(), x, 0, old[x]);
+				}
+				rgb_color high = make_color(byte(random), byte(random), byte(random), byte(random));
+				canvas.Mode(B_OP_ALPHA);
+				canvas.High(high);
+				canvas.View()->FillRect(BRect(0, 0, 63, 0));
 
-			double a = high.alpha / 255.0;
-			for (int32 x = 0; x < 64; x++) {
-				rgb_color got = canvas.At(x, 0);
-				double red = high.red * a + old[x].red * (1 - a);
-				double green = high.green * a + old[x].green * (1 - a);
-				double blue = high.blue * a + old[x].blue * (1 - a);
-				ASSERT_LE(std::fabs(got.red - red), 0.5) << "seed " << seed;
-				ASSERT_LE(std::fabs(got.green - green), 0.5) << "seed " << seed;
-				ASSERT_LE(std::fabs(got.blue - blue), 0.5) << "seed " << seed;
-				ASSERT_EQ(got.alpha, 255) << "seed " << seed;
+				double a = high.alpha / 255.0;
+				for (int32 x = 0; x < 64; x++) {
+					rgb_color got = canvas.At(x, 0);
+					double red = high.red * a + old[x].red * (1 - a);
+					double green = high.green * a + old[x].green * (1 - a);
+					double blue = high.blue * a + old[x].blue * (1 - a);
+					ASSERT_LE(std::fabs(got.red - red), 0.5);
+					ASSERT_LE(std::fabs(got.green - green), 0.5);
+					ASSERT_LE(std::fabs(got.blue - blue), 0.5);
+					ASSERT_EQ(got.alpha, 255);
+				}
 			}
 		}
 	}

@@ -17,6 +17,7 @@
 #include "render/Compositor.h"
 #include "render/RoundRect.h"
 #include "render/Text.h"
+#include "support/TestSeeds.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -409,11 +410,9 @@ TEST(Painter, AlphaDrawsRgbaPixelsByTheirOwnAlphaAndRgbAsOpaque)
 
 // Random pixels, a quarter of them transparent, drawn at 1:1 and at 2:1 in every mode from and
 // to both colour spaces: each pixel must be what the compositor's rule makes of it.
-TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
+void
+ExpectDrawBitmapToFollowTheCompositor(uint32 seed)
 {
-	const uint32 seed = std::random_device()();
-	std::printf("seed %u\n", seed);
-	SCOPED_TRACE("seed " + std::to_string(seed));
 	std::mt19937 random(seed);
 	std::uniform_int_distribution<int> byte(0, 255);
 	auto randomColor = [&]() {
@@ -484,6 +483,16 @@ TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
 				}
 			}
 		}
+	}
+}
+
+TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
+{
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		ExpectDrawBitmapToFollowTheCompositor(seed);
+		if (HasFatalFailure())
+			return;
 	}
 }
 

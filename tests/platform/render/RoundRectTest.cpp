@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSeeds.h"
+
 namespace {
 
 using namespace BPrivate;
@@ -227,40 +229,42 @@ ReferenceCovers(const IntRect& frame, double rx, double ry, int32 x, int32 y)
 
 TEST(RoundRectShape, RandomShapesMatchTheDefinition)
 {
-	const uint32 seed = std::random_device()();
-	std::printf("seed %u\n", seed);
-	SCOPED_TRACE("seed " + std::to_string(seed));
-	std::mt19937 random(seed);
-	std::uniform_int_distribution<int32> position(-5, 5);
-	std::uniform_int_distribution<int32> size(1, 30);
-	std::uniform_int_distribution<int32> quarter(0, 60);
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		std::uniform_int_distribution<int32> position(-5, 5);
+		std::uniform_int_distribution<int32> size(1, 30);
+		std::uniform_int_distribution<int32> quarter(0, 60);
 
-	for (int round = 0; round < 400; round++) {
-		int32 left = position(random);
-		int32 top = position(random);
-		IntRect frame(left, top, left + size(random) - 1, top + size(random) - 1);
-		float rx = quarter(random) / 4.0f;
-		float ry = quarter(random) / 4.0f;
-		RoundRectShape shape(frame, rx, ry);
-		RoundRectShape inner = shape.Inner();
-		for (int32 y = frame.top - 1; y <= frame.bottom + 1; y++) {
-			PixelSpan spans[2];
-			int32 count = shape.StrokeSpans(y, spans);
-			for (int32 x = frame.left - 1; x <= frame.right + 1; x++) {
-				bool filled = ReferenceCovers(frame, rx, ry, x, y);
-				bool innerCovers = ReferenceCovers(frame.InsetByCopy(1, 1),
-					std::max(0.0f, shape.XRadius() - 1), std::max(0.0f, shape.YRadius() - 1), x,
-					y);
-				bool stroked = false;
-				for (int32 i = 0; i < count; i++)
-					stroked = stroked || (x >= spans[i].left && x <= spans[i].right);
-				ASSERT_EQ(shape.Contains(x, y), filled) << "fill, frame (" << frame.left << ", "
-					<< frame.top << ", " << frame.right << ", " << frame.bottom << ") radii "
-					<< rx << ", " << ry << " pixel " << x << ", " << y;
-				ASSERT_EQ(stroked, filled && !innerCovers) << "stroke, frame (" << frame.left
-					<< ", " << frame.top << ", " << frame.right << ", " << frame.bottom
-					<< ") radii " << rx << ", " << ry << " pixel " << x << ", " << y;
-				ASSERT_EQ(inner.Contains(x, y), innerCovers);
+		for (int round = 0; round < 400; round++) {
+			int32 left = position(random);
+			int32 top = position(random);
+			IntRect frame(left, top, left + size(random) - 1, top + size(random) - 1);
+			float rx = quarter(random) / 4.0f;
+			float ry = quarter(random) / 4.0f;
+			RoundRectShape shape(frame, rx, ry);
+			RoundRectShape inner = shape.Inner();
+			for (int32 y = frame.top - 1; y <= frame.bottom + 1; y++) {
+				PixelSpan spans[2];
+				int32 count = shape.StrokeSpans(y, spans);
+				for (int32 x = frame.left - 1; x <= frame.right + 1; x++) {
+					bool filled = ReferenceCovers(frame, rx, ry, x, y);
+					bool innerCovers = ReferenceCovers(frame.InsetByCopy(1, 1),
+						std::max(0.0f, shape.XRadius() - 1), std::max(0.0f, shape.YRadius() - 1), x,
+						y);
+					bool stroked = false;
+					for (int32 i = 0; i < count; i++)
+						stroked = stroked || (x >= spans[i].left && x <= spans[i].right);
+					ASSERT_EQ(shape.Contains(x, y), filled)
+						<< "fill, frame (" << frame.left << ", " << frame.top << ", " << frame.right
+						<< ", " << frame.bottom << ") radii " << rx << ", " << ry << " pixel " << x
+						<< ", " << y;
+					ASSERT_EQ(stroked, filled && !innerCovers)
+						<< "stroke, frame (" << frame.left << ", " << frame.top << ", "
+						<< frame.right << ", " << frame.bottom << ") radii " << rx << ", " << ry
+						<< " pixel " << x << ", " << y;
+					ASSERT_EQ(inner.Contains(x, y), innerCovers);
+				}
 			}
 		}
 	}
