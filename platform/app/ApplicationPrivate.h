@@ -6,8 +6,8 @@
 // this kit needs no window header). With them the list keeps the window kit's record of the
 // window, for the window kit to wait on every window at once. Every function may be called from
 // any thread.
-#ifndef _APPLICATION_PRIVATE_H
-#define _APPLICATION_PRIVATE_H
+#ifndef VORN_APP_APPLICATION_PRIVATE_H
+#define VORN_APP_APPLICATION_PRIVATE_H
 
 #include <functional>
 #include <memory>

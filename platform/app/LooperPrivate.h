@@ -3,8 +3,8 @@
 // at any moment, and the loop controls that BApplication uses to run on the calling thread.
 //
 // Ids are never reused. Every function may be called from any thread unless it says otherwise.
-#ifndef _LOOPER_PRIVATE_H
-#define _LOOPER_PRIVATE_H
+#ifndef VORN_APP_LOOPER_PRIVATE_H
+#define VORN_APP_LOOPER_PRIVATE_H
 
 #include <Looper.h>
 
