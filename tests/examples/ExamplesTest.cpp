@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(SettingsExample, StartsFromDefaultsAndKeepsTheThemeGiven)
+TEST(SettingsExampleTest, StartsFromDefaultsAndKeepsTheThemeGiven)
 {
 	TempDirectory directory;
 	std::string settings = directory.File("settings");
@@ -31,7 +31,7 @@ TEST(SettingsExample, StartsFromDefaultsAndKeepsTheThemeGiven)
 	}
 }
 
-TEST(SettingsExample, ReportsAFileItCannotUse)
+TEST(SettingsExampleTest, ReportsAFileItCannotUse)
 {
 	TempDirectory directory;
 	std::string settings = directory.File("settings");
@@ -55,7 +55,7 @@ PixelOf(const BPrivate::PixelBuffer& picture, int32 x, int32 y)
 
 // The window at (100, 100) shows the striped picture; the bubble ends beside the pointer's last
 // place, the window's bottom-right corner (419, 339), and once per step a trace line is written.
-TEST(PointerExample, ShowsThePictureAndTheBubbleFollowsThePointer)
+TEST(PointerExampleTest, ShowsThePictureAndTheBubbleFollowsThePointer)
 {
 	TempDirectory directory;
 	std::string screen = directory.File("screen.png");

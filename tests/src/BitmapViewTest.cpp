@@ -158,7 +158,7 @@ TEST_F(BitmapViewTest, TakesTheParentsViewColorOnlyInsideAParent)
 	EXPECT_RGB(At(25, 25), kGreen);
 }
 
-TEST(BitmapView, PreferredSizeIsTheBitmapsBounds)
+TEST(BitmapViewWithoutWindowTest, PreferredSizeIsTheBitmapsBounds)
 {
 	BitmapView empty(nullptr, BRect(0, 0, 50, 50), "empty", B_FOLLOW_NONE, 0);
 	float width = -1;
@@ -178,7 +178,7 @@ TEST(BitmapView, PreferredSizeIsTheBitmapsBounds)
 	EXPECT_EQ(view.Frame(), BRect(5, 5, 36, 20));
 }
 
-TEST(BitmapView, ResizeToPreferredAsksTheSubclass)
+TEST(BitmapViewWithoutWindowTest, ResizeToPreferredAsksTheSubclass)
 {
 	class Wide : public BitmapView {
 	public:
@@ -195,7 +195,7 @@ TEST(BitmapView, ResizeToPreferredAsksTheSubclass)
 	EXPECT_EQ(view.Bounds(), BRect(0, 0, 100, 7));
 }
 
-TEST(BitmapView, OwnsItsBitmap)
+TEST(BitmapViewWithoutWindowTest, OwnsItsBitmap)
 {
 	ASSERT_EQ(CountedBitmap::sAlive, 0);
 	{

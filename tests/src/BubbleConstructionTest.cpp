@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(MBubble, ConstructorWaitsForTheApplication)
+TEST(MBubbleTest, ConstructorWaitsForTheApplication)
 {
 	ASSERT_EQ(be_app, nullptr);
 	std::atomic<bigtime_t> applicationCreated{0};

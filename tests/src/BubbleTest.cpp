@@ -44,7 +44,7 @@ SameColor(rgb_color a, rgb_color b)
 	return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-TEST(MBubble, ConstructionBuildsAHiddenBorderlessWindowWithOneView)
+TEST(MBubbleTest, ConstructionBuildsAHiddenBorderlessWindowWithOneView)
 {
 	int32 windowsBefore = be_app->CountWindows();
 	MBubble bubble("name", "Help text");
@@ -72,7 +72,7 @@ TEST(MBubble, ConstructionBuildsAHiddenBorderlessWindowWithOneView)
 	window->Unlock();
 }
 
-TEST(MBubble, TextIsTheConstructorsUntilSetText)
+TEST(MBubbleTest, TextIsTheConstructorsUntilSetText)
 {
 	MBubble bubble("name", "First text");
 	EXPECT_STREQ(bubble.Text(), "First text");
@@ -89,7 +89,7 @@ TEST(MBubble, TextIsTheConstructorsUntilSetText)
 	EXPECT_STREQ(empty.Text(), "");
 }
 
-TEST(MBubble, HideOnAHiddenBubbleDoesNothing)
+TEST(MBubbleTest, HideOnAHiddenBubbleDoesNothing)
 {
 	MBubble bubble("name", "Text");
 	BWindow* window = BubbleWindow();
@@ -108,7 +108,7 @@ TEST(MBubble, HideOnAHiddenBubbleDoesNothing)
 	EXPECT_TRUE(IsHidden(window));
 }
 
-TEST(MBubble, DestroyingAShowingBubbleLeavesItsWindowOnScreen)
+TEST(MBubbleTest, DestroyingAShowingBubbleLeavesItsWindowOnScreen)
 {
 	BWindow* window = nullptr;
 	{

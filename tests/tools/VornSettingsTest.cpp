@@ -206,7 +206,7 @@ ModeOf(const std::string& path)
 	return status.st_mode & 07777;
 }
 
-class VornSettings : public ::testing::Test {
+class VornSettingsTest : public ::testing::Test {
 protected:
 	// Copies a fixture into the test's directory; returns its path there.
 	std::string Copy(const std::string& fixture, const std::string& leaf = "app.settings")
@@ -259,7 +259,7 @@ protected:
 
 // --- show: each form ---
 
-TEST_F(VornSettings, ShowLaysOutThePlatformsOwnFile)
+TEST_F(VornSettingsTest, ShowLaysOutThePlatformsOwnFile)
 {
 	RunResult result = RunTool({"show", Copy("old-little-endian.settings")});
 
@@ -273,7 +273,7 @@ TEST_F(VornSettings, ShowLaysOutThePlatformsOwnFile)
 		"  types (B_STRING_TYPE): \"application/zip\"\n");
 }
 
-TEST_F(VornSettings, ShowNamesTheFormOfEachFile)
+TEST_F(VornSettingsTest, ShowNamesTheFormOfEachFile)
 {
 	struct Case {
 		const char* fixture;
@@ -302,7 +302,7 @@ TEST_F(VornSettings, ShowNamesTheFormOfEachFile)
 	}
 }
 
-TEST_F(VornSettings, ShowJsonLayoutIsStable)
+TEST_F(VornSettingsTest, ShowJsonLayoutIsStable)
 {
 	RunResult result = RunTool({"show", "--json", Copy("native.settings")});
 
@@ -330,7 +330,7 @@ TEST_F(VornSettings, ShowJsonLayoutIsStable)
 		"}\n");
 }
 
-TEST_F(VornSettings, ShowReadsBigEndianNumbersAsTheLittleEndianOnes)
+TEST_F(VornSettingsTest, ShowReadsBigEndianNumbersAsTheLittleEndianOnes)
 {
 	JsonValue little = ShowJson(Copy("old-little-endian-numbers.settings", "little.settings"));
 	JsonValue big = ShowJson(Copy("old-big-endian.settings", "big.settings"));
@@ -371,7 +371,7 @@ TEST_F(VornSettings, ShowReadsBigEndianNumbersAsTheLittleEndianOnes)
 
 // --- show: nested messages and types without a known layout ---
 
-TEST_F(VornSettings, ShowJsonGivesNestedMessagesAndUnknownTypes)
+TEST_F(VornSettingsTest, ShowJsonGivesNestedMessagesAndUnknownTypes)
 {
 	JsonValue message = ShowJson(Copy("nested-unknown.settings"));
 
@@ -450,7 +450,7 @@ TEST_F(VornSettings, ShowJsonGivesNestedMessagesAndUnknownTypes)
 	EXPECT_EQ(bytes["hex"].text, "636166c3a920ff01");
 }
 
-TEST_F(VornSettings, ShowIndentsNestedMessagesAndPrintsUnknownTypesInHex)
+TEST_F(VornSettingsTest, ShowIndentsNestedMessagesAndPrintsUnknownTypesInHex)
 {
 	RunResult result = RunTool({"show", Copy("nested-unknown.settings")});
 
@@ -492,7 +492,7 @@ TEST_F(VornSettings, ShowIndentsNestedMessagesAndPrintsUnknownTypesInHex)
 		"  empty (B_STRING_TYPE): \"\"\n");
 }
 
-TEST_F(VornSettings, ShowListsSeveralNestedMessagesAndLongValuesUnderTheirIndexes)
+TEST_F(VornSettingsTest, ShowListsSeveralNestedMessagesAndLongValuesUnderTheirIndexes)
 {
 	BMessage first(B_FOUR_CHAR_CODE("aaaa"));
 	first.AddInt32("n", 1);
@@ -531,7 +531,7 @@ TEST_F(VornSettings, ShowListsSeveralNestedMessagesAndLongValuesUnderTheirIndexe
 	EXPECT_TRUE(list["values"][1]["fields"].items.empty());
 }
 
-TEST_F(VornSettings, ShowReadsNestedMessagesOfTheNativeForm)
+TEST_F(VornSettingsTest, ShowReadsNestedMessagesOfTheNativeForm)
 {
 	JsonValue message = ShowJson(Copy("native-nested.settings"));
 
@@ -547,7 +547,7 @@ TEST_F(VornSettings, ShowReadsNestedMessagesOfTheNativeForm)
 	EXPECT_EQ(ValueTexts(FieldOf(child, "on")), (std::vector<std::string>{"false"}));
 }
 
-TEST_F(VornSettings, ShowAndCheckAcceptBytesAfterTheMessage)
+TEST_F(VornSettingsTest, ShowAndCheckAcceptBytesAfterTheMessage)
 {
 	std::string path = Copy("trailing-bytes.settings");
 
@@ -567,7 +567,7 @@ TEST_F(VornSettings, ShowAndCheckAcceptBytesAfterTheMessage)
 		"message\n");
 }
 
-TEST_F(VornSettings, ShowEscapesNamesAndStringsThatWouldActOnATerminal)
+TEST_F(VornSettingsTest, ShowEscapesNamesAndStringsThatWouldActOnATerminal)
 {
 	BMessage message;
 	message.AddString("last text", "Saved by the demo");
@@ -610,7 +610,7 @@ private:
 	std::vector<unsigned char> fBytes;
 };
 
-TEST_F(VornSettings, DamagedFilesAreReportedWithOffsetAndReasonAndNeverRewritten)
+TEST_F(VornSettingsTest, DamagedFilesAreReportedWithOffsetAndReasonAndNeverRewritten)
 {
 	std::vector<unsigned char> old = Fixture("old-little-endian.settings");
 	std::vector<unsigned char> native = Fixture("native.settings");
@@ -678,7 +678,7 @@ TEST_F(VornSettings, DamagedFilesAreReportedWithOffsetAndReasonAndNeverRewritten
 	}
 }
 
-TEST_F(VornSettings, FilesThatHoldNoMessageAreNeverOverwritten)
+TEST_F(VornSettingsTest, FilesThatHoldNoMessageAreNeverOverwritten)
 {
 	const std::vector<std::vector<unsigned char>> contents = {
 		{'h', 'e', 'l', 'l', 'o', '\n'},
@@ -696,7 +696,7 @@ TEST_F(VornSettings, FilesThatHoldNoMessageAreNeverOverwritten)
 	}
 }
 
-TEST_F(VornSettings, EmptyFileIsNoMessageButSetFillsIt)
+TEST_F(VornSettingsTest, EmptyFileIsNoMessageButSetFillsIt)
 {
 	std::string path = WriteBytes({});
 
@@ -710,7 +710,7 @@ TEST_F(VornSettings, EmptyFileIsNoMessageButSetFillsIt)
 	EXPECT_EQ(ValueTexts(FieldOf(message, "volume")), (std::vector<std::string>{"0.8"}));
 }
 
-TEST_F(VornSettings, MissingFileIsReportedByEveryCommandThatReads)
+TEST_F(VornSettingsTest, MissingFileIsReportedByEveryCommandThatReads)
 {
 	std::string path = fDirectory.File("missing.settings");
 	const std::vector<std::vector<std::string>> commands = {
@@ -730,7 +730,7 @@ TEST_F(VornSettings, MissingFileIsReportedByEveryCommandThatReads)
 	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(VornSettings, DirectoriesFifosAndHugeFilesAreRefused)
+TEST_F(VornSettingsTest, DirectoriesFifosAndHugeFilesAreRefused)
 {
 	std::string fifo = fDirectory.File("fifo");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -768,7 +768,7 @@ TEST_F(VornSettings, DirectoriesFifosAndHugeFilesAreRefused)
 
 // --- get ---
 
-TEST_F(VornSettings, GetPrintsOneValueBare)
+TEST_F(VornSettingsTest, GetPrintsOneValueBare)
 {
 	std::string numbers = Copy("old-big-endian.settings", "numbers.settings");
 	std::string nested = Copy("nested-unknown.settings", "nested.settings");
@@ -815,7 +815,7 @@ TEST_F(VornSettings, GetPrintsOneValueBare)
 
 // --- values of another size than their type's ---
 
-TEST_F(VornSettings, ShowGivesValuesOfAnotherSizeThanTheirTypeInHexWithTheirSize)
+TEST_F(VornSettingsTest, ShowGivesValuesOfAnotherSizeThanTheirTypeInHexWithTheirSize)
 {
 	const std::string kBody
 		= "what: 'shap' (0x73686170)\n"
@@ -851,7 +851,7 @@ TEST_F(VornSettings, ShowGivesValuesOfAnotherSizeThanTheirTypeInHexWithTheirSize
 	}
 }
 
-TEST_F(VornSettings, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre)
+TEST_F(VornSettingsTest, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre)
 {
 	std::vector<unsigned char> written = Fixture(matrix_settings::kWrittenForm);
 	for (const char* file : matrix_settings::kFiles) {
@@ -895,7 +895,7 @@ TEST_F(VornSettings, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre)
 	}
 }
 
-TEST_F(VornSettings, GetReportsMissingFieldsAndIndexes)
+TEST_F(VornSettingsTest, GetReportsMissingFieldsAndIndexes)
 {
 	std::string path = Copy("old-little-endian-numbers.settings");
 	struct Case {
@@ -919,7 +919,7 @@ TEST_F(VornSettings, GetReportsMissingFieldsAndIndexes)
 
 // --- set and remove ---
 
-TEST_F(VornSettings, SetThenShowJsonHoldsEveryFieldAndValue)
+TEST_F(VornSettingsTest, SetThenShowJsonHoldsEveryFieldAndValue)
 {
 	std::string path = Copy("old-little-endian-numbers.settings");
 	JsonValue before = ShowJson(path);
@@ -978,7 +978,7 @@ TEST_F(VornSettings, SetThenShowJsonHoldsEveryFieldAndValue)
 	EXPECT_EQ(DirectoryEntries(fDirectory.Path()), (std::vector<std::string>{"app.settings"}));
 }
 
-TEST_F(VornSettings, SetWritesRealsThatReadBackExactly)
+TEST_F(VornSettingsTest, SetWritesRealsThatReadBackExactly)
 {
 	std::string path = fDirectory.File("reals.settings");
 	struct Case {
@@ -1032,7 +1032,7 @@ TEST_F(VornSettings, SetWritesRealsThatReadBackExactly)
 	}
 }
 
-TEST_F(VornSettings, SetReplacesOnlyTheFirstValue)
+TEST_F(VornSettingsTest, SetReplacesOnlyTheFirstValue)
 {
 	std::string path = Copy("native-nested.settings");
 
@@ -1045,7 +1045,7 @@ TEST_F(VornSettings, SetReplacesOnlyTheFirstValue)
 	EXPECT_EQ(ValueTexts(FieldOf(message, "name")), (std::vector<std::string>{"changed", ""}));
 }
 
-TEST_F(VornSettings, SetWritesTheOldLittleEndianFormKeepingEverythingElse)
+TEST_F(VornSettingsTest, SetWritesTheOldLittleEndianFormKeepingEverythingElse)
 {
 	for (const char* fixture :
 		{"old-big-endian.settings", "native-nested.settings", "nested-unknown.settings"}) {
@@ -1076,7 +1076,7 @@ TEST_F(VornSettings, SetWritesTheOldLittleEndianFormKeepingEverythingElse)
 	}
 }
 
-TEST_F(VornSettings, SetRefusesAFieldOfAnotherType)
+TEST_F(VornSettingsTest, SetRefusesAFieldOfAnotherType)
 {
 	std::string path = Copy("old-little-endian-numbers.settings");
 	std::vector<unsigned char> before = ReadFileBytes(path);
@@ -1089,7 +1089,7 @@ TEST_F(VornSettings, SetRefusesAFieldOfAnotherType)
 	EXPECT_EQ(ReadFileBytes(path), before);
 }
 
-TEST_F(VornSettings, SetCreatesAMissingFileWithTheUsualMode)
+TEST_F(VornSettingsTest, SetCreatesAMissingFileWithTheUsualMode)
 {
 	struct Case {
 		int umask;
@@ -1116,7 +1116,7 @@ TEST_F(VornSettings, SetCreatesAMissingFileWithTheUsualMode)
 	EXPECT_EQ(DirectoryEntries(fDirectory.Path()), (std::vector<std::string>{"new.settings"}));
 }
 
-TEST_F(VornSettings, SetAndRemoveKeepTheFilesModeAndOwner)
+TEST_F(VornSettingsTest, SetAndRemoveKeepTheFilesModeAndOwner)
 {
 	for (mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
 		SCOPED_TRACE(mode);
@@ -1138,7 +1138,7 @@ TEST_F(VornSettings, SetAndRemoveKeepTheFilesModeAndOwner)
 	}
 }
 
-TEST_F(VornSettings, SetThroughASymbolicLinkChangesTheFileItPointsTo)
+TEST_F(VornSettingsTest, SetThroughASymbolicLinkChangesTheFileItPointsTo)
 {
 	std::string target = Copy("old-little-endian.settings", "real.settings");
 	std::string link = fDirectory.File("link.settings");
@@ -1158,7 +1158,7 @@ TEST_F(VornSettings, SetThroughASymbolicLinkChangesTheFileItPointsTo)
 	EXPECT_FALSE(std::filesystem::exists(fDirectory.File("nowhere.settings")));
 }
 
-TEST_F(VornSettings, SetInADirectoryItCannotWriteFailsAndChangesNothing)
+TEST_F(VornSettingsTest, SetInADirectoryItCannotWriteFailsAndChangesNothing)
 {
 	// Tests run as root: the program runs as nobody in a root-owned directory.
 	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
@@ -1207,7 +1207,7 @@ TEST_F(VornSettings, SetInADirectoryItCannotWriteFailsAndChangesNothing)
 		(std::vector<std::string>{"app.settings", "read-only.settings"}));
 }
 
-TEST_F(VornSettings, SetInAMissingDirectoryFails)
+TEST_F(VornSettingsTest, SetInAMissingDirectoryFails)
 {
 	std::string path = fDirectory.File("no/such/dir/app.settings");
 
@@ -1219,7 +1219,7 @@ TEST_F(VornSettings, SetInAMissingDirectoryFails)
 	EXPECT_FALSE(std::filesystem::exists(fDirectory.File("no")));
 }
 
-TEST_F(VornSettings, RemoveDropsOneFieldAndKeepsTheRest)
+TEST_F(VornSettingsTest, RemoveDropsOneFieldAndKeepsTheRest)
 {
 	std::string path = Copy("nested-unknown.settings");
 
@@ -1242,7 +1242,7 @@ TEST_F(VornSettings, RemoveDropsOneFieldAndKeepsTheRest)
 	EXPECT_EQ(ReadFileBytes(path), before);
 }
 
-TEST_F(VornSettings, StringsAndNamesOfAnyBytesSurviveTheRoundTrip)
+TEST_F(VornSettingsTest, StringsAndNamesOfAnyBytesSurviveTheRoundTrip)
 {
 	std::string path = fDirectory.File("bytes.settings");
 	const std::string text = "quote\" back\\ tab\t newline\n control\x01 del\x7f caf\xc3\xa9";
@@ -1267,7 +1267,7 @@ TEST_F(VornSettings, StringsAndNamesOfAnyBytesSurviveTheRoundTrip)
 
 // --- the command line ---
 
-TEST_F(VornSettings, UsageErrorsExitWithTwoAndTouchNothing)
+TEST_F(VornSettingsTest, UsageErrorsExitWithTwoAndTouchNothing)
 {
 	std::string path = Copy("old-little-endian.settings");
 	std::vector<unsigned char> before = ReadFileBytes(path);
@@ -1322,7 +1322,7 @@ TEST_F(VornSettings, UsageErrorsExitWithTwoAndTouchNothing)
 	EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST_F(VornSettings, OptionValuesAndFileNamesMayStartWithADash)
+TEST_F(VornSettingsTest, OptionValuesAndFileNamesMayStartWithADash)
 {
 	Copy("old-little-endian.settings", "--json");
 	RunOptions inDirectory;
@@ -1343,7 +1343,7 @@ TEST_F(VornSettings, OptionValuesAndFileNamesMayStartWithADash)
 	EXPECT_EQ(result.exitCode, 2) << "options end at --\n" << Describe(result);
 }
 
-TEST_F(VornSettings, HelpIsGivenForTheToolAndEachCommand)
+TEST_F(VornSettingsTest, HelpIsGivenForTheToolAndEachCommand)
 {
 	RunResult tool = RunTool({"--help"});
 	EXPECT_EQ(tool.exitCode, 0);
@@ -1374,7 +1374,7 @@ TEST_F(VornSettings, HelpIsGivenForTheToolAndEachCommand)
 	EXPECT_EQ(version.output.rfind("vorn-settings ", 0), 0u);
 }
 
-TEST_F(VornSettings, OutputThatCannotBeWrittenIsAFailure)
+TEST_F(VornSettingsTest, OutputThatCannotBeWrittenIsAFailure)
 {
 	RunOptions broken;
 	broken.brokenOutput = true;

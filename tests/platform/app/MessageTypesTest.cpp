@@ -39,7 +39,7 @@ OrNull(const char* text)
 	return text != nullptr ? text : "(null)";
 }
 
-TEST(MessageTypes, NameTheTypesAndSizeTheModelledOnes)
+TEST(MessageTypesTest, NameTheTypesAndSizeTheModelledOnes)
 {
 	for (const TypeCase& test : kCases) {
 		SCOPED_TRACE(test.constantName);
@@ -53,7 +53,7 @@ TEST(MessageTypes, NameTheTypesAndSizeTheModelledOnes)
 	EXPECT_EQ(fixed_type_size(unknown), 0u);
 }
 
-TEST(MessageTypes, SwapsOnlyTheNumbersOfModelledTypes)
+TEST(MessageTypesTest, SwapsOnlyTheNumbersOfModelledTypes)
 {
 	uint8 rect[16];
 	for (size_t i = 0; i < sizeof(rect); i++)

@@ -17,7 +17,7 @@ namespace {
 
 const rgb_color kRed = {220, 30, 30, 255};
 
-TEST(BBitmap, SizesFollowTheInclusiveBounds)
+TEST(BBitmapTest, SizesFollowTheInclusiveBounds)
 {
 	struct Case {
 		BRect bounds;
@@ -50,7 +50,7 @@ TEST(BBitmap, SizesFollowTheInclusiveBounds)
 	}
 }
 
-TEST(BBitmap, ABitmapTooLargeFailsCleanly)
+TEST(BBitmapTest, ABitmapTooLargeFailsCleanly)
 {
 	const float huge = 1e9f;
 	struct Case {
@@ -82,14 +82,14 @@ TEST(BBitmap, ABitmapTooLargeFailsCleanly)
 	}
 }
 
-TEST(BBitmap, AnUnknownColourSpaceFails)
+TEST(BBitmapTest, AnUnknownColourSpaceFails)
 {
 	BBitmap bitmap(BRect(0, 0, 3, 3), color_space(0x7777));
 	EXPECT_EQ(bitmap.InitCheck(), B_BAD_VALUE);
 	EXPECT_EQ(bitmap.Bits(), nullptr);
 }
 
-TEST(BBitmap, TheCopyConstructorCopiesThePixels)
+TEST(BBitmapTest, TheCopyConstructorCopiesThePixels)
 {
 	BBitmap source(BRect(0, 0, 2, 1), B_RGBA32);
 	SetPixelAt(&source, 2, 1, kRed);
@@ -103,7 +103,7 @@ TEST(BBitmap, TheCopyConstructorCopiesThePixels)
 	EXPECT_EQ(none.InitCheck(), B_BAD_VALUE);
 }
 
-TEST(BBitmap, ImportBitsCopiesRawBytesInsideThePixels)
+TEST(BBitmapTest, ImportBitsCopiesRawBytesInsideThePixels)
 {
 	BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
 	const uint8 pixel[4] = {1, 2, 3, 4};
@@ -115,7 +115,7 @@ TEST(BBitmap, ImportBitsCopiesRawBytesInsideThePixels)
 	EXPECT_EQ(bitmap.ImportBits(pixel, -1, 8, 0, B_RGBA32), B_BAD_VALUE);
 }
 
-TEST(BBitmap, TheLockNestsForOneThreadAndExcludesOthers)
+TEST(BBitmapTest, TheLockNestsForOneThreadAndExcludesOthers)
 {
 	BBitmap bitmap(BRect(0, 0, 3, 3), B_RGB32, true);
 	ASSERT_TRUE(bitmap.Lock());
@@ -143,7 +143,7 @@ TEST(BBitmap, TheLockNestsForOneThreadAndExcludesOthers)
 	EXPECT_FALSE(bitmap.IsLocked());
 }
 
-TEST(BBitmap, AddChildNeedsABitmapThatAcceptsViews)
+TEST(BBitmapTest, AddChildNeedsABitmapThatAcceptsViews)
 {
 	BBitmap bitmap(BRect(0, 0, 3, 3), B_RGB32, false);
 	BView view(BRect(0, 0, 3, 3), "view", B_FOLLOW_ALL, 0);
@@ -154,7 +154,7 @@ TEST(BBitmap, AddChildNeedsABitmapThatAcceptsViews)
 	bitmap.Unlock();
 }
 
-TEST(BBitmap, AnAttachedViewDrawsIntoThePixelsAtOnceAndOnlyWhileAttached)
+TEST(BBitmapTest, AnAttachedViewDrawsIntoThePixelsAtOnceAndOnlyWhileAttached)
 {
 	BBitmap bitmap(BRect(0, 0, 3, 3), B_RGB32, true);
 	BView* view = new BView(BRect(1, 1, 3, 3), "view", B_FOLLOW_ALL, 0);
@@ -178,7 +178,7 @@ TEST(BBitmap, AnAttachedViewDrawsIntoThePixelsAtOnceAndOnlyWhileAttached)
 	delete view;
 }
 
-TEST(BBitmap, AViewAttachedToTwoBitmapsIsRefused)
+TEST(BBitmapTest, AViewAttachedToTwoBitmapsIsRefused)
 {
 	BBitmap first(BRect(0, 0, 3, 3), B_RGB32, true);
 	BBitmap second(BRect(0, 0, 3, 3), B_RGB32, true);
@@ -192,7 +192,7 @@ TEST(BBitmap, AViewAttachedToTwoBitmapsIsRefused)
 	second.Unlock();
 }
 
-TEST(BBitmap, AttachingCallsTheHooksAndDeletingTheBitmapDeletesItsViews)
+TEST(BBitmapTest, AttachingCallsTheHooksAndDeletingTheBitmapDeletesItsViews)
 {
 	struct Record {
 		int32 attached = 0;

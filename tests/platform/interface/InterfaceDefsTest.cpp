@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(InterfaceDefs, ConstantsHaveThePlatformsValues)
+TEST(InterfaceDefsTest, ConstantsHaveThePlatformsValues)
 {
 	EXPECT_EQ(B_OP_ALPHA, 10);
 	EXPECT_EQ(B_OP_OVER, 1);
@@ -30,7 +30,7 @@ TEST(InterfaceDefs, ConstantsHaveThePlatformsValues)
 	EXPECT_EQ(uint32(B_FRAME_EVENTS), 0x04000000u);
 }
 
-TEST(InterfaceDefs, ThePointerStaysOnTheScreen)
+TEST(InterfaceDefsTest, ThePointerStaysOnTheScreen)
 {
 	struct Case {
 		int32 x;

@@ -8,7 +8,7 @@ using BPrivate::UpdateRegion;
 
 namespace {
 
-TEST(UpdateRegion, IgnoresEmptyRectanglesAndOnesAlreadyCovered)
+TEST(UpdateRegionTest, IgnoresEmptyRectanglesAndOnesAlreadyCovered)
 {
 	UpdateRegion region;
 	EXPECT_TRUE(region.IsEmpty());
@@ -28,7 +28,7 @@ TEST(UpdateRegion, IgnoresEmptyRectanglesAndOnesAlreadyCovered)
 	EXPECT_EQ(region.Rects()[0], IntRect(-1, -1, 30, 30));
 }
 
-TEST(UpdateRegion, KeepsSeparateRectanglesUpToItsLimitThenTheirBounds)
+TEST(UpdateRegionTest, KeepsSeparateRectanglesUpToItsLimitThenTheirBounds)
 {
 	UpdateRegion region;
 	for (int32 i = 0; i < int32(UpdateRegion::kMaxRects); i++)
@@ -39,7 +39,7 @@ TEST(UpdateRegion, KeepsSeparateRectanglesUpToItsLimitThenTheirBounds)
 	EXPECT_EQ(region.Rects()[0], IntRect(0, 0, 71, 50));
 }
 
-TEST(UpdateRegion, CutsMovesAndJoins)
+TEST(UpdateRegionTest, CutsMovesAndJoins)
 {
 	UpdateRegion region;
 	region.Include(IntRect(0, 0, 9, 9));

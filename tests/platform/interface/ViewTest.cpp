@@ -96,7 +96,7 @@ Join(const std::vector<std::string>& rows)
 	return result;
 }
 
-TEST(BView, FillRectCoversBothEdgesInBothColourSpaces)
+TEST(BViewTest, FillRectCoversBothEdgesInBothColourSpaces)
 {
 	for (color_space space : {B_RGB32, B_RGBA32}) {
 		Canvas canvas(8, 6, space, kWhite);
@@ -114,7 +114,7 @@ TEST(BView, FillRectCoversBothEdgesInBothColourSpaces)
 	}
 }
 
-TEST(BView, StrokeRectDrawsTheOnePixelBorder)
+TEST(BViewTest, StrokeRectDrawsTheOnePixelBorder)
 {
 	Canvas canvas(8, 6, B_RGB32, kWhite);
 	canvas.High(kBlue);
@@ -128,7 +128,7 @@ TEST(BView, StrokeRectDrawsTheOnePixelBorder)
 		"........\n");
 }
 
-TEST(BView, RoundRectCornersAtChosenPixels)
+TEST(BViewTest, RoundRectCornersAtChosenPixels)
 {
 	// The bubble's body: R = (0, 0, 20, 14) with radii 4 and 3, its pixels worked out by hand
 	// from the corner ellipse centred at (4, 3).
@@ -162,7 +162,7 @@ TEST(BView, RoundRectCornersAtChosenPixels)
 	}
 }
 
-TEST(BView, RoundRectsMatchTheCornerRuleEverywhere)
+TEST(BViewTest, RoundRectsMatchTheCornerRuleEverywhere)
 {
 	struct Case {
 		BRect frame;
@@ -207,7 +207,7 @@ TEST(BView, RoundRectsMatchTheCornerRuleEverywhere)
 	}
 }
 
-TEST(BView, ModesWriteTheHighColourAsTheyShould)
+TEST(BViewTest, ModesWriteTheHighColourAsTheyShould)
 {
 	const rgb_color background = {100, 150, 200, 255};
 	const rgb_color high = {10, 20, 30, 128};
@@ -238,7 +238,7 @@ TEST(BView, ModesWriteTheHighColourAsTheyShould)
 	}
 }
 
-TEST(BView, PatternsChooseBetweenHighAndLow)
+TEST(BViewTest, PatternsChooseBetweenHighAndLow)
 {
 	Canvas canvas(4, 2, B_RGB32, kWhite);
 	canvas.High(kRed);
@@ -261,7 +261,7 @@ TEST(BView, PatternsChooseBetweenHighAndLow)
 
 // The blend of B_OP_ALPHA against its formula, c × a / 255 + old × (1 − a / 255), for random
 // colours: the result is that value rounded to the nearest integer, so within 0.5 of it.
-TEST(BView, AlphaBlendMatchesTheFormulaWithinHalfALevel)
+TEST(BViewTest, AlphaBlendMatchesTheFormulaWithinHalfALevel)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -297,7 +297,7 @@ TEST(BView, AlphaBlendMatchesTheFormulaWithinHalfALevel)
 	}
 }
 
-TEST(BView, AlphaBlendsOverTransparentPixelsBySourceOver)
+TEST(BViewTest, AlphaBlendsOverTransparentPixelsBySourceOver)
 {
 	Canvas canvas(1, 1, B_RGBA32, make_color(0, 0, 0, 0));
 	canvas.Mode(B_OP_ALPHA);
@@ -319,7 +319,7 @@ MakeSource(color_space space)
 	return source;
 }
 
-TEST(BView, DrawBitmapOverSkipsTransparentPixelsOfBothColourSpaces)
+TEST(BViewTest, DrawBitmapOverSkipsTransparentPixelsOfBothColourSpaces)
 {
 	const rgb_color background = {100, 100, 100, 255};
 	for (color_space sourceSpace : {B_RGB32, B_RGBA32}) {
@@ -336,7 +336,7 @@ TEST(BView, DrawBitmapOverSkipsTransparentPixelsOfBothColourSpaces)
 	}
 }
 
-TEST(BView, DrawBitmapCopyKeepsTransparentPixelsAndAlphaBlendsByThem)
+TEST(BViewTest, DrawBitmapCopyKeepsTransparentPixelsAndAlphaBlendsByThem)
 {
 	const rgb_color background = {100, 100, 100, 255};
 	std::unique_ptr<BBitmap> source(MakeSource(B_RGBA32));
@@ -354,7 +354,7 @@ TEST(BView, DrawBitmapCopyKeepsTransparentPixelsAndAlphaBlendsByThem)
 	EXPECT_EQ(alpha.At(2, 0), make_color(65, 150, 80, 255));
 }
 
-TEST(BView, DrawBitmapDrawsOnlyWhatLiesInsideTheSourceAtOneToOne)
+TEST(BViewTest, DrawBitmapDrawsOnlyWhatLiesInsideTheSourceAtOneToOne)
 {
 	// As a bitmap view draws an update rectangle that reaches past its bitmap.
 	BBitmap source(BRect(0, 0, 3, 2), B_RGB32);
@@ -371,7 +371,7 @@ TEST(BView, DrawBitmapDrawsOnlyWhatLiesInsideTheSourceAtOneToOne)
 		"........\n");
 }
 
-TEST(BView, DrawBitmapScalesToADestinationOfAnotherSize)
+TEST(BViewTest, DrawBitmapScalesToADestinationOfAnotherSize)
 {
 	BBitmap source(BRect(0, 0, 1, 0), B_RGB32);
 	SetPixelAt(&source, 0, 0, kRed);
@@ -384,7 +384,7 @@ TEST(BView, DrawBitmapScalesToADestinationOfAnotherSize)
 	EXPECT_EQ(canvas.At(3, 0), kBlue);
 }
 
-TEST(BView, DrawBitmapAtAPointDrawsAllOfIt)
+TEST(BViewTest, DrawBitmapAtAPointDrawsAllOfIt)
 {
 	BBitmap source(BRect(0, 0, 1, 1), B_RGB32);
 	FillBitmap(&source, kGreen);
@@ -398,7 +398,7 @@ TEST(BView, DrawBitmapAtAPointDrawsAllOfIt)
 		".....\n");
 }
 
-TEST(BView, DrawingIsCutToTheViewAndItsParents)
+TEST(BViewTest, DrawingIsCutToTheViewAndItsParents)
 {
 	BBitmap bitmap(BRect(0, 0, 9, 7), B_RGB32, true);
 	FillBitmap(&bitmap, kWhite);
@@ -423,7 +423,7 @@ TEST(BView, DrawingIsCutToTheViewAndItsParents)
 		"..........\n");
 }
 
-TEST(BView, AViewAttachedToNothingDrawsNothing)
+TEST(BViewTest, AViewAttachedToNothingDrawsNothing)
 {
 	BView view(BRect(0, 0, 9, 9), "alone", B_FOLLOW_NONE, 0);
 	view.FillRect(BRect(0, 0, 9, 9));
@@ -440,7 +440,7 @@ TEST(BView, AViewAttachedToNothingDrawsNothing)
 	delete detached;
 }
 
-TEST(BView, DrawStringIsAntialiasedAndItsCoverageScalesTheAlpha)
+TEST(BViewTest, DrawStringIsAntialiasedAndItsCoverageScalesTheAlpha)
 {
 	Canvas canvas(60, 20, B_RGB32, kWhite);
 	canvas.Mode(B_OP_ALPHA);
@@ -480,7 +480,7 @@ TEST(BView, DrawStringIsAntialiasedAndItsCoverageScalesTheAlpha)
 	EXPECT_EQ(darkest, 127);
 }
 
-TEST(BView, DrawStringAdvancesThePenByTheTextWidth)
+TEST(BViewTest, DrawStringAdvancesThePenByTheTextWidth)
 {
 	Canvas canvas(80, 20, B_RGB32, kWhite);
 	BView* view = canvas.View();
@@ -492,7 +492,7 @@ TEST(BView, DrawStringAdvancesThePenByTheTextWidth)
 		3 + be_plain_font->StringWidth("Hello") + be_plain_font->StringWidth(" again"));
 }
 
-TEST(BView, TextSeenBeforeRasterisesNothing)
+TEST(BViewTest, TextSeenBeforeRasterisesNothing)
 {
 	Canvas canvas(80, 20, B_RGB32, kWhite);
 	canvas.View()->DrawString("Cached text", BPoint(1, 14));
@@ -502,7 +502,7 @@ TEST(BView, TextSeenBeforeRasterisesNothing)
 	EXPECT_EQ(BPrivate::GlyphCache::Default().RasterizationCount(), before);
 }
 
-TEST(BView, StartsWithThePlatformsDefaults)
+TEST(BViewTest, StartsWithThePlatformsDefaults)
 {
 	BView view(BRect(0, 0, 9, 9), "view", B_FOLLOW_ALL, B_WILL_DRAW);
 	EXPECT_EQ(view.HighColor(), kBlack);
@@ -518,7 +518,7 @@ TEST(BView, StartsWithThePlatformsDefaults)
 	EXPECT_EQ(view.Parent(), nullptr);
 }
 
-TEST(BView, ChildrenFollowTheirParentsResize)
+TEST(BViewTest, ChildrenFollowTheirParentsResize)
 {
 	struct Case {
 		uint32 mode;
@@ -544,7 +544,7 @@ TEST(BView, ChildrenFollowTheirParentsResize)
 			<< cases[i].mode;
 }
 
-TEST(BView, FrameEventsReportMovesAndResizes)
+TEST(BViewTest, FrameEventsReportMovesAndResizes)
 {
 	class Recorder : public BView {
 	public:
@@ -573,7 +573,7 @@ TEST(BView, FrameEventsReportMovesAndResizes)
 	EXPECT_EQ(view.Bounds(), BRect(0, 0, 20, 30));
 }
 
-TEST(BView, ResizeToPreferredAsksTheVirtualGetPreferredSize)
+TEST(BViewTest, ResizeToPreferredAsksTheVirtualGetPreferredSize)
 {
 	class Sized : public BView {
 	public:
@@ -600,7 +600,7 @@ TEST(BView, ResizeToPreferredAsksTheVirtualGetPreferredSize)
 	EXPECT_EQ(height, 4);
 }
 
-TEST(BView, ConvertsBetweenViewParentAndTargetCoordinates)
+TEST(BViewTest, ConvertsBetweenViewParentAndTargetCoordinates)
 {
 	BBitmap bitmap(BRect(0, 0, 49, 49), B_RGB32, true);
 	BView* parent = new BView(BRect(10, 20, 40, 40), "parent", B_FOLLOW_NONE, 0);
@@ -620,7 +620,7 @@ TEST(BView, ConvertsBetweenViewParentAndTargetCoordinates)
 	bitmap.Unlock();
 }
 
-TEST(BView, TheTreeRefusesViewsThatAreAttachedOrItsOwnAncestors)
+TEST(BViewTest, TheTreeRefusesViewsThatAreAttachedOrItsOwnAncestors)
 {
 	BView* top = new BView(BRect(0, 0, 9, 9), "top", B_FOLLOW_NONE, 0);
 	BView* middle = new BView(BRect(0, 0, 9, 9), "middle", B_FOLLOW_NONE, 0);
@@ -652,7 +652,7 @@ TEST(BView, TheTreeRefusesViewsThatAreAttachedOrItsOwnAncestors)
 	delete top;
 }
 
-TEST(BView, SetViewColorAndSetDrawingModeAreVirtual)
+TEST(BViewTest, SetViewColorAndSetDrawingModeAreVirtual)
 {
 	class Overriding : public BView {
 	public:
@@ -686,7 +686,7 @@ TEST(BView, SetViewColorAndSetDrawingModeAreVirtual)
 	EXPECT_EQ(base->DrawingMode(), B_OP_OVER) << "an unknown mode is ignored";
 }
 
-TEST(BView, FontSizeAndHeightFollowSetFontSize)
+TEST(BViewTest, FontSizeAndHeightFollowSetFontSize)
 {
 	BView view(BRect(0, 0, 9, 9), "text", B_FOLLOW_NONE, 0);
 	view.SetFontSize(12);

@@ -15,7 +15,7 @@ ReferenceBlend(int source, int destination, int alpha)
 	return source * alpha / 255.0 + destination * (1.0 - alpha / 255.0);
 }
 
-TEST(Blend, DivideBy255RoundsToNearestOverItsWholeRange)
+TEST(BlendTest, DivideBy255RoundsToNearestOverItsWholeRange)
 {
 	for (uint32 value = 0; value <= 255u * 255u; value++) {
 		uint32 expected = uint32(std::lround(value / 255.0));
@@ -25,7 +25,7 @@ TEST(Blend, DivideBy255RoundsToNearestOverItsWholeRange)
 
 // Every (source, destination, alpha) triple, against the double-precision formula: exactly
 // rounded means within 0.5, and since 255 is odd never exactly 0.5 away.
-TEST(Blend, BlendChannelIsExactlyRoundedForEveryInput)
+TEST(BlendTest, BlendChannelIsExactlyRoundedForEveryInput)
 {
 	double worst = 0;
 	for (int alpha = 0; alpha <= 255; alpha++) {
@@ -45,7 +45,7 @@ TEST(Blend, BlendChannelIsExactlyRoundedForEveryInput)
 	EXPECT_LT(worst, 0.5);
 }
 
-TEST(Blend, BlendChannelKeepsTheEndsExact)
+TEST(BlendTest, BlendChannelKeepsTheEndsExact)
 {
 	for (int value = 0; value <= 255; value++) {
 		EXPECT_EQ(blend_channel(uint8(value), 17, 255), value);
@@ -54,7 +54,7 @@ TEST(Blend, BlendChannelKeepsTheEndsExact)
 	}
 }
 
-TEST(Blend, BlendAlphaIsSourceOver)
+TEST(BlendTest, BlendAlphaIsSourceOver)
 {
 	for (int alpha = 0; alpha <= 255; alpha++) {
 		for (int old = 0; old <= 255; old++) {
@@ -68,7 +68,7 @@ TEST(Blend, BlendAlphaIsSourceOver)
 	EXPECT_EQ(blend_alpha(0, 255), 255);
 }
 
-TEST(Blend, MultiplyAlphaIsRoundedProduct)
+TEST(BlendTest, MultiplyAlphaIsRoundedProduct)
 {
 	for (int a = 0; a <= 255; a++) {
 		for (int b = 0; b <= 255; b++) {
@@ -78,7 +78,7 @@ TEST(Blend, MultiplyAlphaIsRoundedProduct)
 	}
 }
 
-TEST(Blend, PixelsAreBlueGreenRedAlphaInMemory)
+TEST(BlendTest, PixelsAreBlueGreenRedAlphaInMemory)
 {
 	uint8 bytes[4];
 	write_pixel(bytes, make_color(1, 2, 3, 4));

@@ -26,7 +26,7 @@ const SpaceCase kSpaces[] = {
 	{color_space(0x3333), 0, false},
 };
 
-TEST(ColorSpace, PixelSizesAndDrawabilityFollowTheTable)
+TEST(ColorSpaceTest, PixelSizesAndDrawabilityFollowTheTable)
 {
 	for (const SpaceCase& test : kSpaces) {
 		EXPECT_EQ(bytes_per_pixel(test.space), test.pixelBytes) << std::hex << test.space;
@@ -34,7 +34,7 @@ TEST(ColorSpace, PixelSizesAndDrawabilityFollowTheTable)
 	}
 }
 
-TEST(ColorSpace, RowsArePaddedToFourBytes)
+TEST(ColorSpaceTest, RowsArePaddedToFourBytes)
 {
 	EXPECT_EQ(bytes_per_row(B_CMAP8, 1), 4);
 	EXPECT_EQ(bytes_per_row(B_CMAP8, 4), 4);
@@ -44,7 +44,7 @@ TEST(ColorSpace, RowsArePaddedToFourBytes)
 	EXPECT_EQ(bytes_per_row(B_RGB32, 0), 0);
 }
 
-TEST(ColorSpace, RowSizeRefusesWhatCannotBeRepresented)
+TEST(ColorSpaceTest, RowSizeRefusesWhatCannotBeRepresented)
 {
 	EXPECT_EQ(bytes_per_row(B_NO_COLOR_SPACE, 10), 0);
 	EXPECT_EQ(bytes_per_row(B_RGB32, -1), 0);

@@ -59,7 +59,7 @@ const ShapeCase kShapeCases[] = {
 	{B_OP_ALPHA, false, {86, 130, 173, 91}},
 };
 
-TEST(Compositor, ShapePixelsFollowEachModesRule)
+TEST(CompositorTest, ShapePixelsFollowEachModesRule)
 {
 	for (const ShapeCase& test : kShapeCases) {
 		rgb_color withAlpha = DrawShapePixel(test.mode, test.highBit, true);
@@ -76,7 +76,7 @@ TEST(Compositor, ShapePixelsFollowEachModesRule)
 	}
 }
 
-TEST(Compositor, SelectSwapsTheHighAndLowColours)
+TEST(CompositorTest, SelectSwapsTheHighAndLowColours)
 {
 	rgb_color onHigh = kHigh;
 	onHigh.alpha = 7;
@@ -85,7 +85,7 @@ TEST(Compositor, SelectSwapsTheHighAndLowColours)
 	EXPECT_EQ(DrawShapePixel(B_OP_SELECT, false, true, kLow), kLow);
 }
 
-TEST(Compositor, ShapeRunsMatchSinglePixelsInEveryMode)
+TEST(CompositorTest, ShapeRunsMatchSinglePixelsInEveryMode)
 {
 	for (uint32 mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
 		for (bool hasAlpha : {false, true}) {
@@ -107,7 +107,7 @@ TEST(Compositor, ShapeRunsMatchSinglePixelsInEveryMode)
 	}
 }
 
-TEST(Compositor, TransparentSourcesAreSkippedExceptInCopy)
+TEST(CompositorTest, TransparentSourcesAreSkippedExceptInCopy)
 {
 	const rgb_color source = {1, 2, 3, 0};
 	for (uint32 mode = B_OP_COPY; mode <= B_OP_ALPHA; mode++) {
@@ -119,7 +119,7 @@ TEST(Compositor, TransparentSourcesAreSkippedExceptInCopy)
 	}
 }
 
-TEST(Compositor, AlphaSourcesBlendByTheirOwnAlpha)
+TEST(CompositorTest, AlphaSourcesBlendByTheirOwnAlpha)
 {
 	uint8 pixel[4];
 	write_pixel(pixel, kOld);
@@ -146,7 +146,7 @@ const CoverageCase kCoverageCases[] = {
 	{B_OP_INVERT, 128, {155, 105, 55, 60}},
 };
 
-TEST(Compositor, CoverageScalesTheDrawing)
+TEST(CompositorTest, CoverageScalesTheDrawing)
 {
 	for (const CoverageCase& test : kCoverageCases) {
 		uint8 pixel[4];

@@ -161,7 +161,7 @@ TEST_F(GlyphCacheTest, ThreadsShareOneRasterizationPerGlyph)
 	EXPECT_EQ(cache.RasterizationCount(), distinct.size());
 }
 
-TEST(GlyphCache, TheDefaultCacheIsOneObject)
+TEST_F(GlyphCacheTest, TheDefaultCacheIsOneObject)
 {
 	EXPECT_EQ(&GlyphCache::Default(), &GlyphCache::Default());
 	EXPECT_EQ(GlyphCache::Default().ByteLimit(), GlyphCache::kDefaultByteLimit);

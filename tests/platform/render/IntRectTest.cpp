@@ -30,7 +30,7 @@ const RoundCase kRoundCases[] = {
 	{std::numeric_limits<float>::infinity(), kMaxCoordinate},
 };
 
-TEST(IntRect, RoundCoordinateRoundsHalvesUpAndClamps)
+TEST(IntRectTest, RoundCoordinateRoundsHalvesUpAndClamps)
 {
 	for (const RoundCase& test : kRoundCases) {
 		int32 pixel = 12345;
@@ -42,7 +42,7 @@ TEST(IntRect, RoundCoordinateRoundsHalvesUpAndClamps)
 	EXPECT_EQ(pixel, 12345);
 }
 
-TEST(IntRect, RoundRectKeepsTheSizeOfHalfPixelOffsets)
+TEST(IntRectTest, RoundRectKeepsTheSizeOfHalfPixelOffsets)
 {
 	IntRect pixels;
 	ASSERT_TRUE(round_rect(BRect(0.5f, 0.5f, 9.5f, 9.5f), &pixels));
@@ -53,7 +53,7 @@ TEST(IntRect, RoundRectKeepsTheSizeOfHalfPixelOffsets)
 	EXPECT_EQ(pixels, IntRect(3, 4, 3, 4));
 }
 
-TEST(IntRect, RoundRectRefusesEmptyAndNaNRectangles)
+TEST(IntRectTest, RoundRectRefusesEmptyAndNaNRectangles)
 {
 	IntRect pixels(1, 2, 3, 4);
 	EXPECT_FALSE(round_rect(BRect(), &pixels));
@@ -62,7 +62,7 @@ TEST(IntRect, RoundRectRefusesEmptyAndNaNRectangles)
 	EXPECT_EQ(pixels, IntRect(1, 2, 3, 4));
 }
 
-TEST(IntRect, SizesIntersectionAndContainmentAreInclusive)
+TEST(IntRectTest, SizesIntersectionAndContainmentAreInclusive)
 {
 	IntRect rect(2, 3, 4, 3);
 	EXPECT_EQ(rect.Width(), 3);

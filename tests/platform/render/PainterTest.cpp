@@ -78,7 +78,7 @@ Numbered(int32 width, int32 height, color_space space = B_RGBA32)
 
 // Shapes.
 
-TEST(Painter, FillRectCoversBothEdges)
+TEST(PainterTest, FillRectCoversBothEdges)
 {
 	Canvas canvas(6, 5);
 	canvas.painter.FillRect(BRect(1, 1, 3, 2));
@@ -100,7 +100,7 @@ const RoundingCase kRoundingCases[] = {
 	{BRect(0, 0, std::nanf(""), 3), {"....", "....", "....", "...."}},
 };
 
-TEST(Painter, FloatCoordinatesRoundHalfUpAndKeepHalfOffsetShapesVisible)
+TEST(PainterTest, FloatCoordinatesRoundHalfUpAndKeepHalfOffsetShapesVisible)
 {
 	for (const RoundingCase& test : kRoundingCases) {
 		Canvas canvas(4, 4);
@@ -110,7 +110,7 @@ TEST(Painter, FloatCoordinatesRoundHalfUpAndKeepHalfOffsetShapesVisible)
 	}
 }
 
-TEST(Painter, StrokeRectDrawsEachBorderPixelOnce)
+TEST(PainterTest, StrokeRectDrawsEachBorderPixelOnce)
 {
 	Canvas canvas(6, 5);
 	canvas.painter.SetDrawingMode(B_OP_ALPHA);
@@ -127,7 +127,7 @@ TEST(Painter, StrokeRectDrawsEachBorderPixelOnce)
 	}
 }
 
-TEST(Painter, RoundRectsCoverTheShapesPixelsAndStrokesBlendOnce)
+TEST(PainterTest, RoundRectsCoverTheShapesPixelsAndStrokesBlendOnce)
 {
 	for (bool stroke : {false, true}) {
 		for (float radius : {3.0f, 5.0f}) {
@@ -155,7 +155,7 @@ TEST(Painter, RoundRectsCoverTheShapesPixelsAndStrokesBlendOnce)
 	}
 }
 
-TEST(Painter, HalfPixelRoundRectsMatchTheWholePixelOnes)
+TEST(PainterTest, HalfPixelRoundRectsMatchTheWholePixelOnes)
 {
 	Canvas half(24, 20);
 	half.painter.FillRoundRect(BRect(0.5f, 0.5f, 19.5f, 16.5f), 4, 3);
@@ -167,7 +167,7 @@ TEST(Painter, HalfPixelRoundRectsMatchTheWholePixelOnes)
 	EXPECT_NE(half.Drawn(), Canvas(24, 20).Drawn());
 }
 
-TEST(Painter, TheClipAndTheBufferBoundDrawing)
+TEST(PainterTest, TheClipAndTheBufferBoundDrawing)
 {
 	Canvas canvas(8, 6);
 	canvas.painter.SetClipRect(IntRect(2, 1, 5, 3));
@@ -194,7 +194,7 @@ TEST(Painter, TheClipAndTheBufferBoundDrawing)
 	EXPECT_EQ(beyond.Drawn(), Canvas(8, 6).Drawn());
 }
 
-TEST(Painter, TheOriginMovesDrawingAndAnchorsThePattern)
+TEST(PainterTest, TheOriginMovesDrawingAndAnchorsThePattern)
 {
 	Canvas canvas(6, 6);
 	canvas.painter.SetOrigin(BPoint(2, 3));
@@ -215,7 +215,7 @@ TEST(Painter, TheOriginMovesDrawingAndAnchorsThePattern)
 	EXPECT_EQ(patterned.At(2, 1), kBlack);
 }
 
-TEST(Painter, PatternsInOverLeaveTheLowBitsAlone)
+TEST(PainterTest, PatternsInOverLeaveTheLowBitsAlone)
 {
 	Canvas canvas(4, 2);
 	canvas.painter.SetDrawingMode(B_OP_OVER);
@@ -231,7 +231,7 @@ TEST(Painter, PatternsInOverLeaveTheLowBitsAlone)
 	EXPECT_EQ(low.At(3, 1), make_color(255, 0, 0));
 }
 
-TEST(Painter, AlphaFillsBlendByTheHighColoursAlpha)
+TEST(PainterTest, AlphaFillsBlendByTheHighColoursAlpha)
 {
 	const rgb_color old = {10, 200, 90, 40};
 	const rgb_color high = {250, 100, 0, 77};
@@ -247,7 +247,7 @@ TEST(Painter, AlphaFillsBlendByTheHighColoursAlpha)
 	}
 }
 
-TEST(Painter, CopyWritesTheColourAndOpaqueAlphaInRgb32)
+TEST(PainterTest, CopyWritesTheColourAndOpaqueAlphaInRgb32)
 {
 	const rgb_color high = {1, 2, 3, 4};
 	Canvas rgba(2, 1, B_RGBA32);
@@ -260,7 +260,7 @@ TEST(Painter, CopyWritesTheColourAndOpaqueAlphaInRgb32)
 	EXPECT_EQ(rgb.At(0, 0), make_color(1, 2, 3, 255));
 }
 
-TEST(Painter, ModesOutsideTheEnumAreRefused)
+TEST(PainterTest, ModesOutsideTheEnumAreRefused)
 {
 	Canvas canvas(1, 1);
 	EXPECT_EQ(canvas.painter.SetDrawingMode(B_OP_ALPHA), B_OK);
@@ -269,7 +269,7 @@ TEST(Painter, ModesOutsideTheEnumAreRefused)
 	EXPECT_EQ(canvas.painter.DrawingMode(), B_OP_ALPHA);
 }
 
-TEST(Painter, TargetsItCannotDrawIntoAreRefusedAndLeftAlone)
+TEST(PainterTest, TargetsItCannotDrawIntoAreRefusedAndLeftAlone)
 {
 	PixelBuffer gray;
 	ASSERT_EQ(gray.SetTo(4, 4, B_GRAY8), B_OK);
@@ -329,7 +329,7 @@ const ClipCase kClipCases[] = {
 	{"nowhere near", IntRect(0, 0, 3, 2), IntRect(40, 40, 43, 42), IntRect(0, 0, 5, 4)},
 };
 
-TEST(Painter, DrawBitmapIsClippedAtEverySide)
+TEST(PainterTest, DrawBitmapIsClippedAtEverySide)
 {
 	PixelBuffer source = Numbered(4, 3);
 	for (const ClipCase& test : kClipCases) {
@@ -351,7 +351,7 @@ TEST(Painter, DrawBitmapIsClippedAtEverySide)
 	}
 }
 
-TEST(Painter, OverSkipsTransparentPixelsOfBothColourSpaces)
+TEST(PainterTest, OverSkipsTransparentPixelsOfBothColourSpaces)
 {
 	PixelBuffer rgb = Numbered(3, 1, B_RGB32);
 	// The transparent colour with a stray alpha byte: still transparent.
@@ -382,7 +382,7 @@ TEST(Painter, OverSkipsTransparentPixelsOfBothColourSpaces)
 	EXPECT_EQ(copied.At(1, 0), make_color(0x77, 0x74, 0x77, 255));
 }
 
-TEST(Painter, AlphaDrawsRgbaPixelsByTheirOwnAlphaAndRgbAsOpaque)
+TEST(PainterTest, AlphaDrawsRgbaPixelsByTheirOwnAlphaAndRgbAsOpaque)
 {
 	const rgb_color old = {20, 40, 60, 80};
 	PixelBuffer rgba;
@@ -486,7 +486,7 @@ ExpectDrawBitmapToFollowTheCompositor(uint32 seed)
 	}
 }
 
-TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
+TEST(PainterTest, DrawBitmapFollowsTheCompositorInEveryMode)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -496,7 +496,7 @@ TEST(Painter, DrawBitmapFollowsTheCompositorInEveryMode)
 	}
 }
 
-TEST(Painter, DifferentSizesScaleToTheNearestPixel)
+TEST(PainterTest, DifferentSizesScaleToTheNearestPixel)
 {
 	PixelBuffer small = Numbered(2, 2);
 	Canvas up(4, 4, B_RGBA32);
@@ -524,7 +524,7 @@ TEST(Painter, DifferentSizesScaleToTheNearestPixel)
 	EXPECT_EQ(partial.At(3, 0), kWhite);
 }
 
-TEST(Painter, DrawingABufferIntoItselfReadsTheOldPixels)
+TEST(PainterTest, DrawingABufferIntoItselfReadsTheOldPixels)
 {
 	for (drawing_mode mode : {B_OP_COPY, B_OP_OVER}) {
 		PixelBuffer buffer = Numbered(5, 4);
@@ -543,7 +543,7 @@ TEST(Painter, DrawingABufferIntoItselfReadsTheOldPixels)
 	}
 }
 
-TEST(Painter, DrawBitmapRefusesBadArgumentsAndDrawsNothing)
+TEST(PainterTest, DrawBitmapRefusesBadArgumentsAndDrawsNothing)
 {
 	PixelBuffer source = Numbered(2, 2);
 	PixelBuffer gray;

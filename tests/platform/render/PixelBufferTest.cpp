@@ -8,7 +8,7 @@ namespace {
 
 using namespace BPrivate;
 
-TEST(PixelBuffer, SetToAllocatesZeroedPaddedRows)
+TEST(PixelBufferTest, SetToAllocatesZeroedPaddedRows)
 {
 	PixelBuffer buffer;
 	EXPECT_EQ(buffer.InitCheck(), B_NO_INIT);
@@ -29,7 +29,7 @@ TEST(PixelBuffer, SetToAllocatesZeroedPaddedRows)
 	EXPECT_EQ(buffer.View().Bounds(), IntRect(0, 0, 4, 6));
 }
 
-TEST(PixelBuffer, EmptySizesAreValidWithoutPixels)
+TEST(PixelBufferTest, EmptySizesAreValidWithoutPixels)
 {
 	PixelBuffer buffer;
 	ASSERT_EQ(buffer.SetTo(0, 10, B_RGB32), B_OK);
@@ -59,7 +59,7 @@ const RefusedCase kRefused[] = {
 	{INT32_MAX, 1, B_CMAP8, B_NO_MEMORY},
 };
 
-TEST(PixelBuffer, AbsurdSizesFailCleanlyAndLeaveTheBufferEmpty)
+TEST(PixelBufferTest, AbsurdSizesFailCleanlyAndLeaveTheBufferEmpty)
 {
 	for (const RefusedCase& test : kRefused) {
 		PixelBuffer buffer;
@@ -72,7 +72,7 @@ TEST(PixelBuffer, AbsurdSizesFailCleanlyAndLeaveTheBufferEmpty)
 	}
 }
 
-TEST(PixelBuffer, TheLimitItselfIsAllowed)
+TEST(PixelBufferTest, TheLimitItselfIsAllowed)
 {
 	PixelBuffer buffer;
 	// Exactly 256 MiB.
@@ -80,7 +80,7 @@ TEST(PixelBuffer, TheLimitItselfIsAllowed)
 	EXPECT_EQ(buffer.BitsLength(), PixelBuffer::kMaxBytes);
 }
 
-TEST(PixelBuffer, MovingTransfersThePixels)
+TEST(PixelBufferTest, MovingTransfersThePixels)
 {
 	PixelBuffer first;
 	ASSERT_EQ(first.SetTo(2, 2, B_RGB32), B_OK);
@@ -99,7 +99,7 @@ TEST(PixelBuffer, MovingTransfersThePixels)
 	EXPECT_EQ(third.Bits()[0], 42);
 }
 
-TEST(PixelBuffer, CopyDuplicatesThePixels)
+TEST(PixelBufferTest, CopyDuplicatesThePixels)
 {
 	PixelBuffer original;
 	ASSERT_EQ(original.SetTo(3, 3, B_RGBA32), B_OK);
@@ -134,7 +134,7 @@ const ViewCase kViews[] = {
 	{{sPixels, 16, 4, 16, B_GRAY8}, true},
 };
 
-TEST(PixelBufferView, IsValidChecksSizesSpaceAndRows)
+TEST(PixelBufferViewTest, IsValidChecksSizesSpaceAndRows)
 {
 	for (size_t i = 0; i < std::size(kViews); i++)
 		EXPECT_EQ(kViews[i].view.IsValid(), kViews[i].valid) << "case " << i;

@@ -53,7 +53,7 @@ protected:
 	std::unique_ptr<Display> fDisplay;
 };
 
-TEST(DisplaySize, ParsesWidthByHeight)
+TEST(DisplaySizeTest, ParsesWidthByHeight)
 {
 	struct Case {
 		const char* text;

@@ -45,7 +45,7 @@ const SetToCase kSetToCases[] = {
 	{nullptr, "b", B_BAD_VALUE, nullptr},
 };
 
-TEST(BPath, SetToFollowsTheTable)
+TEST(BPathTest, SetToFollowsTheTable)
 {
 	for (const SetToCase& test : kSetToCases) {
 		SCOPED_TRACE("path " + Printable(test.path) + " leaf " + Printable(test.leaf));
@@ -84,7 +84,7 @@ const AppendCase kAppendCases[] = {
 	{"/abs", B_BAD_VALUE, "/base"},
 };
 
-TEST(BPath, AppendFollowsTheTable)
+TEST(BPathTest, AppendFollowsTheTable)
 {
 	for (const AppendCase& test : kAppendCases) {
 		SCOPED_TRACE("leaf " + Printable(test.leaf));
@@ -95,7 +95,7 @@ TEST(BPath, AppendFollowsTheTable)
 	}
 }
 
-TEST(BPath, AppendToUnsetPathIsNoInit)
+TEST(BPathTest, AppendToUnsetPathIsNoInit)
 {
 	BPath path;
 	EXPECT_EQ(B_NO_INIT, path.InitCheck());
@@ -107,7 +107,7 @@ TEST(BPath, AppendToUnsetPathIsNoInit)
 	EXPECT_EQ(nullptr, failed.Path());
 }
 
-TEST(BPath, AssigningANullPathUnsetsIt)
+TEST(BPathTest, AssigningANullPathUnsetsIt)
 {
 	BPath path("/settings/dir");
 	path = nullptr;
@@ -124,7 +124,7 @@ TEST(BPath, AssigningANullPathUnsetsIt)
 	EXPECT_EQ(nullptr, path.Path());
 }
 
-TEST(BPath, AppendToCopyLeavesTheOriginal)
+TEST(BPathTest, AppendToCopyLeavesTheOriginal)
 {
 	BPath directory("/settings/dir");
 	BPath copy(directory);
@@ -140,7 +140,7 @@ TEST(BPath, AppendToCopyLeavesTheOriginal)
 	EXPECT_TRUE(BPath("/settings/dir/") == directory);
 }
 
-TEST(BPath, ArgumentsMayPointIntoThePath)
+TEST(BPathTest, ArgumentsMayPointIntoThePath)
 {
 	BPath path("/a/b");
 	ASSERT_EQ(B_OK, path.SetTo(path.Path(), path.Leaf()));
@@ -165,7 +165,7 @@ const LeafCase kLeafCases[] = {
 	{"/", "", B_ENTRY_NOT_FOUND, nullptr},
 };
 
-TEST(BPath, LeafAndParentFollowTheTable)
+TEST(BPathTest, LeafAndParentFollowTheTable)
 {
 	for (const LeafCase& test : kLeafCases) {
 		SCOPED_TRACE(test.path);
@@ -193,7 +193,7 @@ TEST(BPath, LeafAndParentFollowTheTable)
 	EXPECT_EQ(B_BAD_VALUE, BPath("/a").GetParent(nullptr));
 }
 
-TEST(BPath, UnsetPathsAreEqualOnlyToEachOther)
+TEST(BPathTest, UnsetPathsAreEqualOnlyToEachOther)
 {
 	BPath first;
 	BPath second;

@@ -49,7 +49,7 @@ public:
 	ssize_t fFailAt = -1;
 };
 
-TEST(BDataIO, BaseStreamSupportsNothing)
+TEST(BDataIOTest, BaseStreamSupportsNothing)
 {
 	BDataIO stream;
 	char byte = 0;
@@ -60,7 +60,7 @@ TEST(BDataIO, BaseStreamSupportsNothing)
 	EXPECT_EQ(0u, moved);
 }
 
-TEST(BDataIO, ReadExactlyJoinsShortReads)
+TEST(BDataIOTest, ReadExactlyJoinsShortReads)
 {
 	ChunkedIO stream("abcdefghij", 3);
 	char buffer[8] = {};
@@ -75,7 +75,7 @@ TEST(BDataIO, ReadExactlyJoinsShortReads)
 	EXPECT_EQ("hij", std::string(buffer, 3));
 }
 
-TEST(BDataIO, ReadExactlyPassesOnTheStreamError)
+TEST(BDataIOTest, ReadExactlyPassesOnTheStreamError)
 {
 	ChunkedIO stream("abcdefghij", 2);
 	stream.fFailAt = 4;
@@ -86,7 +86,7 @@ TEST(BDataIO, ReadExactlyPassesOnTheStreamError)
 	EXPECT_EQ(B_OK, stream.ReadExactly(buffer, 0));
 }
 
-TEST(BDataIO, WriteExactlyReportsPartialWriteAndErrors)
+TEST(BDataIOTest, WriteExactlyReportsPartialWriteAndErrors)
 {
 	ChunkedIO full("", 2);
 	full.fCapacity = 5;
@@ -139,21 +139,21 @@ CheckSeekTable(BPositionIO& stream)
 	}
 }
 
-TEST(BMemoryIO, SeekFollowsTheTable)
+TEST(BMemoryIOTest, SeekFollowsTheTable)
 {
 	char data[10] = {};
 	BMemoryIO stream(data, sizeof(data));
 	CheckSeekTable(stream);
 }
 
-TEST(BMallocIO, SeekFollowsTheTable)
+TEST(BMallocIOTest, SeekFollowsTheTable)
 {
 	BMallocIO stream;
 	ASSERT_EQ(B_OK, stream.SetSize(10));
 	CheckSeekTable(stream);
 }
 
-TEST(BMemoryIO, ReadStopsAtTheEnd)
+TEST(BMemoryIOTest, ReadStopsAtTheEnd)
 {
 	const char data[] = "0123456789";
 	BMemoryIO stream(data, 10);
@@ -172,7 +172,7 @@ TEST(BMemoryIO, ReadStopsAtTheEnd)
 	EXPECT_EQ(10, stream.Position());
 }
 
-TEST(BMemoryIO, ConstDataIsNeverWritten)
+TEST(BMemoryIOTest, ConstDataIsNeverWritten)
 {
 	const char data[4] = {'a', 'b', 'c', 'd'};
 	BMemoryIO stream(data, sizeof(data));
@@ -186,7 +186,7 @@ TEST(BMemoryIO, ConstDataIsNeverWritten)
 	EXPECT_EQ(4, size);
 }
 
-TEST(BMemoryIO, WritesNeverPassTheBuffer)
+TEST(BMemoryIOTest, WritesNeverPassTheBuffer)
 {
 	// Guard bytes on both sides of the six bytes the stream is given.
 	char memory[10];
@@ -206,7 +206,7 @@ TEST(BMemoryIO, WritesNeverPassTheBuffer)
 	EXPECT_EQ("####abWX##", std::string(memory, 10));
 }
 
-TEST(BMemoryIO, SetSizeStaysWithinTheBuffer)
+TEST(BMemoryIOTest, SetSizeStaysWithinTheBuffer)
 {
 	char memory[8] = "abcdefg";
 	BMemoryIO stream(memory, 8);
@@ -225,7 +225,7 @@ TEST(BMemoryIO, SetSizeStaysWithinTheBuffer)
 	EXPECT_EQ(B_BAD_VALUE, stream.GetSize(nullptr));
 }
 
-TEST(BMallocIO, WritePastTheEndZeroFillsTheGap)
+TEST(BMallocIOTest, WritePastTheEndZeroFillsTheGap)
 {
 	BMallocIO stream;
 	EXPECT_EQ(2, stream.WriteAt(0, "ab", 2));
@@ -242,7 +242,7 @@ TEST(BMallocIO, WritePastTheEndZeroFillsTheGap)
 	EXPECT_EQ(std::string("ab\0\0\0cd\0\0\0e", 11), std::string(bytes, 11));
 }
 
-TEST(BMallocIO, WriteWhoseEndOverflowsIsRefused)
+TEST(BMallocIOTest, WriteWhoseEndOverflowsIsRefused)
 {
 	BMallocIO stream;
 	ASSERT_EQ(3, stream.WriteAt(0, "abc", 3));
@@ -259,7 +259,7 @@ TEST(BMallocIO, WriteWhoseEndOverflowsIsRefused)
 	EXPECT_EQ(3u, stream.BufferLength());
 }
 
-TEST(BMallocIO, SetSizeCutsAndZeroFills)
+TEST(BMallocIOTest, SetSizeCutsAndZeroFills)
 {
 	BMallocIO stream;
 	ASSERT_EQ(6, stream.Write("abcdef", 6));
@@ -276,7 +276,7 @@ TEST(BMallocIO, SetSizeCutsAndZeroFills)
 	EXPECT_EQ(4, size);
 }
 
-TEST(BMallocIO, ReadExactlyOverTheStream)
+TEST(BMallocIOTest, ReadExactlyOverTheStream)
 {
 	BMallocIO stream;
 	ASSERT_EQ(B_OK, stream.WriteExactly("hello", 5));

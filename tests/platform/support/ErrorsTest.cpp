@@ -49,7 +49,7 @@ const ErrnoCase kErrnoCases[] = {
 	{100000, B_ERROR},
 };
 
-TEST(Errors, ErrnoMapsToPlatformCodes)
+TEST(ErrorsTest, ErrnoMapsToPlatformCodes)
 {
 	for (const ErrnoCase& test : kErrnoCases) {
 		SCOPED_TRACE("errno " + std::to_string(test.errorNumber));
@@ -57,7 +57,7 @@ TEST(Errors, ErrnoMapsToPlatformCodes)
 	}
 }
 
-TEST(Errors, EveryCodeHasItsOwnText)
+TEST(ErrorsTest, EveryCodeHasItsOwnText)
 {
 	const int32_t codes[] = {B_OK, B_ERROR, B_NO_MEMORY, B_IO_ERROR, B_PERMISSION_DENIED,
 		B_BAD_INDEX, B_BAD_TYPE, B_BAD_VALUE, B_MISMATCHED_VALUES, B_NAME_NOT_FOUND,
@@ -80,7 +80,7 @@ TEST(Errors, EveryCodeHasItsOwnText)
 	EXPECT_STREQ("no such file or directory", status_string(B_ENTRY_NOT_FOUND));
 }
 
-TEST(Errors, UnknownCodesSayUnknown)
+TEST(ErrorsTest, UnknownCodesSayUnknown)
 {
 	EXPECT_STREQ("unknown error", status_string(12345));
 	EXPECT_STREQ("unknown error", status_string(-2));

@@ -29,7 +29,7 @@ const QuoteCase kCases[] = {
 	{"nothing", "", "\"\""},
 };
 
-TEST(QuotedText, EscapesWhatCouldActOnATerminal)
+TEST(QuotedTextTest, EscapesWhatCouldActOnATerminal)
 {
 	for (const QuoteCase& test : kCases)
 		EXPECT_EQ(BPrivate::quoted_text(test.bytes), test.quoted) << test.name;

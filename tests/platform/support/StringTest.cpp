@@ -35,7 +35,7 @@ const FindCase kFindCases[] = {
 	{"abc", nullptr, 0, B_ERROR, B_ERROR},
 };
 
-TEST(BString, FindFirstAndLastFollowTheTable)
+TEST(BStringTest, FindFirstAndLastFollowTheTable)
 {
 	for (const FindCase& test : kFindCases) {
 		SCOPED_TRACE(std::string("text \"") + test.text + "\" pattern "
@@ -47,7 +47,7 @@ TEST(BString, FindFirstAndLastFollowTheTable)
 	}
 }
 
-TEST(BString, FindCharacterClampsOffsetAndNeverMatchesNul)
+TEST(BStringTest, FindCharacterClampsOffsetAndNeverMatchesNul)
 {
 	BString text("a.b.c");
 	EXPECT_EQ(1, text.FindFirst('.'));
@@ -90,7 +90,7 @@ const ReplaceCase kReplaceCases[] = {
 	{"abc", "abc", "", 0, ""},
 };
 
-TEST(BString, ReplaceAllFollowsTheTable)
+TEST(BStringTest, ReplaceAllFollowsTheTable)
 {
 	for (const ReplaceCase& test : kReplaceCases) {
 		SCOPED_TRACE(std::string("text \"") + test.text + "\" from "
@@ -102,14 +102,14 @@ TEST(BString, ReplaceAllFollowsTheTable)
 	}
 }
 
-TEST(BString, ReplaceAllAcceptsArgumentsPointingIntoItself)
+TEST(BStringTest, ReplaceAllAcceptsArgumentsPointingIntoItself)
 {
 	BString text("xyxy");
 	text.ReplaceAll(text.String() + 2, text.String(), 0);
 	EXPECT_STREQ("xyxyxyxy", text.String());
 }
 
-TEST(BString, ReplaceAllCharactersStartsAtTheOffsetAndRefusesNul)
+TEST(BStringTest, ReplaceAllCharactersStartsAtTheOffsetAndRefusesNul)
 {
 	BString text("a.b.c");
 	text.ReplaceAll('.', '/', 2);
@@ -145,7 +145,7 @@ const RangeCase kRangeCases[] = {
 	{0, 11, "hello world"},
 };
 
-TEST(BString, CopyIntoClampsTheRangeToTheString)
+TEST(BStringTest, CopyIntoClampsTheRangeToTheString)
 {
 	const BString source("hello world");
 	for (const RangeCase& test : kRangeCases) {
@@ -164,7 +164,7 @@ TEST(BString, CopyIntoClampsTheRangeToTheString)
 	}
 }
 
-TEST(BString, CopyIntoItselfKeepsTheRange)
+TEST(BStringTest, CopyIntoItselfKeepsTheRange)
 {
 	BString text("hello world");
 	text.CopyInto(text, 6, 5);
@@ -194,7 +194,7 @@ const RemoveCase kRemoveCases[] = {
 	{0, 6, ""},
 };
 
-TEST(BString, RemoveClampsTheRangeToTheString)
+TEST(BStringTest, RemoveClampsTheRangeToTheString)
 {
 	for (const RemoveCase& test : kRemoveCases) {
 		SCOPED_TRACE("from " + std::to_string(test.from) + " length "
@@ -205,7 +205,7 @@ TEST(BString, RemoveClampsTheRangeToTheString)
 	}
 }
 
-TEST(BString, TruncateOnlyShortens)
+TEST(BStringTest, TruncateOnlyShortens)
 {
 	BString text("abcdef");
 	text.Truncate(10);
@@ -217,7 +217,7 @@ TEST(BString, TruncateOnlyShortens)
 	EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST(BString, BuildingStopsAtNulAndMaxLength)
+TEST(BStringTest, BuildingStopsAtNulAndMaxLength)
 {
 	const char bytes[] = {'a', 'b', '\0', 'c', 'd'};
 	EXPECT_EQ(2, BString(bytes).Length());
@@ -236,7 +236,7 @@ TEST(BString, BuildingStopsAtNulAndMaxLength)
 	EXPECT_STREQ("wxyz", appended.String());
 }
 
-TEST(BString, NullArgumentsActAsEmpty)
+TEST(BStringTest, NullArgumentsActAsEmpty)
 {
 	BString text(nullptr);
 	EXPECT_STREQ("", text.String());
@@ -257,7 +257,7 @@ TEST(BString, NullArgumentsActAsEmpty)
 	EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST(BString, NulCharacterAddsNothing)
+TEST(BStringTest, NulCharacterAddsNothing)
 {
 	BString text("ab");
 	text += '\0';
@@ -268,7 +268,7 @@ TEST(BString, NulCharacterAddsNothing)
 	EXPECT_STREQ("q", text.String());
 }
 
-TEST(BString, SetToAndPrependAcceptTheirOwnCharacters)
+TEST(BStringTest, SetToAndPrependAcceptTheirOwnCharacters)
 {
 	BString text("hello");
 	text.SetTo(text.String() + 2);
@@ -284,7 +284,7 @@ TEST(BString, SetToAndPrependAcceptTheirOwnCharacters)
 	EXPECT_STREQ("lolo", text.String());
 }
 
-TEST(BString, ByteAtOutsideTheStringIsNul)
+TEST(BStringTest, ByteAtOutsideTheStringIsNul)
 {
 	BString text("ab");
 	EXPECT_EQ('a', text[0]);
@@ -294,7 +294,7 @@ TEST(BString, ByteAtOutsideTheStringIsNul)
 	EXPECT_EQ('\0', text.ByteAt(INT32_MAX));
 }
 
-TEST(BString, CompareOrdersBytesAsUnsigned)
+TEST(BStringTest, CompareOrdersBytesAsUnsigned)
 {
 	BString plain("z");
 	BString high("\xc3\xa9");
@@ -307,7 +307,7 @@ TEST(BString, CompareOrdersBytesAsUnsigned)
 	EXPECT_TRUE(BString("abc") == BString("abc"));
 }
 
-TEST(BString, MovedFromStringIsEmpty)
+TEST(BStringTest, MovedFromStringIsEmpty)
 {
 	BString source("a long enough text to live outside the small buffer");
 	BString moved(std::move(source));

@@ -34,7 +34,7 @@ const DecodeCase kCases[] = {
 	{"a nul byte", std::string("a\0b", 3), {'a', 0, 'b'}},
 };
 
-TEST(Utf8, DecodesWellFormedAndDamagedText)
+TEST(Utf8Test, DecodesWellFormedAndDamagedText)
 {
 	for (const DecodeCase& test : kCases) {
 		std::vector<uint32> decoded;
@@ -49,7 +49,7 @@ TEST(Utf8, DecodesWellFormedAndDamagedText)
 	}
 }
 
-TEST(Utf8, TellsDamageFromTheReplacementCharacter)
+TEST(Utf8Test, TellsDamageFromTheReplacementCharacter)
 {
 	// In the table, every U+FFFD stands for damage.
 	for (const DecodeCase& test : kCases) {
@@ -76,7 +76,7 @@ TEST(Utf8, TellsDamageFromTheReplacementCharacter)
 	EXPECT_TRUE(is_valid_utf8(""));
 }
 
-TEST(Utf8, NeverReadsPastTheLength)
+TEST(Utf8Test, NeverReadsPastTheLength)
 {
 	// The buffer holds a whole sequence, but the length given cuts it.
 	const char bytes[] = "\xE2\x82\xAC";
