@@ -178,6 +178,9 @@ namespace {
 using namespace sse2;
 
 // Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
+// kScaled: the alpha is the coverage scaled by the span's alphaScale, not the coverage itself;
+// kOpaque: a B_RGB32 target, whose written pixels get alpha 255.
+template<bool kScaled, bool kOpaque>
 class CoverageBlender {
 public:
 	explicit CoverageBlender(const CoverageSpan& span) :
@@ -187,8 +190,7 @@ public:
 		fHalf(_mm_set1_epi16(128)),
 		fScale(_mm_set1_epi16(257)),
 		fZero(_mm_setzero_si128()),
-		fOpaque(span.opaque ? _mm_set1_epi32(int(0xFF000000)) : _mm_setzero_si128()),
-		fScaled(span.alphaScale != 255)
+		fOpaque(_mm_set1_epi32(int(0xFF000000)))
 	{
 	}
 
@@ -202,13 +204,15 @@ public:
 			= _mm_packus_epi16(_Two(_mm_unpacklo_epi8(old, fZero), _mm_unpacklo_epi8(k, fZero)),
 				_Two(_mm_unpackhi_epi8(old, fZero), _mm_unpackhi_epi8(k, fZero)));
 		// The alpha byte of a written B_RGB32 pixel is 255; uncovered pixels keep theirs.
-		return _mm_or_si128(result, _mm_andnot_si128(_mm_cmpeq_epi32(k, fZero), fOpaque));
+		if (kOpaque)
+			result = _mm_or_si128(result, _mm_andnot_si128(_mm_cmpeq_epi32(k, fZero), fOpaque));
+		return result;
 	}
 
 private:
 	__m128i _Two(__m128i old, __m128i alpha) const
 	{
-		if (fScaled) {
+		if (kScaled) {
 			alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, fAlphaScale), fHalf),
 				fScale);
 		}
@@ -224,12 +228,12 @@ private:
 	__m128i fScale;
 	__m128i fZero;
 	__m128i fOpaque;
-	bool fScaled;
 };
 
+template<typename Blender>
 inline void
-blend_coverage_row(uint8* pixels, const uint8* coverage, int32 count,
-	const CoverageBlender& blender, const CoverageSpan& span)
+blend_coverage_row(uint8* pixels, const uint8* coverage, int32 count, const Blender& blender,
+	const CoverageSpan& span)
 {
 	const bool solid = span.alphaScale == 255;
 	int32 i = 0;
@@ -366,22 +370,38 @@ over_span_vector(uint8* target, const uint8* source, int32 count, bool sourceHas
 	over_span_plain(target + i * 4, source + i * 4, count - i, sourceHasAlpha, targetHasAlpha);
 }
 
+namespace {
+
+template<bool kScaled, bool kOpaque>
+void
+blend_coverage_rows(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
+	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+{
+	const CoverageBlender<kScaled, kOpaque> blender(span);
+	for (int32 y = 0; y < height; y++) {
+		blend_coverage_row(pixels + ptrdiff_t(y) * bytesPerRow,
+			coverage + ptrdiff_t(y) * coverageStride, width, blender, span);
+	}
+}
+
+} // namespace
+
 void
 blend_coverage_span_vector(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
-	blend_coverage_row(pixels, coverage, count, CoverageBlender(span), span);
+	blend_coverage_rect_vector(pixels, 0, coverage, 0, count, 1, span);
 }
 
 void
 blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
 	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
 {
-	const CoverageBlender blender(span);
-	for (int32 y = 0; y < height; y++) {
-		blend_coverage_row(pixels + ptrdiff_t(y) * bytesPerRow,
-			coverage + ptrdiff_t(y) * coverageStride, width, blender, span);
-	}
+	// The two choices made once for the whole box, so that no pixel tests them.
+	auto rows = span.alphaScale != 255
+		? (span.opaque ? blend_coverage_rows<true, true> : blend_coverage_rows<true, false>)
+		: (span.opaque ? blend_coverage_rows<false, true> : blend_coverage_rows<false, false>);
+	rows(pixels, bytesPerRow, coverage, coverageStride, width, height, span);
 }
 
 #else
