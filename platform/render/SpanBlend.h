@@ -245,12 +245,24 @@ public:
 #if defined(__SSE2__)
 		using namespace sse2;
 		int32 i = 0;
-		for (; i + 8 <= count; i += 8) {
+		for (; i + 16 <= count; i += 16) {
+			uint8* block = pixels + i * 4;
+			__m128i first = load_four(block);
+			__m128i second = load_four(block + 16);
+			__m128i third = load_four(block + 32);
+			__m128i fourth = load_four(block + 48);
+			store_four(block, _Four(first));
+			store_four(block + 16, _Four(second));
+			store_four(block + 32, _Four(third));
+			store_four(block + 48, _Four(fourth));
+		}
+		if (i + 8 <= count) {
 			uint8* block = pixels + i * 4;
 			__m128i first = load_four(block);
 			__m128i second = load_four(block + 16);
 			store_four(block, _Four(first));
 			store_four(block + 16, _Four(second));
+			i += 8;
 		}
 		if (i + 4 <= count) {
 			store_four(pixels + i * 4, _Four(load_four(pixels + i * 4)));
