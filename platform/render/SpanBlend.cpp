@@ -180,8 +180,7 @@ using namespace sse2;
 // Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
 // kScaled: the alpha is the coverage scaled by the span's alphaScale, not the coverage itself;
 // kOpaque: a B_RGB32 target, whose written pixels get alpha 255.
-template<bool kScaled, bool kOpaque>
-class CoverageBlender {
+template<bool kScaled, bool kOpaque> class CoverageBlender {
 public:
 	explicit CoverageBlender(const CoverageSpan& span) :
 		fColor(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.color))),
@@ -374,8 +373,8 @@ namespace {
 
 template<bool kScaled, bool kOpaque>
 void
-blend_coverage_rows(uint8* pixels, int32 bytesPerRow, const uint8* coverage,
-	int32 coverageStride, int32 width, int32 height, const CoverageSpan& span)
+blend_coverage_rows(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
+	int32 width, int32 height, const CoverageSpan& span)
 {
 	const CoverageBlender<kScaled, kOpaque> blender(span);
 	for (int32 y = 0; y < height; y++) {
