@@ -1,7 +1,11 @@
 #include "Save.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include <Errors.h>
 
 namespace {
 
@@ -9,6 +13,12 @@ namespace {
 const uint32 kSettingsOpenMode = B_READ_WRITE | B_CREATE_FILE;
 
 const uint32 kSettingsWhat = 0x70726566;
+
+// The largest settings file read, as vorn-settings has it: larger ones are refused unread.
+const off_t kMaxSettingsSize = 64 * 1024 * 1024;
+
+// The buffer for reading and flattening is kept between calls up to this size.
+const size_t kKeptBufferSize = 1024 * 1024;
 
 int32
 TruncateToInt32(float value)
@@ -34,8 +44,10 @@ MSave::~MSave()
 {
 }
 
-// One settings cycle: open and read the file, run the field step on the working message, then
-// open the file again and write the whole working message back.
+// One settings cycle: open and lock the file, read it, run the field step on the working
+// message, then write the whole working message back through a second open and let the lock go.
+// The lock makes cycles on one file, from any object, thread or process, run one after
+// another, so each reads what the last one wrote.
 template<typename FieldStep>
 status_t
 MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
@@ -43,50 +55,96 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 	directory.Append(file, false);
 	const char* path = directory.Path();
 
-	fStatus = fFile.SetTo(path, kSettingsOpenMode);
-	bool opened = fStatus == B_OK;
-	bool holdsMessage = false;
-	bool wasEmpty = false;
-	if (opened) {
-		off_t size = 0;
-		wasEmpty = fFile.GetSize(&size) == B_OK && size == 0;
-		fStatus = fSettings.Unflatten(&fFile);
-		holdsMessage = fStatus == B_OK;
+	off_t size = 0;
+	status_t openStatus = fFile.SetToLocked(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT,
+		&size);
+	// A file this process may not write still gives the values it holds.
+	status_t writeRefusal = B_OK;
+	if (openStatus == B_PERMISSION_DENIED || openStatus == B_READ_ONLY_DEVICE) {
+		writeRefusal = openStatus;
+		openStatus = fFile.SetToLocked(path, B_READ_ONLY, B_FILE_LOCK_TIMEOUT, &size);
+	}
+
+	fStatus = openStatus;
+	bool writable = false;
+	if (openStatus == B_OK) {
+		bool holdsNothing = false;
+		fStatus = _Read(size, &holdsNothing);
+		// A file that holds bytes other than a readable message is never written: writing
+		// over it would lose what it holds.
+		writable = writeRefusal == B_OK && (fStatus == B_OK || holdsNothing);
 	}
 
 	status_t fieldResult = fieldStep();
 
-	// A file that was not opened at the start of the cycle, or that holds something other
-	// than a message, is left as it is: writing over it would lose what it holds.
-	status_t result = fStatus;
-	if (opened && (holdsMessage || wasEmpty))
-		result = _WriteBack(path);
-	else
+	status_t result = writeRefusal != B_OK ? writeRefusal : fStatus;
+	if (writable)
+		result = _WriteBack();
+	else {
 		fFile.Unset();
-
+		fWritten.clear();
+	}
 	return result != B_OK ? result : fieldResult;
 }
 
+// Reads the whole file into the working message. *holdsNothing tells an empty file, or one of
+// only zero bytes (blocks reserved for a first write that never came), from a damaged one.
 status_t
-MSave::_WriteBack(const char* path)
+MSave::_Read(off_t size, bool* holdsNothing)
 {
-	status_t status = fFile.SetTo(path, kSettingsOpenMode);
-	if (status != B_OK)
-		return status;
+	if (size > kMaxSettingsSize)
+		return B_FILE_TOO_LARGE;
 
-	// Reserve the room first, so that a full disk or a size limit fails here, before any
-	// byte of the old message is touched; the message then goes out in one write.
+	fBuffer.resize(size_t(size));
+	size_t filled = 0;
+	while (filled < fBuffer.size()) {
+		ssize_t got = fFile.Read(fBuffer.data() + filled, fBuffer.size() - filled);
+		if (got < 0)
+			return status_t(got);
+		if (got == 0)
+			break;
+		filled += size_t(got);
+	}
+
+	const char* bytes = fBuffer.data();
+	if (std::all_of(bytes, bytes + filled, [](char byte) { return byte == 0; })) {
+		*holdsNothing = true;
+		return B_NOT_A_MESSAGE;
+	}
+	// The working message is what the bytes this object wrote last say; when the file still
+	// starts with them, nobody else has written since, and there is nothing new to parse.
+	if (!fWritten.empty() && filled >= fWritten.size()
+		&& std::memcmp(bytes, fWritten.data(), fWritten.size()) == 0) {
+		return B_OK;
+	}
+	return fSettings.Unflatten(bytes, ssize_t(filled));
+}
+
+status_t
+MSave::_WriteBack()
+{
+	status_t status = B_OK;
 	ssize_t size = fSettings.FlattenedSize();
 	if (size < 0)
-		return status_t(size);
-	off_t fileSize = 0;
-	status = fFile.GetSize(&fileSize);
-	if (status == B_OK && fileSize < size)
-		status = fFile.Preallocate(size);
-	if (status != B_OK)
-		return status;
+		status = status_t(size);
+	// A message the next cycle would refuse to read is not written.
+	else if (size > kMaxSettingsSize)
+		status = B_FILE_TOO_LARGE;
+	else {
+		fBuffer.resize(size_t(size));
+		status = fSettings.Flatten(fBuffer.data(), size);
+	}
+	if (status == B_OK)
+		status = fFile.CommitUpdate(fBuffer.data(), fBuffer.size());
 
-	return fSettings.Flatten(&fFile);
+	if (status != B_OK) {
+		fFile.Unset();
+		fWritten.clear();
+	} else
+		fWritten.swap(fBuffer);
+	if (fBuffer.capacity() > kKeptBufferSize)
+		std::vector<char>().swap(fBuffer);
+	return status;
 }
 
 int32

@@ -2,20 +2,39 @@
 //
 // Every call runs one whole cycle on the file it names: open the file (creating it when it is
 // missing), read its message into the working message, read or change one field there, and
-// write the whole working message back over the start of the file. Nothing but the working
-// message is kept from one call to the next, and it is never emptied: a call whose file cannot
-// be read works on what the last file held.
+// write the whole working message back. Nothing but the working message is kept from one call
+// to the next, and it is never emptied: a call whose file cannot be read works on what the last
+// file held.
 //
-// A file that holds bytes other than a readable message is never written, nor is one that
-// could not be opened at the start of the call; it keeps every byte. A file that is empty
-// receives the working message, which is how a new settings file gets its first content.
-// When the message written is shorter than the file, the old bytes after it stay; readers take
-// only the one message at the start.
+// Sharing a file: each cycle holds an advisory lock (flock) on the file from before its read to
+// after its write, so cycles on one file from any objects, threads or processes run one after
+// another and each reads what the last one wrote; vorn-settings set and remove take the same
+// lock. No lock is held between calls. A call waits at most B_FILE_LOCK_TIMEOUT (2 seconds) for
+// the cycles ahead of it, then gives up with B_TIMED_OUT and writes nothing. A cycle that
+// waited while another writer replaced the file by renaming a new one over it starts over on
+// the new file. Where the file system keeps no locks, cycles are not coordinated and the last
+// writer wins.
 //
-// An object is used by one thread at a time. Several objects or processes working on one file
-// are not coordinated: each call writes the whole message it holds, so the last writer wins.
+// Crashes: a process killed at any moment leaves the file's old message or its new one, never
+// a mix. A message that fits in one memory page is written over the start of the file with one
+// write, after the blocks it covers are allocated (a full disk or a file size limit fails the
+// call before a byte changes); when the message is shorter than the file, the old bytes after
+// it stay, and readers take only the one message at the start. A longer message goes to a new
+// file in the same directory, with the old file's mode, renamed over the old one: that needs
+// write permission on the directory (the call fails and changes nothing without it), and leaves
+// hard links to the old file with the old content.
+//
+// A file that holds bytes other than a readable message is never written; it keeps every byte.
+// Neither is a file larger than 64 MiB, which is refused unread with B_FILE_TOO_LARGE. A file
+// that is empty, or holds only zero bytes, receives the working message, which is how a new
+// settings file gets its first content. A file this process may read but not write (EACCES,
+// EROFS) gives the values it holds and is not written.
+//
+// An object is used by one thread at a time.
 #ifndef VORN_SAVE_H
 #define VORN_SAVE_H
+
+#include <vector>
 
 #include <File.h>
 #include <Message.h>
@@ -46,14 +65,15 @@ public:
 	int32 FindFloat(BPath directory, const char* file, const char* name, float* value,
 		float defaultValue);
 	// B_OK when the value was found and the file holds the working message afterwards;
-	// otherwise the error of the open, the read, the write or the field.
+	// otherwise the error of the open (for a file that can only be read, the error of opening
+	// it for writing), the lock (B_TIMED_OUT), the read, the write or the field.
 	int32 FindString(BPath directory, const char* file, const char* name, BString* value,
 		const char* defaultValue);
 
 	// An add stores the value when the working message holds no value of its type under the
 	// name, replaces the value at index 0 when replace is set, and changes nothing otherwise.
-	// B_OK when the file holds the working message afterwards; otherwise the error of the open,
-	// the read, the write or the field (B_BAD_TYPE when the name holds another type).
+	// B_OK when the file holds the working message afterwards; otherwise the error as for
+	// FindString (B_BAD_TYPE when the name holds another type).
 	int32 AddBool(BPath directory, const char* file, const char* name, bool value,
 		bool replace);
 	int32 AddFloat(BPath directory, const char* file, const char* name, float value,
@@ -64,11 +84,15 @@ public:
 private:
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
-	VORN_HIDDEN status_t _WriteBack(const char* path);
+	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing);
+	VORN_HIDDEN status_t _WriteBack();
 
 	BMessage fSettings;
 	status_t fStatus;
 	BFile fFile;
+	// The bytes the last cycle wrote, while the working message is what they say.
+	std::vector<char> fWritten;
+	std::vector<char> fBuffer;
 };
 
 #endif

@@ -2,11 +2,21 @@
 //
 // A BFile holds at most one open file; SetTo and the destructor close it. A BFile is used by one
 // thread at a time.
+//
+// SetToLocked and CommitUpdate make one update of a file (read it, write it back) that no other
+// such update interleaves with, from any object, thread or process, and that no crash tears.
 #ifndef _FILE_H
 #define _FILE_H
 
 #include <DataIO.h>
 #include <StorageDefs.h>
+
+// How long SetToLocked waits, unless told otherwise, for an update that holds the file.
+const bigtime_t B_FILE_LOCK_TIMEOUT = 2000000;
+
+namespace BPrivate {
+struct FileUpdate;
+}
 
 class B_EXPORT BFile : public BPositionIO {
 public:
@@ -22,6 +32,32 @@ public:
 	// B_BAD_VALUE for a null path or a bad mode, B_IS_A_DIRECTORY, B_BAD_TYPE for a FIFO or
 	// socket, or the error of the open (B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED, B_FILE_EXISTS).
 	status_t SetTo(const char* path, uint32 openMode);
+
+	// Opens a regular file as SetTo does and locks it for an update: an advisory lock (flock)
+	// that other updates of the file wait for, exclusive when opened for writing and shared when
+	// for reading only. Waits at most timeout microseconds for an update that holds the file,
+	// then gives B_TIMED_OUT holding no file. When, once locked, the path names another file
+	// (another update renamed a new file over it meanwhile), starts over on that one. Where the
+	// file system keeps no locks the file is held unlocked. B_ERASE_FILE empties the file only
+	// once it is locked. *size (when given) is the file's size as locked. The lock lasts until
+	// CommitUpdate, Unset, SetTo or the destructor. Other results as SetTo; B_BAD_TYPE for
+	// anything but a regular file.
+	status_t SetToLocked(const char* path, uint32 openMode,
+		bigtime_t timeout = B_FILE_LOCK_TIMEOUT, off_t* size = nullptr);
+
+	// Ends an update begun by SetToLocked on a writable file: makes bytes the start of the file,
+	// so that a process killed at any moment leaves either the old content or the new bytes
+	// whole, then releases the lock. Bytes that fit in one memory page are written in place with
+	// one write, through a second open of the path, after the blocks under them are allocated;
+	// stale bytes of a longer old content stay after them. More go to a new file in the same
+	// directory, with the old file's mode (and owner, when allowed), renamed over the path (the
+	// file a symbolic link names, when the path is one); the result is just the bytes. The BFile
+	// then holds the file that the path names, unlocked, positioned after the bytes.
+	// On failure the file is unchanged and still held locked: B_DEVICE_FULL, B_FILE_TOO_LARGE,
+	// B_PERMISSION_DENIED (no new file can be made beside it), another error, B_NO_INIT without
+	// a locked update, B_NOT_ALLOWED for a file open for reading only.
+	status_t CommitUpdate(const void* bytes, size_t size);
+
 	void Unset();
 	status_t InitCheck() const;
 
@@ -40,7 +76,8 @@ public:
 	status_t GetSize(off_t* size) const override;
 
 	// Makes sure the file has room for its first size bytes, growing it to size when it is
-	// shorter, so that writing them cannot fail for lack of space: B_OK, B_DEVICE_FULL,
+	// shorter and allocating the blocks of any hole, so that writing them cannot fail for lack
+	// of space: B_OK, B_DEVICE_FULL,
 	// B_FILE_TOO_LARGE or another error (B_NOT_SUPPORTED for a file that is not regular),
 	// with the file's bytes and size untouched on failure. The position does not move.
 	status_t Preallocate(off_t size);
@@ -52,11 +89,10 @@ public:
 	BFile& operator=(const BFile&) = delete;
 
 private:
-	int _WriteZeros(off_t from, off_t to);
-
 	int fDescriptor;
 	uint32 fMode;
 	status_t fStatus;
+	BPrivate::FileUpdate* fUpdate;
 };
 
 #endif

@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "FileLock.h"
+
+namespace BPrivate {
+
+// What an update begun by SetToLocked knows of its file from the fstat made under the lock.
+struct FileUpdate {
+	std::string path;
+	struct stat info;
+};
+
+} // namespace BPrivate
 
 namespace {
 
@@ -51,6 +66,143 @@ OpenFlags(uint32 openMode, int* flags)
 	return B_OK;
 }
 
+// Writes zeros over [from, to); returns 0 or the errno value of the failing write.
+int
+WriteZeros(int descriptor, off_t from, off_t to)
+{
+	static const char kZeros[kZeroChunkSize] = {};
+	off_t position = from;
+	while (position < to) {
+		size_t count = size_t(std::min(off_t(kZeroChunkSize), to - position));
+		ssize_t written = pwrite(descriptor, kZeros, count, position);
+		if (written < 0) {
+			if (errno == EINTR)
+				continue;
+			return errno;
+		}
+		if (written == 0)
+			return ENOSPC;
+		position += written;
+	}
+	return 0;
+}
+
+// posix_fallocate() gives the guarantee itself: it allocates the blocks of [0, size) without
+// changing a byte that is there, and glibc emulates it on file systems without fallocate by
+// writing a zero into each block that reads as zero. Should it still answer that the file
+// system cannot do it, the gap past the old end is written with zeros here, which reserves
+// room just as well for the bytes that are new. On any failure the file is cut back to its
+// old size, so the bytes it held stay as they were and nothing half-reserved is left behind.
+//
+// A file that is long enough and has as many blocks as bytes has no hole and needs nothing,
+// which is the common case and costs no system call. One with a hole anywhere is reserved
+// over [0, size) each time: the hole may lie under the bytes to come.
+status_t
+ReserveBlocks(int descriptor, const struct stat& info, off_t size)
+{
+	off_t oldSize = info.st_size;
+	if (oldSize >= size && off_t(info.st_blocks) * 512 >= oldSize)
+		return B_OK;
+
+	int error;
+	do {
+		error = posix_fallocate(descriptor, 0, size);
+	} while (error == EINTR);
+
+	if (error == EOPNOTSUPP || error == EINVAL)
+		error = oldSize < size ? WriteZeros(descriptor, oldSize, size) : 0;
+
+	if (error == 0)
+		return B_OK;
+
+	// A failed allocation may still have moved the end of the file.
+	struct stat after;
+	if (fstat(descriptor, &after) == 0 && after.st_size != oldSize) {
+		while (ftruncate(descriptor, oldSize) != 0 && errno == EINTR) {
+		}
+	}
+	return status_from_errno(error);
+}
+
+ssize_t
+WriteAll(int descriptor, const void* bytes, size_t size)
+{
+	const char* data = static_cast<const char*>(bytes);
+	size_t written = 0;
+	while (written < size) {
+		ssize_t result = write(descriptor, data + written,
+			std::min(size - written, size_t(SSIZE_MAX)));
+		if (result < 0) {
+			if (errno == EINTR)
+				continue;
+			return LastError();
+		}
+		if (result == 0)
+			return B_DEVICE_FULL;
+		written += size_t(result);
+	}
+	return ssize_t(written);
+}
+
+// The file a rename over path must replace: the target of a symbolic link, else path itself.
+status_t
+ReplacedPath(const std::string& path, std::string* target)
+{
+	char buffer[PATH_MAX];
+	if (readlink(path.c_str(), buffer, sizeof(buffer)) < 0) {
+		if (errno != EINVAL)
+			return LastError();
+		*target = path;
+		return B_OK;
+	}
+	char* resolved = realpath(path.c_str(), nullptr);
+	if (resolved == nullptr)
+		return LastError();
+	*target = resolved;
+	std::free(resolved);
+	return B_OK;
+}
+
+// Writes bytes to a new file beside target with the old file's owner (where allowed) and mode,
+// and renames it over target. Returns the new file's descriptor, or the error with no new file
+// left behind (unless the process dies on the way: then a file ".name.XXXXXX" may stay).
+status_t
+ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes,
+	size_t size, int* descriptor)
+{
+	std::string::size_type slash = target.rfind('/');
+	std::string directory = slash == std::string::npos ? std::string(".")
+		: slash == 0 ? std::string("/") : target.substr(0, slash);
+	std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+	std::string temporary = directory + "/." + leaf + ".XXXXXX";
+	int file = mkostemp(temporary.data(), O_CLOEXEC);
+	if (file < 0)
+		return LastError();
+
+	status_t status = B_OK;
+	// Only root can give a file away: for anyone else the new file stays their own.
+	if ((info.st_uid != geteuid() || info.st_gid != getegid())
+		&& fchown(file, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+		status = LastError();
+	}
+	if (status == B_OK && fchmod(file, info.st_mode & 07777) != 0)
+		status = LastError();
+	if (status == B_OK) {
+		ssize_t written = WriteAll(file, bytes, size);
+		if (written < 0)
+			status = status_t(written);
+	}
+	if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
+		status = LastError();
+	if (status != B_OK) {
+		unlink(temporary.c_str());
+		close(file);
+		return status;
+	}
+	*descriptor = file;
+	return B_OK;
+}
+
 // The checks every read and write makes, in the order of their results, then the call,
 // repeated when a signal cut it short.
 template<typename Transfer>
@@ -77,7 +229,8 @@ BFile::BFile()
 	:
 	fDescriptor(-1),
 	fMode(0),
-	fStatus(B_NO_INIT)
+	fStatus(B_NO_INIT),
+	fUpdate(nullptr)
 {
 }
 
@@ -85,7 +238,8 @@ BFile::BFile(const char* path, uint32 openMode)
 	:
 	fDescriptor(-1),
 	fMode(0),
-	fStatus(B_NO_INIT)
+	fStatus(B_NO_INIT),
+	fUpdate(nullptr)
 {
 	SetTo(path, openMode);
 }
@@ -112,7 +266,7 @@ BFile::SetTo(const char* path, uint32 openMode)
 	}
 
 	// O_NONBLOCK keeps the open from waiting for the other end of a FIFO; such a file is
-	// refused below.
+	// refused below. A regular file ignores the flag, so only a device has it cleared.
 	int descriptor;
 	do {
 		descriptor = open(path, flags | O_NONBLOCK, 0644);
@@ -129,7 +283,8 @@ BFile::SetTo(const char* path, uint32 openMode)
 		status = B_IS_A_DIRECTORY;
 	else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode))
 		status = B_BAD_TYPE;
-	else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+	else if (S_ISCHR(info.st_mode)
+		&& fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
 		status = LastError();
 	else if ((openMode & B_OPEN_AT_END) != 0 && lseek(descriptor, 0, SEEK_END) < 0)
 		status = LastError();
@@ -146,6 +301,132 @@ BFile::SetTo(const char* path, uint32 openMode)
 	return B_OK;
 }
 
+status_t
+BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size)
+{
+	Unset();
+
+	if (path == nullptr || timeout < 0) {
+		fStatus = B_BAD_VALUE;
+		return fStatus;
+	}
+	int flags = 0;
+	status_t status = OpenFlags(openMode, &flags);
+	if (status != B_OK) {
+		fStatus = status;
+		return fStatus;
+	}
+	// Emptied under the lock, not by the open: another update may still be reading it.
+	bool erase = (flags & O_TRUNC) != 0;
+	flags &= ~O_TRUNC;
+
+	BPrivate::FileUpdate* update = new(std::nothrow) BPrivate::FileUpdate;
+	if (update == nullptr) {
+		fStatus = B_NO_MEMORY;
+		return fStatus;
+	}
+	int descriptor;
+	bool locked;
+	status = BPrivate::open_locked_file(path, flags | O_NONBLOCK, 0644, timeout, &descriptor,
+		&update->info, &locked);
+	if (status == B_OK) {
+		if (S_ISDIR(update->info.st_mode))
+			status = B_IS_A_DIRECTORY;
+		else if (!S_ISREG(update->info.st_mode))
+			status = B_BAD_TYPE;
+		else if (erase && ftruncate(descriptor, 0) != 0)
+			status = LastError();
+		else if ((openMode & B_OPEN_AT_END) != 0 && lseek(descriptor, 0, SEEK_END) < 0)
+			status = LastError();
+		if (status == B_OK && erase) {
+			update->info.st_size = 0;
+			update->info.st_blocks = 0;
+		}
+		if (status != B_OK)
+			close(descriptor);
+	}
+	if (status == B_OK) {
+		try {
+			update->path = path;
+		} catch (const std::bad_alloc&) {
+			close(descriptor);
+			status = B_NO_MEMORY;
+		}
+	}
+	if (status != B_OK) {
+		delete update;
+		fStatus = status;
+		return fStatus;
+	}
+
+	fDescriptor = descriptor;
+	fMode = openMode;
+	fStatus = B_OK;
+	fUpdate = update;
+	if (size != nullptr)
+		*size = update->info.st_size;
+	return B_OK;
+}
+
+status_t
+BFile::CommitUpdate(const void* bytes, size_t size)
+{
+	if (fDescriptor < 0 || fUpdate == nullptr)
+		return B_NO_INIT;
+	if (!IsWritable())
+		return B_NOT_ALLOWED;
+	if (bytes == nullptr && size > 0)
+		return B_BAD_VALUE;
+	if (size > size_t(INT64_MAX))
+		return B_FILE_TOO_LARGE;
+
+	// The kernel stops a write that a fatal signal interrupts only between pages, so bytes
+	// within the first page go out whole; anything longer could be cut.
+	int newDescriptor = -1;
+	if (size <= size_t(sysconf(_SC_PAGESIZE))) {
+		status_t status = ReserveBlocks(fDescriptor, fUpdate->info, off_t(size));
+		if (status != B_OK)
+			return status;
+		do {
+			newDescriptor = open(fUpdate->path.c_str(),
+				O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+		} while (newDescriptor < 0 && errno == EINTR);
+		if (newDescriptor < 0)
+			return LastError();
+		ssize_t written;
+		do {
+			written = write(newDescriptor, bytes, size);
+		} while (written < 0 && errno == EINTR);
+		if (written < 0 || size_t(written) != size) {
+			status = written < 0 ? LastError() : B_PARTIAL_WRITE;
+			close(newDescriptor);
+			return status;
+		}
+	} else {
+		std::string target;
+		status_t status;
+		try {
+			status = ReplacedPath(fUpdate->path, &target);
+			if (status == B_OK) {
+				status = ReplaceByRename(target, fUpdate->info, bytes, size,
+					&newDescriptor);
+			}
+		} catch (const std::bad_alloc&) {
+			status = B_NO_MEMORY;
+		}
+		if (status != B_OK)
+			return status;
+	}
+
+	// Closing the locked descriptor ends the lock; updates that waited for it find the new
+	// content, or see that the path names a new file.
+	Unset();
+	fDescriptor = newDescriptor;
+	fMode = B_READ_WRITE;
+	fStatus = B_OK;
+	return B_OK;
+}
+
 void
 BFile::Unset()
 {
@@ -156,6 +437,8 @@ BFile::Unset()
 	fDescriptor = -1;
 	fMode = 0;
 	fStatus = B_NO_INIT;
+	delete fUpdate;
+	fUpdate = nullptr;
 }
 
 status_t
@@ -256,12 +539,6 @@ BFile::GetSize(off_t* size) const
 	return B_OK;
 }
 
-// posix_fallocate() gives the guarantee itself: it allocates the blocks of [0, size) without
-// changing a byte that is there, and glibc emulates it on file systems without fallocate by
-// writing a zero into each block that reads as zero. Should it still answer that the file
-// system cannot do it, the gap past the old end is written with zeros here, which reserves
-// room just as well for the bytes that are new. On any failure the file is cut back to its
-// old size, so the bytes it held stay as they were and nothing half-reserved is left behind.
 status_t
 BFile::Preallocate(off_t size)
 {
@@ -277,27 +554,7 @@ BFile::Preallocate(off_t size)
 		return LastError();
 	if (!S_ISREG(info.st_mode))
 		return B_NOT_SUPPORTED;
-	off_t oldSize = info.st_size;
-	if (oldSize >= size)
-		return B_OK;
-
-	int error;
-	do {
-		error = posix_fallocate(fDescriptor, 0, size);
-	} while (error == EINTR);
-
-	if (error == EOPNOTSUPP || error == EINVAL)
-		error = _WriteZeros(oldSize, size);
-
-	if (error == 0)
-		return B_OK;
-
-	// A failed allocation may still have moved the end of the file.
-	if (fstat(fDescriptor, &info) == 0 && info.st_size != oldSize) {
-		while (ftruncate(fDescriptor, oldSize) != 0 && errno == EINTR) {
-		}
-	}
-	return status_from_errno(error);
+	return ReserveBlocks(fDescriptor, info, size);
 }
 
 status_t
@@ -306,25 +563,4 @@ BFile::Sync()
 	if (fDescriptor < 0)
 		return B_NO_INIT;
 	return fsync(fDescriptor) != 0 ? LastError() : B_OK;
-}
-
-// Writes zeros over [from, to); returns 0 or the errno value of the failing write.
-int
-BFile::_WriteZeros(off_t from, off_t to)
-{
-	static const char kZeros[kZeroChunkSize] = {};
-	off_t position = from;
-	while (position < to) {
-		size_t count = size_t(std::min(off_t(kZeroChunkSize), to - position));
-		ssize_t written = pwrite(fDescriptor, kZeros, count, position);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return errno;
-		}
-		if (written == 0)
-			return ENOSPC;
-		position += written;
-	}
-	return 0;
 }

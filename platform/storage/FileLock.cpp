@@ -1,0 +1,105 @@
+#include "FileLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <Errors.h>
+#include <OS.h>
+
+namespace BPrivate {
+
+namespace {
+
+// The first retries come quickly, since most cycles on a settings file take microseconds;
+// later ones back off so that a long wait costs little.
+const bigtime_t kFirstRetryDelay = 20;
+const bigtime_t kLongestRetryDelay = 2000;
+
+} // namespace
+
+status_t
+lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited)
+{
+	if (waited != nullptr)
+		*waited = false;
+	int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+	bigtime_t delay = kFirstRetryDelay;
+	while (true) {
+		if (flock(descriptor, operation) == 0)
+			return B_OK;
+		if (errno == EINTR)
+			continue;
+		// NFS without a lock daemon, and some FUSE file systems, keep no locks.
+		if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EINVAL)
+			return B_NOT_SUPPORTED;
+		if (errno != EWOULDBLOCK)
+			return status_from_errno(errno);
+		if (waited != nullptr)
+			*waited = true;
+
+		bigtime_t now = system_time();
+		if (now >= deadline)
+			return B_TIMED_OUT;
+		snooze(std::min(delay, deadline - now));
+		delay = std::min(delay * 2, kLongestRetryDelay);
+	}
+}
+
+bool
+path_names_file(const char* path, const struct stat& info, bool waited)
+{
+	if (info.st_nlink == 0)
+		return false;
+	// The common case costs nothing. (A file with one name may have been moved away instead;
+	// a later open of the path then simply finds what is there.)
+	if (info.st_nlink == 1 && !waited)
+		return true;
+	struct stat current;
+	if (stat(path, &current) != 0)
+		return false;
+	return current.st_dev == info.st_dev && current.st_ino == info.st_ino;
+}
+
+status_t
+open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
+	struct stat* info, bool* locked)
+{
+	bigtime_t deadline = timeout >= B_INFINITE_TIMEOUT - system_time()
+		? B_INFINITE_TIMEOUT : system_time() + timeout;
+	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;
+	while (true) {
+		int file;
+		do {
+			file = open(path, flags, mode);
+		} while (file < 0 && errno == EINTR);
+		if (file < 0)
+			return status_from_errno(errno);
+
+		bool waited;
+		status_t status = lock_file(file, exclusive, deadline, &waited);
+		bool haveLock = status == B_OK;
+		if (status == B_NOT_SUPPORTED)
+			status = B_OK;
+		if (status == B_OK && fstat(file, info) != 0)
+			status = status_from_errno(errno);
+		if (status != B_OK) {
+			close(file);
+			return status;
+		}
+		// Where nothing is locked, nothing says that a rename is done; the file is taken
+		// as it is.
+		if (!haveLock || path_names_file(path, *info, waited)) {
+			*descriptor = file;
+			*locked = haveLock;
+			return B_OK;
+		}
+		close(file);
+		if (system_time() >= deadline)
+			return B_TIMED_OUT;
+	}
+}
+
+} // namespace BPrivate
