@@ -4,6 +4,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <sys/resource.h>
@@ -28,6 +30,15 @@ protected:
 	BPath Directory() const { return BPath(fDirectory.Path().c_str()); }
 	std::string FilePath() const { return fDirectory.File(kFile); }
 	std::vector<unsigned char> Bytes() const { return ReadFileBytes(FilePath()); }
+	// The first bytes only, of a file too large to read whole in a test.
+	std::vector<unsigned char> Start() const
+	{
+		std::vector<unsigned char> bytes(64);
+		std::ifstream stream(FilePath(), std::ios::binary);
+		stream.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+		bytes.resize(size_t(stream.gcount()));
+		return bytes;
+	}
 	void SetBytes(const std::vector<unsigned char>& bytes) const
 	{
 		WriteFileBytes(FilePath(), bytes);
@@ -256,7 +267,8 @@ TEST_F(SaveTest, FileThatHoldsNoMessageIsNeverOverwritten)
 		// A message header whose size runs past the end of the file.
 		{0x31, 0x42, 0x4F, 0x46, 0x01, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
 			0x00, 0x00, 0x01, 0x00},
-		{0x00},
+		// Zeros with one other byte are damage, not reserved room.
+		{0x00, 0x00, 0x00, 0x01},
 	};
 	for (const std::vector<unsigned char>& bytes : contents) {
 		for (const Operation& operation : kOperations) {
@@ -342,28 +354,116 @@ TEST_F(SaveTest, RewritesValuesOfAnotherSizeThanTheirTypeByteForByte)
 	}
 }
 
+// Under a file size limit (SIGXFSZ ignored, so that writes report EFBIG), a message that
+// grows past it fails with B_FILE_TOO_LARGE and leaves the file as it was: one written in place,
+// whose room is reserved first, and one longer than a page, which goes to a new file.
 TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)
 {
-	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "short", false), B_OK);
-	std::vector<unsigned char> before = Bytes();
+	struct Case {
+		const char* name;
+		rlim_t limit;
+		size_t valueSize;
+	} cases[] = {
+		{"in place", 1024, 2000},
+		{"new file", 4096, 8192},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		unlink(FilePath().c_str());
+		MSave seed("seed");
+		ASSERT_EQ(seed.AddString(Directory(), kFile, "name", "short", false), B_OK);
+		std::vector<unsigned char> before = Bytes();
 
-	// The limit applies to the child only; SIGXFSZ is ignored so the write reports EFBIG.
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = {4096, 4096};
-		setrlimit(RLIMIT_FSIZE, &limit);
-		MSave save("child");
-		std::string longText(8192, 'y');
-		int32 result = save.AddString(BPath(fDirectory.Path().c_str()), kFile, "name",
-			longText.c_str(), true);
-		_exit(result == B_FILE_TOO_LARGE ? 0 : 1);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			signal(SIGXFSZ, SIG_IGN);
+			struct rlimit limit = {testCase.limit, testCase.limit};
+			setrlimit(RLIMIT_FSIZE, &limit);
+			MSave save("child");
+			std::string longText(testCase.valueSize, 'y');
+			int32 result = save.AddString(BPath(fDirectory.Path().c_str()), kFile, "name",
+				longText.c_str(), true);
+			_exit(result == B_FILE_TOO_LARGE ? 0 : 1);
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+			<< "the limit was not reported";
+		EXPECT_EQ(Bytes(), before);
+		auto entries = std::filesystem::directory_iterator(fDirectory.Path());
+		EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "a new file was left";
 	}
-	int status = 0;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limit was not reported";
-	EXPECT_EQ(Bytes(), before);
+}
+
+// A file of nothing but zero bytes (room reserved for a first write that never came) holds
+// nothing to keep: it receives the working message as an empty file does.
+TEST_F(SaveTest, FileOfZerosReceivesTheWorkingMessage)
+{
+	const size_t sizes[] = {1, 4096, 10000};
+	for (size_t size : sizes) {
+		SCOPED_TRACE(size);
+		SetBytes(std::vector<unsigned char>(size, 0));
+		MSave save("test");
+		float value = 0;
+		EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 2.5f), 2);
+		BMessage stored = Stored();
+		EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
+		EXPECT_TRUE(stored.HasFloat("number"));
+	}
+}
+
+// A file over 64 MiB is refused unread and kept; one of exactly 64 MiB is read.
+TEST_F(SaveTest, FileOverTheSizeLimitIsRefusedAndKept)
+{
+	const off_t limit = 64 * 1024 * 1024;
+	BMessage message;
+	message.AddFloat("number", 7.0f);
+	for (off_t size : {limit, limit + 1}) {
+		SCOPED_TRACE(size);
+		Store(message);
+		// The rest is a hole: the test costs no disk space.
+		ASSERT_EQ(truncate(FilePath().c_str(), size), 0);
+		std::vector<unsigned char> start = Start();
+
+		MSave save("test");
+		float value = 0;
+		int32 result = save.FindFloat(Directory(), kFile, "number", &value, 1.5f);
+		BString text;
+		int32 findResult = save.FindString(Directory(), kFile, "text", &text, "default");
+		struct stat info;
+		ASSERT_EQ(stat(FilePath().c_str(), &info), 0);
+		EXPECT_EQ(info.st_size, size);
+		std::vector<unsigned char> after = Start();
+		if (size == limit) {
+			EXPECT_EQ(result, 7);
+			EXPECT_EQ(findResult, B_OK);
+		} else {
+			EXPECT_EQ(result, 1);
+			EXPECT_EQ(findResult, B_FILE_TOO_LARGE);
+			EXPECT_EQ(after, start);
+		}
+	}
+}
+
+// The object skips parsing a file that still holds what it wrote last; a change by anyone else,
+// even to bytes of the same length, is read.
+TEST_F(SaveTest, ChangesByOthersAreReadEvenAtTheSameLength)
+{
+	ASSERT_EQ(fSave.AddString(Directory(), kFile, "name", "aaaa", true), B_OK);
+	MSave other("other");
+	ASSERT_EQ(other.AddString(Directory(), kFile, "name", "bbbb", true), B_OK);
+	BString value;
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "name", &value, "default"), B_OK);
+	EXPECT_STREQ(value.String(), "bbbb");
+
+	// A field step whose write failed leaves the working message ahead of the file.
+	std::vector<unsigned char> written = Bytes();
+	ASSERT_EQ(fSave.AddString(BPath(fDirectory.File("missing").c_str()), kFile, "name", "cccc",
+		true), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "name", &value, "default"), B_OK);
+	EXPECT_STREQ(value.String(), "bbbb");
+	EXPECT_EQ(Bytes(), written);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <OS.h>
+
 #include "support/TempDirectory.h"
 
 namespace {
@@ -139,25 +141,34 @@ const OpenCase kOpenCases[] = {
 class BFileOpenModeTest : public BFileTest, public testing::WithParamInterface<OpenCase> {
 };
 
+// SetToLocked takes the open modes as SetTo does.
 TEST_P(BFileOpenModeTest, OpenFollowsTheTable)
 {
 	const OpenCase& test = GetParam();
-	if (test.exists)
-		Put("file", "old");
+	for (bool locked : {false, true}) {
+		SCOPED_TRACE(locked ? "SetToLocked" : "SetTo");
+		unlink(PathOf("file").c_str());
+		if (test.exists)
+			Put("file", "old");
 
-	BFile file(PathOf("file").c_str(), test.openMode);
-	EXPECT_EQ(test.expected, file.InitCheck());
-	EXPECT_EQ(test.readable, file.IsReadable());
-	EXPECT_EQ(test.writable, file.IsWritable());
-	if (test.content == nullptr) {
-		EXPECT_FALSE(Exists("file"));
-	} else {
-		EXPECT_EQ(test.content, Content("file"));
-	}
-	if (test.expected == B_OK) {
-		EXPECT_EQ(test.position, file.Position());
-	} else {
-		EXPECT_EQ(B_NO_INIT, file.Position());
+		BFile file;
+		if (locked)
+			file.SetToLocked(PathOf("file").c_str(), test.openMode);
+		else
+			file.SetTo(PathOf("file").c_str(), test.openMode);
+		EXPECT_EQ(test.expected, file.InitCheck());
+		EXPECT_EQ(test.readable, file.IsReadable());
+		EXPECT_EQ(test.writable, file.IsWritable());
+		if (test.content == nullptr) {
+			EXPECT_FALSE(Exists("file"));
+		} else {
+			EXPECT_EQ(test.content, Content("file"));
+		}
+		if (test.expected == B_OK) {
+			EXPECT_EQ(test.position, file.Position());
+		} else {
+			EXPECT_EQ(B_NO_INIT, file.Position());
+		}
 	}
 }
 
@@ -433,6 +444,90 @@ TEST_F(BFileTest, PreallocateGrowsAndKeepsTheBytes)
 	EXPECT_EQ(B_OK, file.Preallocate(0));
 	EXPECT_EQ(size, SizeOf("file"));
 	EXPECT_EQ(B_BAD_VALUE, file.Preallocate(-1));
+}
+
+TEST_F(BFileTest, PreallocateFillsHoles)
+{
+	Put("file", "keep");
+	ASSERT_EQ(0, truncate(PathOf("file").c_str(), 256 * 1024));
+	BFile file(PathOf("file").c_str(), B_READ_WRITE);
+	ASSERT_EQ(B_OK, file.Preallocate(128 * 1024));
+	struct stat info;
+	ASSERT_EQ(0, stat(PathOf("file").c_str(), &info));
+	EXPECT_EQ(256 * 1024, info.st_size);
+	EXPECT_GE(off_t(info.st_blocks) * 512, 128 * 1024) << "the hole is still there";
+	EXPECT_EQ("keep", Content("file").substr(0, 4));
+}
+
+// One locked update excludes another on the same file, from any descriptor; readers share.
+TEST_F(BFileTest, LockedUpdatesExcludeEachOther)
+{
+	Put("file", "content");
+	std::string path = PathOf("file");
+	BFile first;
+	off_t size = -1;
+	ASSERT_EQ(B_OK, first.SetToLocked(path.c_str(), B_READ_WRITE, B_FILE_LOCK_TIMEOUT, &size));
+	EXPECT_EQ(7, size);
+
+	BFile second;
+	bigtime_t start = system_time();
+	EXPECT_EQ(B_TIMED_OUT, second.SetToLocked(path.c_str(), B_READ_WRITE, 100000));
+	EXPECT_GE(system_time() - start, 100000);
+	EXPECT_EQ(B_NO_INIT, second.Position());
+	EXPECT_EQ(B_TIMED_OUT, second.SetToLocked(path.c_str(), B_READ_ONLY, 0));
+	// A plain open is not an update and does not wait.
+	EXPECT_EQ(B_OK, second.SetTo(path.c_str(), B_READ_ONLY));
+
+	first.Unset();
+	EXPECT_EQ(B_OK, second.SetToLocked(path.c_str(), B_READ_ONLY, 0));
+	BFile third;
+	EXPECT_EQ(B_OK, third.SetToLocked(path.c_str(), B_READ_ONLY, 0));
+	EXPECT_EQ(B_TIMED_OUT, first.SetToLocked(path.c_str(), B_READ_WRITE, 0));
+
+	EXPECT_EQ(B_IS_A_DIRECTORY, first.SetToLocked(fDirectory.Path().c_str(), B_READ_ONLY, 0));
+	EXPECT_EQ(B_BAD_TYPE, first.SetToLocked("/dev/null", B_READ_WRITE, 0));
+	EXPECT_EQ(B_BAD_VALUE, first.SetToLocked(path.c_str(), B_READ_WRITE, -1));
+}
+
+// CommitUpdate writes a page in place, keeping stale bytes after it, and anything longer into
+// a new file with the old one's mode that replaces it, through a symbolic link to it too; both
+// release the lock.
+TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
+{
+	std::string path = PathOf("file");
+	Put("file", std::string(5000, 'o'));
+	ASSERT_EQ(0, chmod(path.c_str(), 0640));
+	ASSERT_EQ(0, symlink("file", PathOf("link").c_str()));
+	struct stat before;
+	ASSERT_EQ(0, stat(path.c_str(), &before));
+
+	BFile file;
+	ASSERT_EQ(B_OK, file.SetToLocked(PathOf("link").c_str(), B_READ_WRITE));
+	EXPECT_EQ(B_OK, file.CommitUpdate("new", 3));
+	EXPECT_EQ("new" + std::string(4997, 'o'), Content("file"));
+	EXPECT_EQ(3, file.Position());
+	BFile other;
+	EXPECT_EQ(B_OK, other.SetToLocked(path.c_str(), B_READ_WRITE, 0)) << "still locked";
+	other.Unset();
+
+	std::string longer(10000, 'n');
+	ASSERT_EQ(B_OK, file.SetToLocked(PathOf("link").c_str(), B_READ_WRITE));
+	EXPECT_EQ(B_OK, file.CommitUpdate(longer.data(), longer.size()));
+	EXPECT_EQ(longer, Content("file"));
+	struct stat after;
+	ASSERT_EQ(0, lstat(path.c_str(), &after));
+	EXPECT_NE(before.st_ino, after.st_ino);
+	EXPECT_EQ(after.st_mode & 07777, 0640u);
+	ASSERT_EQ(0, lstat(PathOf("link").c_str(), &after));
+	EXPECT_TRUE(S_ISLNK(after.st_mode));
+	EXPECT_EQ(B_OK, other.SetToLocked(path.c_str(), B_READ_WRITE, 0)) << "still locked";
+	other.Unset();
+	EXPECT_EQ(1, file.Write("!", 1));
+	EXPECT_EQ(longer + "!", Content("file"));
+
+	EXPECT_EQ(B_NO_INIT, file.CommitUpdate("x", 1)) << "an update that was not begun";
+	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_ONLY));
+	EXPECT_EQ(B_NOT_ALLOWED, file.CommitUpdate("x", 1));
 }
 
 TEST_F(BFileTest, PreallocatePastTheFileSizeLimitFailsCleanly)
