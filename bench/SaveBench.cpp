@@ -1,14 +1,27 @@
-// The cost of one settings call: two opens, one read and one write of the file, on a typical
-// settings file of twenty fields.
+// The cost of one settings call against the floor under it: the same system calls made by hand
+// on the same bytes (the lock, one read, one write: in place for a message of one page, through
+// a new file renamed over the old for a longer one), in alternating batches in one run, so that
+// both see the same machine. The counters give each side's time a call and their ratio.
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <Message.h>
 
 #include <vorn/Save.h>
 
 namespace {
+
+const char* kFile = "bench.settings";
 
 class SettingsDirectory {
 public:
@@ -21,45 +34,121 @@ public:
 	}
 	~SettingsDirectory()
 	{
-		unlink((fPath + "/bench.settings").c_str());
+		unlink(File().c_str());
 		rmdir(fPath.c_str());
 	}
 	BPath Path() const { return BPath(fPath.c_str()); }
+	std::string File() const { return fPath + "/" + kFile; }
 
 private:
 	std::string fPath;
 };
 
+// Writes a file of the given number of string fields, as MSave would have left it.
 void
-FillSettings(MSave& save, const BPath& directory)
+FillSettings(const std::string& path, int fields)
 {
-	for (int i = 0; i < 20; i++) {
+	BMessage message;
+	for (int i = 0; i < fields; i++) {
 		std::string name = "field " + std::to_string(i);
-		save.AddString(directory, "bench.settings", name.c_str(), "a typical value", true);
+		message.AddString(name.c_str(), "a typical value");
 	}
+	std::vector<char> bytes(size_t(message.FlattenedSize()));
+	message.Flatten(bytes.data(), ssize_t(bytes.size()));
+	int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+		std::abort();
+	close(file);
 }
 
+// What the settings cycle does in system calls, without the library: lock, read the whole
+// file, write the same bytes back.
 void
-BM_FindFloatExisting(benchmark::State& state)
+HandMadeCycle(const std::string& path, std::vector<char>& buffer)
 {
-	SettingsDirectory directory;
-	MSave save("bench");
-	FillSettings(save, directory.Path());
-	float value = 0;
-	for (auto _ : state)
-		benchmark::DoNotOptimize(save.FindFloat(directory.Path(), "bench.settings", "volume",
-			&value, 0.5f));
+	int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+	int locked = open(path.c_str(), flags, 0644);
+	flock(locked, LOCK_EX | LOCK_NB);
+	struct stat info;
+	fstat(locked, &info);
+	buffer.resize(size_t(info.st_size));
+	benchmark::DoNotOptimize(read(locked, buffer.data(), buffer.size()));
+	if (buffer.size() <= size_t(sysconf(_SC_PAGESIZE))) {
+		int file = open(path.c_str(), flags, 0644);
+		benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
+		close(locked);
+		close(file);
+		return;
+	}
+	char link[PATH_MAX];
+	benchmark::DoNotOptimize(readlink(path.c_str(), link, sizeof(link)));
+	std::string temporary = path.substr(0, path.rfind('/')) + "/.bench.settings.XXXXXX";
+	int file = mkostemp(temporary.data(), O_CLOEXEC);
+	if (info.st_uid != geteuid() || info.st_gid != getegid())
+		benchmark::DoNotOptimize(fchown(file, info.st_uid, info.st_gid));
+	fchmod(file, info.st_mode & 07777);
+	benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
+	rename(temporary.c_str(), path.c_str());
+	close(locked);
+	close(file);
 }
-BENCHMARK(BM_FindFloatExisting);
+
+double
+Seconds(std::chrono::steady_clock::duration duration)
+{
+	return std::chrono::duration<double>(duration).count();
+}
+
+// A FindFloat of a field that exists, on a file of range(0) string fields. The time shown is
+// that of a batch of calls; the counters are a call's.
+void
+BM_CycleAgainstHandMade(benchmark::State& state)
+{
+	int fields = int(state.range(0));
+	int batch = fields >= 10000 ? 4 : fields >= 1000 ? 10 : 50;
+	SettingsDirectory directory;
+	FillSettings(directory.File(), fields);
+	MSave save("bench");
+	float value = 0;
+	save.FindFloat(directory.Path(), kFile, "volume", &value, 0.5f);
+	std::string path = directory.File();
+	std::vector<char> buffer;
+
+	double cycleSeconds = 0;
+	double handSeconds = 0;
+	for (auto _ : state) {
+		auto start = std::chrono::steady_clock::now();
+		for (int i = 0; i < batch; i++) {
+			benchmark::DoNotOptimize(save.FindFloat(directory.Path(), kFile, "volume", &value,
+				0.5f));
+		}
+		auto middle = std::chrono::steady_clock::now();
+		for (int i = 0; i < batch; i++)
+			HandMadeCycle(path, buffer);
+		auto end = std::chrono::steady_clock::now();
+		cycleSeconds += Seconds(middle - start);
+		handSeconds += Seconds(end - middle);
+		state.SetIterationTime(Seconds(middle - start));
+	}
+	double calls = double(state.iterations()) * batch;
+	state.counters["cycle_us"] = cycleSeconds / calls * 1e6;
+	state.counters["syscalls_us"] = handSeconds / calls * 1e6;
+	state.counters["ratio"] = cycleSeconds / handSeconds;
+	struct stat info;
+	stat(path.c_str(), &info);
+	state.counters["file_bytes"] = double(info.st_size);
+}
+BENCHMARK(BM_CycleAgainstHandMade)->Arg(20)->Arg(1000)->Arg(10000)->UseManualTime()
+	->Unit(benchmark::kMicrosecond);
 
 void
 BM_AddStringReplacing(benchmark::State& state)
 {
 	SettingsDirectory directory;
+	FillSettings(directory.File(), 20);
 	MSave save("bench");
-	FillSettings(save, directory.Path());
 	for (auto _ : state)
-		benchmark::DoNotOptimize(save.AddString(directory.Path(), "bench.settings", "field 7",
+		benchmark::DoNotOptimize(save.AddString(directory.Path(), kFile, "field 7",
 			"another value", true));
 }
 BENCHMARK(BM_AddStringReplacing);
