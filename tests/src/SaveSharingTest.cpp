@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/file.h>
@@ -241,6 +242,11 @@ TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 		Child writer = Start({VORN_SAVE_WORKER, "churn", fDirectory.Path(),
 			std::to_string(killCase.valueSize)});
 		ASSERT_GT(writer.pid, 0);
+		// The moment is counted from the writer's first write, however slow its start.
+		char line[8];
+		struct pollfd ready = {writer.output, POLLIN, 0};
+		ASSERT_EQ(poll(&ready, 1, int(kTimeout / 1000)), 1) << "the writer never wrote";
+		ASSERT_GT(read(writer.output, line, sizeof(line)), 0);
 		snooze(runTime(random));
 		kill(writer.pid, SIGKILL);
 		std::string ignored;
@@ -259,8 +265,7 @@ TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 		if (value[0] != 'z')
 			changed++;
 	}
-	// Not a check of the timing, only that the writers got to write at all.
-	EXPECT_GT(changed, 0) << "no writer wrote before it was killed";
+	EXPECT_GT(changed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveSharing, SaveKillTest, ::testing::ValuesIn(kKillCases),

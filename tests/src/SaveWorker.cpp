@@ -7,7 +7,8 @@
 //   SaveWorker tool PROGRAM DIRECTORY FIELD SECONDS COUNT
 //       as write, through "PROGRAM set FILE FIELD --string VALUE"
 //   SaveWorker churn DIRECTORY SIZE
-//       AddString "big" = SIZE times one letter, the next letter each call, until killed
+//       AddString "big" = SIZE times one letter, the next letter each call, until killed;
+//       prints "writing" once the first call is done
 // Prints "LAST FAILURES": the index of the last value written (-1 for none) and how many calls
 // failed, then one line for each of the first failures.
 #include <cerrno>
@@ -116,6 +117,10 @@ Churn(const char* directory, const char* size)
 	for (long i = 0;; i++) {
 		std::memset(value.data(), 'a' + int(i % 26), value.size());
 		save.AddString(BPath(directory), kFile, "big", value.c_str(), true);
+		if (i == 0) {
+			std::printf("writing\n");
+			std::fflush(stdout);
+		}
 	}
 }
 
