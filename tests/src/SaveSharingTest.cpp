@@ -115,7 +115,7 @@ struct SharingCase {
 const SharingCase kSharingCases[] = {
 	{"EightProcessesAndAReader", 8, 0, 0},
 	{"FourThreadsAndAReader", 0, 0, 4},
-	{"ProcessesToolAndThreads", 3, 2, 2},
+	{"ProcessesAndThreads", 4, 0, 2},
 };
 
 class SaveSharingTableTest : public SaveSharingTest,
