@@ -119,8 +119,8 @@ BM_CycleAgainstHandMade(benchmark::State& state)
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
 		for (int i = 0; i < batch; i++) {
-			benchmark::DoNotOptimize(save.FindFloat(directory.Path(), kFile, "volume", &value,
-				0.5f));
+			benchmark::DoNotOptimize(
+				save.FindFloat(directory.Path(), kFile, "volume", &value, 0.5f));
 		}
 		auto middle = std::chrono::steady_clock::now();
 		for (int i = 0; i < batch; i++)
@@ -138,7 +138,11 @@ BM_CycleAgainstHandMade(benchmark::State& state)
 	stat(path.c_str(), &info);
 	state.counters["file_bytes"] = double(info.st_size);
 }
-BENCHMARK(BM_CycleAgainstHandMade)->Arg(20)->Arg(1000)->Arg(10000)->UseManualTime()
+BENCHMARK(BM_CycleAgainstHandMade)
+	->Arg(20)
+	->Arg(1000)
+	->Arg(10000)
+	->UseManualTime()
 	->Unit(benchmark::kMicrosecond);
 
 void
@@ -148,8 +152,8 @@ BM_AddStringReplacing(benchmark::State& state)
 	FillSettings(directory.File(), 20);
 	MSave save("bench");
 	for (auto _ : state)
-		benchmark::DoNotOptimize(save.AddString(directory.Path(), kFile, "field 7",
-			"another value", true));
+		benchmark::DoNotOptimize(
+			save.AddString(directory.Path(), kFile, "field 7", "another value", true));
 }
 BENCHMARK(BM_AddStringReplacing);
 

@@ -56,8 +56,7 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 	const char* path = directory.Path();
 
 	off_t size = 0;
-	status_t openStatus = fFile.SetToLocked(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT,
-		&size);
+	status_t openStatus = fFile.SetToLocked(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT, &size);
 	// A file this process may not write still gives the values it holds.
 	status_t writeRefusal = B_OK;
 	if (openStatus == B_PERMISSION_DENIED || openStatus == B_READ_ONLY_DEVICE) {

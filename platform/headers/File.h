@@ -42,8 +42,8 @@ public:
 	// once it is locked. *size (when given) is the file's size as locked. The lock lasts until
 	// CommitUpdate, Unset, SetTo or the destructor. Other results as SetTo; B_BAD_TYPE for
 	// anything but a regular file.
-	status_t SetToLocked(const char* path, uint32 openMode,
-		bigtime_t timeout = B_FILE_LOCK_TIMEOUT, off_t* size = nullptr);
+	status_t SetToLocked(const char* path, uint32 openMode, bigtime_t timeout = B_FILE_LOCK_TIMEOUT,
+		off_t* size = nullptr);
 
 	// Ends an update begun by SetToLocked on a writable file: makes bytes the start of the file,
 	// so that a process killed at any moment leaves either the old content or the new bytes

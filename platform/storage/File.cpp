@@ -130,8 +130,8 @@ WriteAll(int descriptor, const void* bytes, size_t size)
 	const char* data = static_cast<const char*>(bytes);
 	size_t written = 0;
 	while (written < size) {
-		ssize_t result = write(descriptor, data + written,
-			std::min(size - written, size_t(SSIZE_MAX)));
+		ssize_t result
+			= write(descriptor, data + written, std::min(size - written, size_t(SSIZE_MAX)));
 		if (result < 0) {
 			if (errno == EINTR)
 				continue;
@@ -167,14 +167,16 @@ ReplacedPath(const std::string& path, std::string* target)
 // and renames it over target. Returns the new file's descriptor, or the error with no new file
 // left behind (unless the process dies on the way: then a file ".name.XXXXXX" may stay).
 status_t
-ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes,
-	size_t size, int* descriptor)
+ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes, size_t size,
+	int* descriptor)
 {
 	std::string::size_type slash = target.rfind('/');
-	std::string directory = slash == std::string::npos ? std::string(".")
-		: slash == 0 ? std::string("/") : target.substr(0, slash);
-	std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-	std::string temporary = directory + "/." + leaf + ".XXXXXX";
+	std::string temporary;
+	if (slash == std::string::npos)
+		temporary = "." + target;
+	else
+		temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+	temporary += ".XXXXXX";
 	int file = mkostemp(temporary.data(), O_CLOEXEC);
 	if (file < 0)
 		return LastError();
@@ -225,17 +227,11 @@ TransferBytes(int descriptor, bool allowed, bool validPosition, const void* buff
 
 } // namespace
 
-BFile::BFile()
-	:
-	fDescriptor(-1),
-	fMode(0),
-	fStatus(B_NO_INIT),
-	fUpdate(nullptr)
+BFile::BFile() : fDescriptor(-1), fMode(0), fStatus(B_NO_INIT), fUpdate(nullptr)
 {
 }
 
-BFile::BFile(const char* path, uint32 openMode)
-	:
+BFile::BFile(const char* path, uint32 openMode) :
 	fDescriptor(-1),
 	fMode(0),
 	fStatus(B_NO_INIT),
@@ -320,7 +316,7 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 	bool erase = (flags & O_TRUNC) != 0;
 	flags &= ~O_TRUNC;
 
-	BPrivate::FileUpdate* update = new(std::nothrow) BPrivate::FileUpdate;
+	BPrivate::FileUpdate* update = new (std::nothrow) BPrivate::FileUpdate;
 	if (update == nullptr) {
 		fStatus = B_NO_MEMORY;
 		return fStatus;
@@ -388,8 +384,8 @@ BFile::CommitUpdate(const void* bytes, size_t size)
 		if (status != B_OK)
 			return status;
 		do {
-			newDescriptor = open(fUpdate->path.c_str(),
-				O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+			newDescriptor
+				= open(fUpdate->path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
 		} while (newDescriptor < 0 && errno == EINTR);
 		if (newDescriptor < 0)
 			return LastError();
@@ -408,8 +404,7 @@ BFile::CommitUpdate(const void* bytes, size_t size)
 		try {
 			status = ReplacedPath(fUpdate->path, &target);
 			if (status == B_OK) {
-				status = ReplaceByRename(target, fUpdate->info, bytes, size,
-					&newDescriptor);
+				status = ReplaceByRename(target, fUpdate->info, bytes, size, &newDescriptor);
 			}
 		} catch (const std::bad_alloc&) {
 			status = B_NO_MEMORY;

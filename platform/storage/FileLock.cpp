@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <Errors.h>
-#include <OS.h>
 
 namespace BPrivate {
 
@@ -17,6 +18,24 @@ namespace {
 // later ones back off so that a long wait costs little.
 const bigtime_t kFirstRetryDelay = 20;
 const bigtime_t kLongestRetryDelay = 2000;
+const bigtime_t kNoDeadline = INT64_MAX;
+
+// Microseconds of the monotonic clock, as the kernel kit's system_time() counts them.
+bigtime_t
+Now()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void
+Sleep(bigtime_t microseconds)
+{
+	struct timespec left = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
+	while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+	}
+}
 
 } // namespace
 
@@ -40,10 +59,10 @@ lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited)
 		if (waited != nullptr)
 			*waited = true;
 
-		bigtime_t now = system_time();
+		bigtime_t now = Now();
 		if (now >= deadline)
 			return B_TIMED_OUT;
-		snooze(std::min(delay, deadline - now));
+		Sleep(std::min(delay, deadline - now));
 		delay = std::min(delay * 2, kLongestRetryDelay);
 	}
 }
@@ -67,8 +86,8 @@ status_t
 open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
 	struct stat* info, bool* locked)
 {
-	bigtime_t deadline = timeout >= B_INFINITE_TIMEOUT - system_time()
-		? B_INFINITE_TIMEOUT : system_time() + timeout;
+	bigtime_t now = Now();
+	bigtime_t deadline = timeout >= kNoDeadline - now ? kNoDeadline : now + timeout;
 	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;
 	while (true) {
 		int file;
@@ -97,7 +116,7 @@ open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, in
 			return B_OK;
 		}
 		close(file);
-		if (system_time() >= deadline)
+		if (Now() >= deadline)
 			return B_TIMED_OUT;
 	}
 }

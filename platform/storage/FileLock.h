@@ -15,9 +15,10 @@
 
 namespace BPrivate {
 
-// Takes the lock on the open descriptor, exclusive or shared, trying until the system_time()
-// deadline: B_OK; B_NOT_SUPPORTED where the file system keeps no locks (the caller goes on
-// unlocked); B_TIMED_OUT; or the error. *waited (when given) tells whether another held it.
+// Takes the lock on the open descriptor, exclusive or shared, trying until the deadline (in
+// microseconds of the monotonic clock, as system_time() counts them): B_OK; B_NOT_SUPPORTED
+// where the file system keeps no locks (the caller goes on unlocked); B_TIMED_OUT; or the
+// error. *waited (when given) tells whether another held the lock.
 B_EXPORT status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline,
 	bool* waited = nullptr);
 
@@ -33,8 +34,8 @@ B_EXPORT bool path_names_file(const char* path, const struct stat& info, bool wa
 // while the path comes to name another file, all within timeout microseconds. On success
 // *descriptor is the open file and *locked says whether a lock is held; on failure nothing is
 // open: the error of the open, the lock or the fstat, or B_TIMED_OUT.
-B_EXPORT status_t open_locked_file(const char* path, int flags, mode_t mode,
-	bigtime_t timeout, int* descriptor, struct stat* info, bool* locked);
+B_EXPORT status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
+	int* descriptor, struct stat* info, bool* locked);
 
 } // namespace BPrivate
 

@@ -52,8 +52,8 @@ protected:
 	void Store(const BMessage& message) const
 	{
 		std::vector<unsigned char> bytes(size_t(message.FlattenedSize()));
-		ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()),
-			ssize_t(bytes.size())), B_OK);
+		ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())),
+			B_OK);
 		WriteFileBytes(FilePath(), bytes);
 	}
 
@@ -116,8 +116,7 @@ TEST_F(SaveFileSystemTest, FullDiskFailsAndLeavesTheFileAsItWas)
 
 		MSave save("test");
 		std::string value(testCase.valueSize, 'v');
-		EXPECT_EQ(save.AddString(Directory(), kFile, "name", value.c_str(), true),
-			B_DEVICE_FULL);
+		EXPECT_EQ(save.AddString(Directory(), kFile, "name", value.c_str(), true), B_DEVICE_FULL);
 		EXPECT_EQ(Bytes(), before);
 		EXPECT_EQ(EntryCount(), 2u) << "a new file was left behind";
 
@@ -159,14 +158,14 @@ TEST_F(SaveFileSystemTest, ReadOnlyFileGivesItsValuesAndIsNotWritten)
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
 		if (!testCase.asNobody) {
-			ASSERT_EQ(mount(nullptr, fMountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
-				nullptr), 0) << std::strerror(errno);
+			ASSERT_EQ(mount(nullptr, fMountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+				0)
+				<< std::strerror(errno);
 		}
 		pid_t child = fork();
 		ASSERT_GE(child, 0);
 		if (child == 0) {
-			if (testCase.asNobody
-				&& (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
+			if (testCase.asNobody && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
 				_exit(10);
 			}
 			MSave save("test");
@@ -174,8 +173,7 @@ TEST_F(SaveFileSystemTest, ReadOnlyFileGivesItsValuesAndIsNotWritten)
 			if (save.FindFloat(Directory(), kFile, "number", &number, 1.5f) != 5)
 				_exit(1);
 			BString name;
-			if (save.FindString(Directory(), kFile, "name", &name, "default")
-					!= testCase.refusal
+			if (save.FindString(Directory(), kFile, "name", &name, "default") != testCase.refusal
 				|| name != "stored") {
 				_exit(2);
 			}
@@ -187,7 +185,7 @@ TEST_F(SaveFileSystemTest, ReadOnlyFileGivesItsValuesAndIsNotWritten)
 		ASSERT_EQ(waitpid(child, &status, 0), child);
 		EXPECT_TRUE(WIFEXITED(status)) << "the child did not finish";
 		EXPECT_EQ(WEXITSTATUS(status), 0) << "1: FindFloat did not find 5; 2: FindString; "
-			"3: AddString; 10: cannot become nobody";
+											 "3: AddString; 10: cannot become nobody";
 		EXPECT_EQ(Bytes(), before);
 		if (!testCase.asNobody) {
 			ASSERT_EQ(mount(nullptr, fMountPoint.c_str(), nullptr, MS_REMOUNT, nullptr), 0)

@@ -97,7 +97,8 @@ protected:
 	{
 		std::vector<unsigned char> bytes = ReadFileBytes(FilePath());
 		return message->Unflatten(reinterpret_cast<const char*>(bytes.data()),
-			ssize_t(bytes.size())) == B_OK;
+				   ssize_t(bytes.size()))
+			== B_OK;
 	}
 
 	TempDirectory fDirectory;
@@ -119,8 +120,7 @@ const SharingCase kSharingCases[] = {
 };
 
 class SaveSharingTableTest : public SaveSharingTest,
-							 public ::testing::WithParamInterface<SharingCase> {
-};
+							 public ::testing::WithParamInterface<SharingCase> {};
 
 // Every call succeeds, every writer's last value is in the file at the end, and the file reads
 // as a message whenever the library reads it.
@@ -135,8 +135,8 @@ TEST_P(SaveSharingTableTest, NoCallFailsAndNoValueIsLost)
 	std::vector<Child> children;
 	for (int i = 0; i < sharing.processes; i++) {
 		fields.push_back("process " + std::to_string(i));
-		children.push_back(Start({worker, "write", fDirectory.Path(), fields.back(), seconds,
-			count}));
+		children.push_back(
+			Start({worker, "write", fDirectory.Path(), fields.back(), seconds, count}));
 	}
 	for (int i = 0; i < sharing.toolLoops; i++) {
 		fields.push_back("tool " + std::to_string(i));
@@ -159,7 +159,7 @@ TEST_P(SaveSharingTableTest, NoCallFailsAndNoValueIsLost)
 			for (long n = 0; n < 300 && system_time() < deadline; n++) {
 				std::string value = field + " " + std::to_string(n);
 				if (save.AddString(Directory(), kFile, field.c_str(), value.c_str(), true)
-						== B_OK) {
+					== B_OK) {
 					threadResults[size_t(i)].last = n;
 				} else
 					threadResults[size_t(i)].failures++;
@@ -220,8 +220,7 @@ const KillCase kKillCases[] = {
 	{"ThreeMegabyteValue", 3 * 1024 * 1024, 12, 150000},
 };
 
-class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {
-};
+class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {};
 
 // A writer killed by SIGKILL at a random moment leaves the old value or the new one, whole.
 TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
@@ -239,8 +238,8 @@ TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 
 	int changed = 0;
 	for (int round = 0; round < killCase.rounds; round++) {
-		Child writer = Start({VORN_SAVE_WORKER, "churn", fDirectory.Path(),
-			std::to_string(killCase.valueSize)});
+		Child writer = Start(
+			{VORN_SAVE_WORKER, "churn", fDirectory.Path(), std::to_string(killCase.valueSize)});
 		ASSERT_GT(writer.pid, 0);
 		// The moment is counted from the writer's first write, however slow its start.
 		char line[8];
@@ -257,7 +256,8 @@ TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 		const char* text = nullptr;
 		ssize_t size = 0;
 		ASSERT_EQ(stored.FindData("big", B_STRING_TYPE, reinterpret_cast<const void**>(&text),
-			&size), B_OK);
+					  &size),
+			B_OK);
 		ASSERT_EQ(size_t(size), killCase.valueSize + 1) << "round " << round;
 		std::string value(text, killCase.valueSize);
 		ASSERT_EQ(value, std::string(killCase.valueSize, value[0]))
@@ -274,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(SaveSharing, SaveKillTest, ::testing::ValuesIn(kKillCas
 // Holds the file's lock as another updater would.
 class LockHolder {
 public:
-	explicit LockHolder(const std::string& path)
-		:
+	explicit LockHolder(const std::string& path) :
 		fDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC))
 	{
 		if (fDescriptor >= 0 && flock(fDescriptor, LOCK_EX) != 0) {
@@ -309,9 +308,8 @@ TEST_F(SaveSharingTest, LockHeldPastTheLimitTimesOutAndWritesNothing)
 	// Two objects wait at once, so that the test waits out the limit only once.
 	MSave other("other");
 	std::atomic<int32> otherResult = 1;
-	std::thread adding([&] {
-		otherResult = other.AddString(Directory(), kFile, "name", "text", true);
-	});
+	std::thread adding(
+		[&] { otherResult = other.AddString(Directory(), kFile, "name", "text", true); });
 	float value = 0;
 	bigtime_t start = system_time();
 	EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 1.5f), 5);
@@ -346,9 +344,8 @@ TEST_F(SaveSharingTest, CallThatWaitedStartsOverOnAFileRenamedOverIt)
 		LockHolder holder(FilePath());
 		ASSERT_TRUE(holder.Holds());
 		std::atomic<int32> result = 1;
-		std::thread adding([&] {
-			result = save.AddString(Directory(), kFile, "mine", "my value", true);
-		});
+		std::thread adding(
+			[&] { result = save.AddString(Directory(), kFile, "mine", "my value", true); });
 		// Long enough for the call to have opened the old file and to wait for its lock.
 		snooze(100000);
 

@@ -265,8 +265,8 @@ TEST_F(SaveTest, FileThatHoldsNoMessageIsNeverOverwritten)
 	const std::vector<unsigned char> contents[] = {
 		{'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's', 'a', 'g', 'e'},
 		// A message header whose size runs past the end of the file.
-		{0x31, 0x42, 0x4F, 0x46, 0x01, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
-			0x00, 0x00, 0x01, 0x00},
+		{0x31, 0x42, 0x4F, 0x46, 0x01, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+			0x00, 0x01, 0x00},
 		// Zeros with one other byte are damage, not reserved room.
 		{0x00, 0x00, 0x00, 0x01},
 	};
@@ -388,8 +388,7 @@ TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)
 		}
 		int status = 0;
 		ASSERT_EQ(waitpid(child, &status, 0), child);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-			<< "the limit was not reported";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limit was not reported";
 		EXPECT_EQ(Bytes(), before);
 		auto entries = std::filesystem::directory_iterator(fDirectory.Path());
 		EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "a new file was left";
@@ -460,7 +459,8 @@ TEST_F(SaveTest, ChangesByOthersAreReadEvenAtTheSameLength)
 	// A field step whose write failed leaves the working message ahead of the file.
 	std::vector<unsigned char> written = Bytes();
 	ASSERT_EQ(fSave.AddString(BPath(fDirectory.File("missing").c_str()), kFile, "name", "cccc",
-		true), B_ENTRY_NOT_FOUND);
+				  true),
+		B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(fSave.FindString(Directory(), kFile, "name", &value, "default"), B_OK);
 	EXPECT_STREQ(value.String(), "bbbb");
 	EXPECT_EQ(Bytes(), written);
