@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <grp.h>
 #include <poll.h>
 #include <regex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1383,6 +1385,35 @@ TEST_F(VornSettingsTest, OutputThatCannotBeWrittenIsAFailure)
 
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
 	EXPECT_EQ(result.errors.rfind("vorn-settings: standard output: ", 0), 0u) << result.errors;
+}
+
+// set and remove take the lock that MSave's calls hold: while another program holds it they
+// wait, give up after the limit and change nothing; once it is let go they go through.
+TEST_F(VornSettings, SetAndRemoveWaitForTheFilesLock)
+{
+	std::string path = Copy("old-little-endian.settings");
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_GE(holder, 0);
+	ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+	// Both at once, so that the test waits out the limit once.
+	auto removing = std::async(std::launch::async, [&] {
+		return RunTool({"remove", path, "types"});
+	});
+	RunResult set = RunTool({"set", path, "x", "--int32", "1"});
+	RunResult remove = removing.get();
+	for (const RunResult& result : {set, remove}) {
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_NE(result.errors.find("locked"), std::string::npos) << result.errors;
+	}
+	EXPECT_EQ(ReadFileBytes(path), before);
+
+	close(holder);
+	RunResult result = RunTool({"set", path, "x", "--int32", "1"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	result = RunTool({"remove", path, "x"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ const char kSetHelp[]
 	  "whole and at once: a new file in the same directory takes the file's mode and is\n"
 	  "renamed over it, so a failed write leaves the old file as it was. That needs write\n"
 	  "permission on the directory. A file that does not hold a readable message is never\n"
-	  "overwritten.\n"
+	  "overwritten. The edit holds the file's lock, as the library's calls do, waiting at\n"
+	  "most 2 seconds for another program that holds it.\n"
 	  "\n"
 	  "Exit status: 0 written, 1 the file could not be read or written or the field has\n"
 	  "another type, 2 wrong usage.\n";
@@ -235,7 +236,7 @@ SetCommand(int count, char** arguments)
 	}
 
 	SettingsEdit edit;
-	if (!edit.Open(path))
+	if (!edit.Open(path, true))
 		return kExitFailure;
 	BMessage& message = edit.Message();
 
@@ -288,7 +289,7 @@ RemoveCommand(int count, char** arguments)
 		return UsageError("remove", problem);
 
 	SettingsEdit edit;
-	if (!edit.Open(path))
+	if (!edit.Open(path, false))
 		return kExitFailure;
 	if (!edit.FileExists()) {
 		PrintError(path, ErrnoText(ENOENT));

@@ -1,5 +1,6 @@
 #include "SettingsEdit.h"
 
+#include <unistd.h>
 #include <vector>
 
 #include <Errors.h>
@@ -9,23 +10,15 @@
 #include "SettingsFile.h"
 
 bool
-SettingsEdit::Open(const std::string& path)
+SettingsEdit::Open(const std::string& path, bool create)
 {
 	fPath = path;
-	std::string error;
-	if (!ResolveTarget(path, &fTarget, &error)) {
-		PrintError(path, error);
-		return false;
-	}
-	if (!_Load())
+	if (!_Lock(create) || !_Load())
 		return false;
 	// Refused now rather than after the change: a file the user may not write stays as it is.
-	if (fTarget.exists) {
-		BFile writable(fTarget.path.c_str(), B_WRITE_ONLY);
-		if (writable.InitCheck() != B_OK) {
-			PrintError(path, StatusText(writable.InitCheck()));
-			return false;
-		}
+	if (fWriteRefusal != B_OK) {
+		PrintError(path, StatusText(fWriteRefusal));
+		return false;
 	}
 	return true;
 }
@@ -43,10 +36,54 @@ SettingsEdit::Save()
 
 	std::string error;
 	if (!ReplaceFile(fTarget, bytes, &error)) {
-		PrintError(fPath, fTarget.exists ? error + "; left unchanged" : error);
+		// Still locked: nobody else has written to the file made empty for this edit.
+		off_t size = -1;
+		if (fCreated && fLock.GetSize(&size) == B_OK && size == 0)
+			unlink(fTarget.path.c_str());
+		PrintError(fPath, fCreated ? error : error + "; left unchanged");
 		return kExitFailure;
 	}
+	// Calls that waited for the old file see it replaced and start over on the new one.
+	fLock.Unset();
 	return kExitSuccess;
+}
+
+bool
+SettingsEdit::_Lock(bool create)
+{
+	std::string error;
+	if (!ResolveTarget(fPath, &fTarget, &error)) {
+		PrintError(fPath, error);
+		return false;
+	}
+	bool existed = fTarget.exists;
+	uint32 openMode = create ? B_READ_WRITE | B_CREATE_FILE : uint32(B_READ_WRITE);
+	status_t status = fLock.SetToLocked(fTarget.path.c_str(), openMode);
+	if (status == B_PERMISSION_DENIED || status == B_READ_ONLY_DEVICE) {
+		fWriteRefusal = status;
+		status = fLock.SetToLocked(fTarget.path.c_str(), B_READ_ONLY);
+	}
+	if (status == B_ENTRY_NOT_FOUND && (!create || fWriteRefusal != B_OK)) {
+		fTarget.exists = false;
+		return true;
+	}
+	if (status == B_TIMED_OUT) {
+		PrintError(fPath,
+			"another program kept the file locked for "
+				+ std::to_string(B_FILE_LOCK_TIMEOUT / 1000000) + " seconds; left unchanged");
+		return false;
+	}
+	if (status != B_OK) {
+		PrintError(fPath, StatusText(status));
+		return false;
+	}
+	// The file locked may be another than the one found before: owner and mode are its own.
+	if (!ResolveTarget(fPath, &fTarget, &error)) {
+		PrintError(fPath, error);
+		return false;
+	}
+	fCreated = !existed;
+	return true;
 }
 
 bool

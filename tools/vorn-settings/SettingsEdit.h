@@ -1,22 +1,27 @@
 // One edit of a settings file, as set and remove make it: Open finds the file and reads its
 // message, the command changes Message(), and Save writes it back whole and at once in the old
 // little-endian form (AtomicReplace.h). Everything that must hold for the whole edit lives from
-// Open to Save.
+// Open to Save, the file's lock among it: the one MSave's calls hold (BFile::SetToLocked), so
+// that an edit and the library's calls on one file run one after another and neither undoes
+// what the other wrote.
 #ifndef VORN_SETTINGS_SETTINGS_EDIT_H
 #define VORN_SETTINGS_SETTINGS_EDIT_H
 
 #include <string>
 
+#include <File.h>
 #include <Message.h>
 
 #include "AtomicReplace.h"
 
 class SettingsEdit {
 public:
-	// Finds and reads the file at path; a missing or empty file reads as an empty message.
-	// Returns false, with the problem printed, for a file that cannot be read, holds anything but
-	// a readable message, or could not be written back.
-	bool Open(const std::string& path);
+	// Finds, locks and reads the file at path; a missing or empty file reads as an empty
+	// message, and with create a missing file is made (empty) to be locked. Waits at most
+	// B_FILE_LOCK_TIMEOUT for a program that holds the lock. Returns false, with the problem
+	// printed, for a file that cannot be read, holds anything but a readable message, could not
+	// be written back, or stayed locked.
+	bool Open(const std::string& path, bool create);
 
 	bool FileExists() const { return fTarget.exists; }
 	BMessage& Message() { return fMessage; }
@@ -26,11 +31,17 @@ public:
 	int Save();
 
 private:
+	bool _Lock(bool create);
 	bool _Load();
 
 	// As given, for messages; fTarget.path is the file written.
 	std::string fPath;
 	ReplaceTarget fTarget;
+	// Made by this edit, so removed again when the edit fails.
+	bool fCreated = false;
+	BFile fLock;
+	// Why the file may not be written, found when it was locked.
+	status_t fWriteRefusal = B_OK;
 	BMessage fMessage;
 };
 
