@@ -1389,7 +1389,7 @@ TEST_F(VornSettingsTest, OutputThatCannotBeWrittenIsAFailure)
 
 // set and remove take the lock that MSave's calls hold: while another program holds it they
 // wait, give up after the limit and change nothing; once it is let go they go through.
-TEST_F(VornSettings, SetAndRemoveWaitForTheFilesLock)
+TEST_F(VornSettingsTest, SetAndRemoveWaitForTheFilesLock)
 {
 	std::string path = Copy("old-little-endian.settings");
 	std::vector<unsigned char> before = ReadFileBytes(path);
