@@ -10,6 +10,8 @@ packages=(
 	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
 	# Droid fallback font covers Chinese, Japanese and Korean.
 	fonts-dejavu-core fonts-droid-fallback
+	# The X11 display, and the X server of its tests.
+	libx11-dev xvfb
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <Message.h>
+#include <Messenger.h>
 #include <View.h>
 
 #include "app/ApplicationPrivate.h"
@@ -57,6 +58,9 @@ const char* kTicketField = "ticket";
 
 // What a window shows where none of its views lies.
 const rgb_color kWindowBackground = {216, 216, 216, 255};
+
+// How long Sync waits for the display to show what the window committed.
+const bigtime_t kDisplaySyncTimeout = 1000000;
 
 void
 look_and_feel(window_type type, window_look* look, window_feel* feel)
@@ -235,7 +239,15 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 		frame = IntRect(left, top, left, top);
 	}
 	picture = BPrivate::make_picture(frame.Width(), frame.Height(), kWindowBackground);
-	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground);
+	BPrivate::WindowStyle style;
+	style.title = title;
+	style.borderless = look == B_NO_BORDER_WINDOW_LOOK;
+	style.popup = style.borderless && (flags & B_AVOID_FOCUS) != 0;
+	// The window may be gone by the time the request arrives; the messenger knows.
+	style.closeRequested = [messenger = BMessenger(newWindow)] {
+		messenger.SendMessage(B_QUIT_REQUESTED);
+	};
+	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground, style);
 	sync = std::make_shared<WindowSync>();
 	BPrivate::register_window(window, window, sync);
 }
@@ -446,6 +458,7 @@ BWindow::SetTitle(const char* title)
 {
 	fWindowState->title = title != nullptr ? title : "";
 	SetName(title);
+	Display::Default().SetWindowTitle(fWindowState->serverWindow, fWindowState->title.c_str());
 }
 
 window_look
@@ -487,20 +500,19 @@ BWindow::Sync()
 	if (IsLocked()) {
 		// The window's thread would wait for this lock: do its work here.
 		update(*fWindowState);
-		return;
-	}
-	if (Thread() < 0 || !IsRunning()) {
+	} else if (Thread() < 0 || !IsRunning()) {
 		if (Lock()) {
 			update(*fWindowState);
 			Unlock();
 		}
-		return;
+	} else {
+		std::shared_ptr<WindowSync> sync = fWindowState->sync;
+		uint64 ticket = post_marker(this, *sync);
+		if (ticket != 0)
+			wait_for_ticket(*sync, ticket, std::chrono::steady_clock::time_point(), true);
 	}
-
-	std::shared_ptr<WindowSync> sync = fWindowState->sync;
-	uint64 ticket = post_marker(this, *sync);
-	if (ticket != 0)
-		wait_for_ticket(*sync, ticket, std::chrono::steady_clock::time_point(), true);
+	// What the window committed may still be on its way to an X server.
+	Display::Default().Sync(kDisplaySyncTimeout);
 }
 
 void
@@ -611,7 +623,10 @@ wait_for_all_windows(bigtime_t timeout)
 		if (!wait_for_ticket(*sync, ticket, deadline, forever))
 			return B_TIMED_OUT;
 	}
-	return B_OK;
+	bigtime_t left = forever ? kDisplaySyncTimeout
+		: std::chrono::duration_cast<std::chrono::microseconds>(
+			deadline - std::chrono::steady_clock::now()).count();
+	return Display::Default().Sync(std::max(left, bigtime_t(0)));
 }
 
 } // namespace BPrivate

@@ -1,0 +1,109 @@
+// X11Backend: the display on an X server, rootless: every window is an X window of its own on
+// the user's screen, the pointer is the server's, and copies of the screen are the root
+// window's pixels, other applications' windows included.
+//
+// One connection and one thread own all of Xlib: the backend's thread. Callers never touch the
+// connection. What they ask is queued to that thread, in order, and the pixels they commit are
+// copied into the backend's own picture of the window first, so a call returns after a copy in
+// memory, never after a wait on the server. Only the questions (where the pointer is, what the
+// screen shows, whether everything is on the screen) wait for the thread's answer, and never
+// longer than a fixed time: a slow server costs an old answer, not a stuck window.
+//
+// The same thread reads the server's events: exposures repaint from the backend's picture,
+// and a window manager's close request calls the window's closeRequested.
+//
+// Xlib is included by the backend's own source only.
+#ifndef VORN_SERVER_X11_BACKEND_H
+#define VORN_SERVER_X11_BACKEND_H
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "render/PixelBuffer.h"
+#include "server/DisplayBackend.h"
+
+namespace BPrivate {
+
+class X11Backend : public DisplayBackend {
+public:
+	// How long a question waits for the server.
+	static constexpr bigtime_t kAnswerTimeout = 1000000;
+
+	// The backend on the X server that displayName names (null: $DISPLAY); null, with the
+	// reason in *error, when there is none or its screen is not 24-bit true colour.
+	static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* error);
+	~X11Backend() override;
+
+	const char* Name() const override;
+	IntRect Frame() const override;
+	color_space ColorSpace() const override { return B_RGB32; }
+	rgb_color DesktopColor() const override;
+	void SetDesktopColor(rgb_color color) override;
+	void GetPointer(int32* x, int32* y) override;
+	void SetPointer(int32 x, int32 y) override;
+	Window* CreateWindow(const IntRect& frame, rgb_color background,
+		const WindowStyle& style) override;
+	void DeleteWindow(Window* window) override;
+	void SetWindowFrame(Window* window, const IntRect& frame) override;
+	void SetWindowTitle(Window* window, const char* title) override;
+	void Commit(Window* window, const PixelBufferView& picture, const IntRect& area,
+		bool show) override;
+	void BringToFront(Window* window) override;
+	void HideWindow(Window* window) override;
+	status_t ReadScreen(const IntRect& area, const PixelBufferView& destination) override;
+	status_t Sync(bigtime_t timeout) override;
+	void Close() override;
+
+	// For tests and measurements: the X errors the process's connections received, the
+	// requests this backend made that waited for the server's reply, and the X window of a
+	// backend window (0 before the backend's thread made it).
+	static uint64 ErrorCount();
+	uint64 RoundTrips() const { return fRoundTrips.load(); }
+	unsigned long WindowId(const Window* window) const;
+
+private:
+	struct Connection;
+	struct X11Window;
+	struct Answer;
+
+	explicit X11Backend(std::unique_ptr<Connection> connection);
+
+	// Queues job for the backend's thread: false once the backend is closed.
+	bool _Queue(std::function<void()> job);
+	// Queues job and waits for it to set the answer: false when it did not in time.
+	bool _Ask(const std::shared_ptr<Answer>& answer, std::function<void()> job);
+	// Has the backend's thread bring the X window up to date with what was asked of it.
+	void _QueueUpdate(X11Window* window);
+
+	// On the backend's thread.
+	void _Run();
+	void _Update(X11Window* window);
+	void _HandleEvents();
+
+	std::unique_ptr<Connection> fConnection;
+	IntRect fFrame;
+
+	// Guards the queue, the windows' wanted state and fDesktopColor.
+	mutable std::mutex fLock;
+	std::condition_variable fThreadEnded;
+	std::deque<std::function<void()>> fQueue;
+	bool fClosing;
+	bool fEnded;
+	rgb_color fDesktopColor;
+	// Taken while a closeRequested runs, and by DeleteWindow to see that none runs any more.
+	std::mutex fCallbackLock;
+
+	std::atomic<uint64> fRoundTrips;
+	int fWakeFd;
+	std::thread fThread;
+};
+
+} // namespace BPrivate
+
+#endif
