@@ -1,15 +1,21 @@
 // The vorn demo: the library's main job in one program. It opens a window with a picture,
 // keeps a launch count and the last text shown in a settings file, moves the pointer over the
-// window, shows a help bubble there, and writes the screen to a PNG file.
+// window, shows a help bubble there, and writes the screen to a PNG file. On an X display the
+// window and the bubble are on the real screen, and --hold keeps them there a while.
 //
-//   vorn-demo [--settings DIRECTORY] [--output FILE] [--help | --version] [TEXT]
+//   vorn-demo [--settings DIRECTORY] [--output FILE] [--hold SECONDS] [--help | --version]
+//             [TEXT]
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <Application.h>
 #include <BitmapFile.h>
 #include <InterfaceDefs.h>
+#include <OS.h>
 #include <Path.h>
 #include <Screen.h>
 #include <String.h>
@@ -31,12 +37,30 @@ const char* kDefaultOutput = "vorn-demo.png";
 const BRect kWindowFrame(212, 160, 811, 559);
 const BPoint kPointer(kWindowFrame.left + 330, kWindowFrame.top + 250);
 const rgb_color kDesktopColor = {51, 102, 152, 255};
+// A day: a longer hold is surely a typing mistake.
+const double kLongestHold = 24 * 3600;
 
 struct Options {
 	std::string settingsDirectory;
 	std::string output = kDefaultOutput;
 	std::string text = kDefaultText;
+	double holdSeconds = 0;
 };
+
+// A number of seconds from 0 to kLongestHold, nothing else around it.
+bool
+ParseSeconds(const char* text, double* seconds)
+{
+	char* end = nullptr;
+	errno = 0;
+	double value = std::strtod(text, &end);
+	if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0
+		|| value > kLongestHold) {
+		return false;
+	}
+	*seconds = value;
+	return true;
+}
 
 // An option that takes a value, as "--name VALUE" or "--name=VALUE". Its setter gives false
 // for a value it cannot use.
@@ -57,6 +81,10 @@ const ValueOption kValueOptions[] = {
 		[](Options& options, const char* value) {
 			options.output = value;
 			return value[0] != '\0';
+		}},
+	{"--hold", "SECONDS", "keep the window and the bubble up so long (default 0)",
+		[](Options& options, const char* value) {
+			return ParseSeconds(value, &options.holdSeconds);
 		}},
 };
 
@@ -235,6 +263,8 @@ private:
 		screen.WaitForRetrace();
 
 		status_t status = write_screen_png(fOptions.output.c_str());
+		if (fOptions.holdSeconds > 0)
+			snooze(bigtime_t(fOptions.holdSeconds * 1e6));
 		delete bubble;
 		if (status != B_OK) {
 			std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgramName,

@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoUsage, testing::Values(
 	UsageErrorCase{"ExtraArgumentAfterEnd", {"--", "one", "--two"},
 		"extra argument \"--two\""},
 	UsageErrorCase{"MissingValue", {"--output"}, "option --output needs a value"},
-	UsageErrorCase{"EmptyValue", {"--settings="}, "invalid value \"\" for --settings"}),
+	UsageErrorCase{"EmptyValue", {"--settings="}, "invalid value \"\" for --settings"},
+	UsageErrorCase{"NegativeHold", {"--hold", "-1"}, "invalid value \"-1\" for --hold"},
+	UsageErrorCase{"HoldNotANumber", {"--hold=2s"}, "invalid value \"2s\" for --hold"},
+	UsageErrorCase{"HoldTooLong", {"--hold", "1e9"}, "invalid value \"1e9\" for --hold"},
+	UsageErrorCase{"HoldNotFinite", {"--hold=nan"}, "invalid value \"nan\" for --hold"},
+	UsageErrorCase{"MissingHold", {"--hold"}, "option --hold needs a value"}),
 	[](const testing::TestParamInfo<UsageErrorCase>& info) { return info.param.name; });
 
 TEST(Demo, TellsItsUsageAndVersion)
@@ -124,7 +129,8 @@ TEST(Demo, TellsItsUsageAndVersion)
 	ProgramResult help = RunProgram(VORN_DEMO_PROGRAM, {"--help"});
 	EXPECT_EQ(help.exitCode, 0);
 	EXPECT_EQ(help.output.rfind("usage: vorn-demo", 0), 0u) << help.output;
-	for (const char* option : {"--settings DIRECTORY", "--output FILE", "--version"})
+	for (const char* option : {"--settings DIRECTORY", "--output FILE", "--hold SECONDS",
+			"--version"})
 		EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
 	ProgramResult version = RunProgram(VORN_DEMO_PROGRAM, {"--version", "ignored"});

@@ -1,0 +1,293 @@
+// The X11 display under an Xvfb of the test's own, looked at through a second connection as
+// another client would: the screen and the pointer are the server's, a titled window is a
+// managed X window that shows its views' pixels 1:1 wherever it moves, the window manager's
+// close button asks the window to quit, and nothing is left on the server once the
+// application has quit.
+#include <atomic>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <Bitmap.h>
+#include <InterfaceDefs.h>
+#include <Messenger.h>
+#include <Screen.h>
+#include <Window.h>
+
+#include <vorn/Bitmap.h>
+
+#include "server/Display.h"
+#include "server/X11Backend.h"
+#include "support/Pixels.h"
+#include "support/TestApplication.h"
+#include "support/Waiting.h"
+#include "support/Xvfb.h"
+// Last: Xlib's macros.
+#include "support/XProbe.h"
+
+using BPrivate::Display;
+using BPrivate::X11Backend;
+
+namespace {
+
+// Nothing of the application's is left on the server once it has quit, and no X error came.
+void
+ExpectNothingLeft()
+{
+	Display::Default().Sync(kTimeout);
+	XProbe probe(XvfbEnvironment::DisplayName());
+	ASSERT_TRUE(probe.IsOpen());
+	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
+	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
+	Display::Default().Backend().Close();
+}
+
+const ::testing::Environment* const kServer
+	= ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(ExpectNothingLeft));
+const ::testing::Environment* const kApplication
+	= ::testing::AddGlobalTestEnvironment(new TestApplication);
+
+const rgb_color kDesktop = {60, 90, 120, 255};
+
+class X11DisplayTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
+		ASSERT_STREQ(Display::Default().Backend().Name(), "x11");
+		BScreen().SetDesktopColor(kDesktop);
+		Flush();
+	}
+
+	void TearDown() override { EXPECT_EQ(X11Backend::ErrorCount(), 0u); }
+
+	// Everything asked so far is on the server.
+	void Flush() { ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK); }
+
+	// The one mapped top-level window of that name.
+	XProbe::TopLevel Find(const std::string& name)
+	{
+		XProbe::TopLevel found = {};
+		int count = 0;
+		for (const XProbe::TopLevel& window : fProbe.MappedTopLevels()) {
+			if (window.name == name) {
+				found = window;
+				count++;
+			}
+		}
+		EXPECT_EQ(count, 1) << "windows named \"" << name << "\"";
+		return found;
+	}
+
+	// Whether the server's pixels in the area are those of bitmap from its (0, 0).
+	::testing::AssertionResult ShowsBitmap(int x, int y, const BBitmap* bitmap)
+	{
+		int width = bitmap->Bounds().IntegerWidth() + 1;
+		int height = bitmap->Bounds().IntegerHeight() + 1;
+		std::vector<rgb_color> pixels = fProbe.Pixels(x, y, width, height);
+		if (pixels.size() != size_t(width * height))
+			return ::testing::AssertionFailure() << "the root window could not be read";
+		for (int row = 0; row < height; row++) {
+			for (int column = 0; column < width; column++) {
+				rgb_color expected = PixelAt(bitmap, column, row);
+				expected.alpha = 255;
+				if (pixels[size_t(row * width + column)] != expected) {
+					return ::testing::AssertionFailure() << "pixel (" << column << ", " << row
+						<< ") is " << pixels[size_t(row * width + column)] << ", not "
+						<< expected;
+				}
+			}
+		}
+		return ::testing::AssertionSuccess();
+	}
+
+	XProbe fProbe{XvfbEnvironment::DisplayName()};
+};
+
+// A picture in which every pixel differs from its neighbours.
+BBitmap*
+MakePattern(int32 width, int32 height)
+{
+	BBitmap* bitmap = new BBitmap(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++)
+			SetPixelAt(bitmap, x, y, make_color(uint8(x * 3), uint8(y * 5), uint8(x ^ y), 255));
+	}
+	return bitmap;
+}
+
+TEST_F(X11DisplayTest, TheScreenAndItsDesktopAreTheServers)
+{
+	BScreen screen;
+	EXPECT_EQ(screen.Frame(), BRect(0, 0, XvfbEnvironment::kWidth - 1,
+		XvfbEnvironment::kHeight - 1));
+	EXPECT_EQ(screen.ColorSpace(), B_RGB32);
+	for (rgb_color color : {make_color(200, 30, 40), make_color(0, 0, 1), kDesktop}) {
+		screen.SetDesktopColor(color);
+		Flush();
+		EXPECT_EQ(screen.DesktopColor(), color);
+		EXPECT_EQ(fProbe.PixelAt(0, 0), color);
+		EXPECT_EQ(fProbe.PixelAt(XvfbEnvironment::kWidth - 1, XvfbEnvironment::kHeight - 1),
+			color);
+
+		BBitmap* copy = nullptr;
+		BRect area(-2, -2, 3, 3);
+		ASSERT_EQ(screen.GetBitmap(&copy, false, &area), B_OK);
+		EXPECT_EQ(PixelAt(copy, 0, 0), make_color(0, 0, 0)) << "off the screen is black";
+		EXPECT_EQ(PixelAt(copy, 2, 2), color);
+		EXPECT_EQ(PixelAt(copy, 5, 5), color);
+		delete copy;
+	}
+}
+
+TEST_F(X11DisplayTest, ThePointerIsTheServers)
+{
+	struct Case {
+		int32 x;
+		int32 y;
+		int expectedX;
+		int expectedY;
+	} cases[] = {
+		{123, 45, 123, 45},
+		{0, 0, 0, 0},
+		{-5, 9999, 0, XvfbEnvironment::kHeight - 1},
+	};
+	for (const Case& test : cases) {
+		set_mouse_position(test.x, test.y);
+		Flush();
+		int x = -1;
+		int y = -1;
+		fProbe.Pointer(&x, &y);
+		EXPECT_EQ(x, test.expectedX);
+		EXPECT_EQ(y, test.expectedY);
+	}
+
+	// Moved by someone else: read from the server, not remembered.
+	fProbe.WarpPointer(600, 500);
+	BPoint where;
+	uint32 buttons = 7;
+	ASSERT_EQ(get_mouse(&where, &buttons), B_OK);
+	EXPECT_EQ(where, BPoint(600, 500));
+
+	BWindow* window = new BWindow(BRect(100, 50, 199, 149), "pointer", B_TITLED_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	BView* view = new BView(BRect(10, 20, 49, 59), "view", B_FOLLOW_NONE, 0);
+	window->Lock();
+	window->AddChild(view);
+	view->GetMouse(&where, &buttons, false);
+	window->Unlock();
+	EXPECT_EQ(where, BPoint(600 - 110, 500 - 70));
+	window->Lock();
+	window->Quit();
+}
+
+TEST_F(X11DisplayTest, ATitledWindowIsManagedAndShowsItsBitmapOneToOneWhereverItGoes)
+{
+	const char* title = "Größe – Bild";
+	BBitmap* pattern = MakePattern(64, 48);
+	BBitmap* reference = MakePattern(64, 48);
+	BWindow* window = new BWindow(BRect(100, 80, 163, 127), title, B_TITLED_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	BitmapView* view = new BitmapView(pattern, BRect(0, 0, 63, 47), "picture",
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	window->Lock();
+	window->AddChild(view);
+	window->Unlock();
+	window->Show();
+	Flush();
+
+	XProbe::TopLevel shown = Find(title);
+	EXPECT_FALSE(shown.overrideRedirect) << "a titled window is left to the window manager";
+	EXPECT_EQ(shown.x, 100);
+	EXPECT_EQ(shown.y, 80);
+	EXPECT_EQ(shown.width, 64);
+	EXPECT_EQ(shown.height, 48);
+	std::vector<Atom> protocols = fProbe.Protocols(shown.id);
+	EXPECT_NE(std::find(protocols.begin(), protocols.end(), fProbe.Intern("WM_DELETE_WINDOW")),
+		protocols.end());
+	EXPECT_TRUE(ShowsBitmap(100, 80, reference));
+
+	window->Lock();
+	window->MoveTo(300, 200);
+	window->Unlock();
+	Flush();
+	EXPECT_TRUE(ShowsBitmap(300, 200, reference));
+	EXPECT_EQ(fProbe.PixelAt(100, 80), kDesktop) << "the old place shows the desktop again";
+	EXPECT_EQ(fProbe.PixelAt(163, 127), kDesktop);
+
+	window->Lock();
+	window->ResizeTo(63 + 30, 47 + 20);
+	window->SetTitle("renamed");
+	window->Unlock();
+	Flush();
+	XProbe::TopLevel resized = Find("renamed");
+	EXPECT_EQ(resized.width, 94);
+	EXPECT_EQ(resized.height, 68);
+	EXPECT_TRUE(ShowsBitmap(300, 200, reference));
+	EXPECT_EQ(fProbe.PixelAt(300 + 93, 200 + 67), make_color(216, 216, 216))
+		<< "the new part shows the window's own background";
+
+	window->Lock();
+	window->Quit();
+	Flush();
+	for (const XProbe::TopLevel& left : fProbe.TopLevels())
+		EXPECT_NE(left.name, "renamed") << "a quit window's X window is destroyed";
+	EXPECT_EQ(fProbe.PixelAt(320, 220), kDesktop);
+	delete reference;
+}
+
+class Quitter : public BWindow {
+public:
+	Quitter(const char* title, bool agree)
+		:
+		BWindow(BRect(40, 40, 139, 89), title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0,
+			B_CURRENT_WORKSPACE),
+		fAgree(agree)
+	{
+	}
+
+	bool QuitRequested() override
+	{
+		fAsked++;
+		return fAgree;
+	}
+
+	static std::atomic<int> fAsked;
+
+private:
+	bool fAgree;
+};
+
+std::atomic<int> Quitter::fAsked{0};
+
+TEST_F(X11DisplayTest, TheWindowManagersCloseRequestAsksTheWindowToQuit)
+{
+	for (bool agree : {true, false}) {
+		SCOPED_TRACE(agree ? "agrees" : "refuses");
+		Quitter::fAsked = 0;
+		std::string title = agree ? "close me" : "keep me";
+		Quitter* window = new Quitter(title.c_str(), agree);
+		BMessenger messenger(window);
+		window->Show();
+		Flush();
+		XProbe::TopLevel shown = Find(title);
+		ASSERT_NE(shown.id, 0u);
+
+		fProbe.SendDeleteRequest(shown.id);
+		ASSERT_TRUE(WaitUntil([] { return Quitter::fAsked.load() == 1; }));
+		if (agree) {
+			ASSERT_TRUE(WaitUntil([&] { return !messenger.IsValid(); }));
+			Flush();
+			for (const XProbe::TopLevel& left : fProbe.TopLevels())
+				EXPECT_NE(left.name, title);
+		} else {
+			snooze(kQuietPeriod);
+			EXPECT_TRUE(messenger.IsValid());
+			EXPECT_EQ(Find(title).id, shown.id);
+			window->Lock();
+			window->Quit();
+		}
+	}
+}
+
+} // namespace

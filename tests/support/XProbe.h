@@ -1,0 +1,189 @@
+// A test's own connection to an X server, to look at what a program put there as another
+// client would: pixels of the root window, the top-level windows and their properties, and the
+// messages a window manager sends. Used on the test's thread only.
+#ifndef VORN_TESTS_X_PROBE_H
+#define VORN_TESTS_X_PROBE_H
+
+#include <string>
+#include <vector>
+
+#include <GraphicsDefs.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+class XProbe {
+public:
+	struct TopLevel {
+		::Window id;
+		int x;
+		int y;
+		int width;
+		int height;
+		bool mapped;
+		bool overrideRedirect;
+		std::string name;
+	};
+
+	explicit XProbe(const char* displayName)
+		:
+		fDisplay(XOpenDisplay(displayName))
+	{
+	}
+
+	~XProbe()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+	}
+
+	XProbe(const XProbe&) = delete;
+	XProbe& operator=(const XProbe&) = delete;
+
+	bool IsOpen() const { return fDisplay != nullptr; }
+	::Display* Connection() const { return fDisplay; }
+	::Window Root() const { return DefaultRootWindow(fDisplay); }
+
+	// The root window's pixels in the area, row by row, alpha 255.
+	std::vector<rgb_color> Pixels(int x, int y, int width, int height) const
+	{
+		std::vector<rgb_color> pixels;
+		XImage* image = XGetImage(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
+			AllPlanes, ZPixmap);
+		if (image == nullptr)
+			return pixels;
+		for (int row = 0; row < height; row++) {
+			for (int column = 0; column < width; column++) {
+				unsigned long value = XGetPixel(image, column, row);
+				pixels.push_back(rgb_color{uint8(value >> 16), uint8(value >> 8), uint8(value),
+					255});
+			}
+		}
+		XDestroyImage(image);
+		return pixels;
+	}
+
+	rgb_color PixelAt(int x, int y) const { return Pixels(x, y, 1, 1).at(0); }
+
+	// The root's children, bottom first, with their geometry and _NET_WM_NAME.
+	std::vector<TopLevel> TopLevels() const
+	{
+		std::vector<TopLevel> result;
+		::Window root;
+		::Window parent;
+		::Window* children = nullptr;
+		unsigned int count = 0;
+		if (!XQueryTree(fDisplay, Root(), &root, &parent, &children, &count))
+			return result;
+		for (unsigned int i = 0; i < count; i++) {
+			XWindowAttributes attributes;
+			if (!XGetWindowAttributes(fDisplay, children[i], &attributes))
+				continue;
+			result.push_back(TopLevel{children[i], attributes.x, attributes.y,
+				attributes.width, attributes.height, attributes.map_state == IsViewable,
+				attributes.override_redirect != 0, Utf8Property(children[i], "_NET_WM_NAME")});
+		}
+		if (children != nullptr)
+			XFree(children);
+		return result;
+	}
+
+	std::vector<TopLevel> MappedTopLevels() const
+	{
+		std::vector<TopLevel> mapped;
+		for (const TopLevel& window : TopLevels()) {
+			if (window.mapped)
+				mapped.push_back(window);
+		}
+		return mapped;
+	}
+
+	std::string Utf8Property(::Window window, const char* name) const
+	{
+		Atom property = XInternAtom(fDisplay, name, False);
+		Atom type;
+		int format;
+		unsigned long count;
+		unsigned long after;
+		unsigned char* data = nullptr;
+		std::string value;
+		if (XGetWindowProperty(fDisplay, window, property, 0, 1024, False, AnyPropertyType,
+				&type, &format, &count, &after, &data) == Success && data != nullptr) {
+			if (format == 8)
+				value.assign(reinterpret_cast<const char*>(data), count);
+			XFree(data);
+		}
+		return value;
+	}
+
+	std::vector<Atom> Protocols(::Window window) const
+	{
+		Atom* atoms = nullptr;
+		int count = 0;
+		std::vector<Atom> result;
+		if (XGetWMProtocols(fDisplay, window, &atoms, &count)) {
+			result.assign(atoms, atoms + count);
+			XFree(atoms);
+		}
+		return result;
+	}
+
+	Atom Intern(const char* name) const { return XInternAtom(fDisplay, name, False); }
+
+	// What a window manager sends when the user clicks a window's close button.
+	void SendDeleteRequest(::Window window) const
+	{
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = Intern("WM_PROTOCOLS");
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = long(Intern("WM_DELETE_WINDOW"));
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(fDisplay, window, False, NoEventMask, &event);
+		XSync(fDisplay, False);
+	}
+
+	// Another application's window: a mapped override-redirect window filled with color.
+	::Window OpenColouredWindow(int x, int y, int width, int height, rgb_color color) const
+	{
+		XSetWindowAttributes attributes = {};
+		attributes.background_pixel = (unsigned long)color.red << 16
+			| (unsigned long)color.green << 8 | color.blue;
+		attributes.override_redirect = True;
+		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width),
+			unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+			CWBackPixel | CWOverrideRedirect, &attributes);
+		XMapRaised(fDisplay, window);
+		XSync(fDisplay, False);
+		return window;
+	}
+
+	void Destroy(::Window window) const
+	{
+		XDestroyWindow(fDisplay, window);
+		XSync(fDisplay, False);
+	}
+
+	void WarpPointer(int x, int y) const
+	{
+		XWarpPointer(fDisplay, 0, Root(), 0, 0, 0, 0, x, y);
+		XSync(fDisplay, False);
+	}
+
+	void Pointer(int* x, int* y) const
+	{
+		::Window root;
+		::Window child;
+		int windowX;
+		int windowY;
+		unsigned int mask;
+		XQueryPointer(fDisplay, Root(), &root, &child, x, y, &windowX, &windowY, &mask);
+	}
+
+private:
+	::Display* fDisplay;
+};
+
+#endif
