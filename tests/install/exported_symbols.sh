@@ -41,8 +41,10 @@ LIST
 )
 
 # Constructors and destructors come in several variants that demangle alike: one line each.
-actual=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt | grep -vxE '_init|_fini' \
-	| sort -u)
+# _init, _fini and the linker's section marks (exported once a library linked in, Xlib's, names
+# them) are no part of the interface.
+actual=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt \
+	| grep -vxE '_init|_fini|_edata|_end|__bss_start' | sort -u)
 if [ "$actual" != "$expected" ]; then
 	echo "libvorn.so's exported symbols differ from the declared interface" \
 		"(< expected, > exported):"

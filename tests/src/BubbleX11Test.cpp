@@ -1,0 +1,315 @@
+// The help bubble on an X server (an Xvfb of the test's own), looked at as another client would:
+// it is an unmanaged window beside the warped pointer, above the other windows, gone on Hide,
+// as wide as its first line; and the screens of whole scenes, read back from the server, are
+// those of the headless display, pixel for pixel, over the desktop and over another
+// application's window. The demo on an X server writes the same screen as on the headless one.
+#include <vorn/Bubble.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <InterfaceDefs.h>
+#include <Screen.h>
+#include <View.h>
+#include <Window.h>
+
+#include "render/PixelBuffer.h"
+#include "render/PngCodec.h"
+#include "server/Display.h"
+#include "server/X11Backend.h"
+#include "support/Golden.h"
+#include "support/Pixels.h"
+#include "support/RunProgram.h"
+#include "support/TempDirectory.h"
+#include "support/TestApplication.h"
+#include "support/Waiting.h"
+#include "support/Xvfb.h"
+// Last: Xlib's macros.
+#include "support/XProbe.h"
+
+using BPrivate::Display;
+using BPrivate::PixelBuffer;
+using BPrivate::X11Backend;
+
+namespace {
+
+void
+ExpectNothingLeft()
+{
+	Display::Default().Sync(kTimeout);
+	XProbe probe(XvfbEnvironment::DisplayName());
+	ASSERT_TRUE(probe.IsOpen());
+	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
+	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
+	Display::Default().Backend().Close();
+}
+
+const ::testing::Environment* const kServer
+	= ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(ExpectNothingLeft));
+const ::testing::Environment* const kApplication
+	= ::testing::AddGlobalTestEnvironment(new TestApplication);
+
+const rgb_color kDesktop = {60, 90, 120, 255};
+
+class BubbleX11Test : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
+		ASSERT_STREQ(Display::Default().Backend().Name(), "x11");
+		BScreen().SetDesktopColor(kDesktop);
+		Flush();
+	}
+
+	void TearDown() override
+	{
+		for (MBubble* bubble : fBubbles) {
+			bubble->Hide();
+			delete bubble;
+		}
+		EXPECT_EQ(X11Backend::ErrorCount(), 0u);
+	}
+
+	void Flush() { ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK); }
+
+	MBubble* Bubble(const char* text)
+	{
+		fBubbles.push_back(new MBubble("x11", text));
+		return fBubbles.back();
+	}
+
+	// The mapped windows that no window manager would manage: the bubbles.
+	std::vector<XProbe::TopLevel> ShownBubbles()
+	{
+		std::vector<XProbe::TopLevel> bubbles;
+		for (const XProbe::TopLevel& window : fProbe.MappedTopLevels()) {
+			if (window.overrideRedirect)
+				bubbles.push_back(window);
+		}
+		return bubbles;
+	}
+
+	XProbe::TopLevel ShowAt(MBubble* bubble, int32 x, int32 y)
+	{
+		set_mouse_position(x, y);
+		bubble->Show();
+		Flush();
+		std::vector<XProbe::TopLevel> bubbles = ShownBubbles();
+		EXPECT_EQ(bubbles.size(), 1u);
+		return bubbles.empty() ? XProbe::TopLevel{} : bubbles[0];
+	}
+
+	XProbe fProbe{XvfbEnvironment::DisplayName()};
+	std::vector<MBubble*> fBubbles;
+};
+
+TEST_F(BubbleX11Test, LandsTwoRightAndTwelveAboveTheWarpedPointer)
+{
+	struct Case {
+		int32 x;
+		int32 y;
+	} cases[] = {
+		{400, 300},
+		// Near the top: part of it lies above the screen.
+		{200, 4},
+		{0, 0},
+		// Near the right edge: it is not kept inside the screen.
+		{780, 590},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(::testing::Message() << "pointer " << test.x << ", " << test.y);
+		MBubble* bubble = Bubble("Beside the pointer");
+		XProbe::TopLevel shown = ShowAt(bubble, test.x, test.y);
+		EXPECT_EQ(shown.x, test.x + 2);
+		EXPECT_EQ(shown.y, test.y - 12);
+		EXPECT_EQ(shown.height, 17);
+		// The label's outline runs along the window's top edge where it is on the screen.
+		int32 top = std::max(shown.y, 0);
+		EXPECT_NE(fProbe.PixelAt(shown.x + 8, top), kDesktop);
+		bubble->Hide();
+		Flush();
+	}
+}
+
+TEST_F(BubbleX11Test, HideTakesItOffTheServer)
+{
+	MBubble* bubble = Bubble("Going, going");
+	XProbe::TopLevel shown = ShowAt(bubble, 300, 200);
+	ASSERT_NE(shown.id, 0u);
+	EXPECT_NE(fProbe.PixelAt(shown.x + 6, shown.y + 8), kDesktop);
+
+	bubble->Hide();
+	Flush();
+	EXPECT_TRUE(ShownBubbles().empty());
+	std::vector<rgb_color> pixels = fProbe.Pixels(shown.x, shown.y, shown.width, shown.height);
+	ASSERT_EQ(pixels.size(), size_t(shown.width * shown.height));
+	for (const rgb_color& pixel : pixels)
+		ASSERT_EQ(pixel, kDesktop);
+}
+
+TEST_F(BubbleX11Test, TwoLinesAreAsWideAsTheFirst)
+{
+	// Both texts given alike: the text holder measures in the font it had when given a text.
+	MBubble* bubble = Bubble("");
+	bubble->SetText("The first line");
+	int oneLine = ShowAt(bubble, 100, 100).width;
+	bubble->Hide();
+	bubble->SetText("The first line\nand a second one, far longer than the first");
+	int twoLines = ShowAt(bubble, 100, 100).width;
+	EXPECT_EQ(twoLines, oneLine);
+	EXPECT_GT(oneLine, 20);
+}
+
+TEST_F(BubbleX11Test, LiesAboveATitledWindowAndOverItsPixels)
+{
+	BWindow* window = new BWindow(BRect(200, 150, 399, 299), "under the bubble",
+		B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	BView* view = new BView(BRect(0, 0, 199, 149), "red", B_FOLLOW_ALL, 0);
+	view->SetViewColor(make_color(220, 30, 30));
+	window->Lock();
+	window->AddChild(view);
+	window->Unlock();
+	window->Show();
+	Flush();
+
+	XProbe::TopLevel shown = ShowAt(Bubble("Over a window"), 250, 200);
+	std::vector<XProbe::TopLevel> stack = fProbe.MappedTopLevels();
+	ASSERT_FALSE(stack.empty());
+	EXPECT_EQ(stack.back().id, shown.id) << "the bubble is the topmost window";
+	// The label is drawn over the window's pixels, which show around it.
+	const rgb_color red = make_color(220, 30, 30);
+	rgb_color body = fProbe.PixelAt(shown.x + 3, shown.y + 8);
+	EXPECT_NE(body, red);
+	EXPECT_GT(body.red, body.green) << "translucent over red";
+	EXPECT_EQ(fProbe.PixelAt(shown.x - 1, shown.y + 8), red);
+	EXPECT_EQ(fProbe.PixelAt(shown.x + shown.width, shown.y + 8), red);
+	window->Lock();
+	window->Quit();
+}
+
+// One scene of the headless display and of the X server, each written by a program of its
+// own, and the two screens compared whole.
+struct Scene {
+	const char* name;
+	int32 x;
+	int32 y;
+	const char* text;
+	// Another window under the bubble, or none (right < left).
+	BRect backdrop;
+	rgb_color color;
+};
+
+void
+PrintTo(const Scene& scene, std::ostream* stream)
+{
+	*stream << scene.name;
+}
+
+class BubbleSceneTest : public ::testing::TestWithParam<Scene> {
+};
+
+PixelBuffer
+RunScene(const Scene& scene, const char* display, const std::string& output, std::string* trace)
+{
+	std::vector<std::string> arguments = {display, std::to_string(scene.x),
+		std::to_string(scene.y), scene.text, output};
+	if (scene.backdrop.IsValid()) {
+		for (float edge : {scene.backdrop.left, scene.backdrop.top, scene.backdrop.right,
+				scene.backdrop.bottom}) {
+			arguments.push_back(std::to_string(int(edge)));
+		}
+		for (uint8 channel : {scene.color.red, scene.color.green, scene.color.blue})
+			arguments.push_back(std::to_string(int(channel)));
+	}
+	ProgramResult result = RunProgram(VORN_BUBBLE_SCENE_PROGRAM, arguments);
+	EXPECT_EQ(result.exitCode, 0) << result.errors;
+	EXPECT_EQ(result.errors, "") << display;
+	*trace = result.output;
+	PixelBuffer picture;
+	EXPECT_EQ(BPrivate::read_png(output.c_str(), &picture), B_OK) << output;
+	return picture;
+}
+
+TEST_P(BubbleSceneTest, TheServersScreenIsTheHeadlessOne)
+{
+	const Scene& scene = GetParam();
+	XProbe probe(XvfbEnvironment::DisplayName());
+	ASSERT_TRUE(probe.IsOpen());
+	size_t before = probe.TopLevels().size();
+	::Window other = 0;
+	if (scene.backdrop.IsValid()) {
+		other = probe.OpenColouredWindow(int(scene.backdrop.left), int(scene.backdrop.top),
+			scene.backdrop.IntegerWidth() + 1, scene.backdrop.IntegerHeight() + 1,
+			scene.color);
+	}
+
+	TempDirectory directory;
+	std::string headlessTrace;
+	std::string x11Trace;
+	PixelBuffer headless = RunScene(scene, "headless", directory.File("headless.png"),
+		&headlessTrace);
+	PixelBuffer x11 = RunScene(scene, "x11", directory.File("x11.png"), &x11Trace);
+	EXPECT_EQ(x11Trace, headlessTrace);
+	ASSERT_EQ(headless.Width(), XvfbEnvironment::kWidth);
+	ASSERT_EQ(x11.Width(), headless.Width());
+	ASSERT_EQ(x11.Height(), headless.Height());
+
+	int differing = 0;
+	for (int32 y = 0; y < headless.Height(); y++) {
+		for (int32 x = 0; x < headless.Width(); x++) {
+			rgb_color want = render_test::GetPixel(headless.View(), x, y);
+			rgb_color got = render_test::GetPixel(x11.View(), x, y);
+			if (want != got && differing++ < 5) {
+				ADD_FAILURE() << "(" << x << ", " << y << "): the server shows " << got
+					<< ", the headless display " << want;
+			}
+		}
+	}
+	EXPECT_EQ(differing, 0);
+	// The scene shows a bubble at all: its top-left corner lies beside the pointer.
+	int32 left = scene.x + 2;
+	int32 top = std::max(scene.y - 12, int32(0));
+	EXPECT_NE(render_test::GetPixel(x11.View(), left + 8, top), kDesktop);
+
+	if (other != 0)
+		probe.Destroy(other);
+	EXPECT_EQ(probe.TopLevels().size(), before) << "the program left windows behind";
+}
+
+const Scene kScenes[] = {
+	{"OverTheDesktop", 400, 300, "Over the desktop", BRect(0, 0, -1, -1), {}},
+	{"OverAnotherApplicationsWindow", 420, 300, "Over another window",
+		BRect(380, 270, 519, 329), {200, 40, 90, 255}},
+	{"NearTheTop", 200, 4, "Near the top", BRect(0, 0, -1, -1), {}},
+	{"TwoLines", 300, 200, "First line\nand a second, longer line", BRect(0, 0, -1, -1), {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BubbleSceneTest, ::testing::ValuesIn(kScenes),
+	[](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+TEST(DemoOnX11, WritesTheRealScreenAsTheHeadlessDemoDoes)
+{
+	XvfbServer server(1024, 768);
+	ASSERT_TRUE(server.IsRunning()) << server.Error();
+	std::string display = XvfbEnvironment::DisplayName();
+	TempDirectory directory;
+	std::string screen = directory.File("screen.png");
+	setenv("DISPLAY", server.Name().c_str(), 1);
+	ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
+		{"--settings", directory.File("settings"), "--output", screen, "Golden text"});
+	setenv("DISPLAY", display.c_str(), 1);
+	ASSERT_EQ(result.exitCode, 0) << result.errors;
+	EXPECT_EQ(result.errors, "");
+	EXPECT_NE(result.output.find("532 - 400\n"), std::string::npos) << result.output;
+
+	PixelBuffer picture;
+	ASSERT_EQ(BPrivate::read_png(screen.c_str(), &picture), B_OK);
+	ExpectMatchesGolden(picture.View(), "DemoScene", 0);
+	XProbe probe(server.Name().c_str());
+	ASSERT_TRUE(probe.IsOpen());
+	EXPECT_TRUE(probe.TopLevels().empty()) << "the demo left windows behind";
+}
+
+} // namespace
