@@ -52,6 +52,24 @@ include_rect(IntRect* into, const IntRect& rect)
 		std::max(into->right, rect.right), std::max(into->bottom, rect.bottom));
 }
 
+// X carries positions in 16 bits with a sign and sizes in 15: a frame beyond them is cut to
+// what the server can take (such a window has no picture anyway).
+struct XGeometry {
+	int x;
+	int y;
+	unsigned width;
+	unsigned height;
+};
+
+XGeometry
+x_geometry(const IntRect& frame)
+{
+	return XGeometry{std::clamp(frame.left, int32(-32768), int32(32767)),
+		std::clamp(frame.top, int32(-32768), int32(32767)),
+		unsigned(std::clamp(frame.Width(), int32(1), int32(32767))),
+		unsigned(std::clamp(frame.Height(), int32(1), int32(32767)))};
+}
+
 uint32
 pixel_value(rgb_color color)
 {
@@ -209,12 +227,13 @@ set_title(::Display* display, ::Window id, const Atom* atoms, const std::string&
 void
 set_size_hints(::Display* display, ::Window id, const IntRect& frame)
 {
+	XGeometry geometry = x_geometry(frame);
 	XSizeHints hints = {};
 	hints.flags = USPosition | USSize | PPosition | PSize;
-	hints.x = frame.left;
-	hints.y = frame.top;
-	hints.width = frame.Width();
-	hints.height = frame.Height();
+	hints.x = geometry.x;
+	hints.y = geometry.y;
+	hints.width = int(geometry.width);
+	hints.height = int(geometry.height);
 	XSetWMNormalHints(display, id, &hints);
 }
 
@@ -230,10 +249,13 @@ X11Backend::Open(const char* displayName, std::string* error)
 	std::call_once(sHandler, [] { XSetErrorHandler(handle_x_error); });
 
 	const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
-	::Display* display = XOpenDisplay(displayName);
+	if (name == nullptr || name[0] == '\0') {
+		*error = "DISPLAY is not set";
+		return nullptr;
+	}
+	::Display* display = XOpenDisplay(name);
 	if (display == nullptr) {
-		*error = std::string("the X display \"") + (name != nullptr ? name : "")
-			+ "\" cannot be opened";
+		*error = std::string("the X display \"") + name + "\" cannot be opened";
 		return nullptr;
 	}
 
@@ -254,7 +276,7 @@ X11Backend::Open(const char* displayName, std::string* error)
 		|| visual->blue_mask != 0xff) {
 		char text[160];
 		std::snprintf(text, sizeof(text), "the X screen of \"%s\" is not 24-bit true colour "
-			"(depth %d, %d bits a pixel)", name != nullptr ? name : "", depth, bitsPerPixel);
+			"(depth %d, %d bits a pixel)", name, depth, bitsPerPixel);
 		*error = text;
 		XCloseDisplay(display);
 		return nullptr;
@@ -289,6 +311,8 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 	int screen = DefaultScreen(display);
 	fFrame = IntRect(0, 0, DisplayWidth(display, screen) - 1,
 		DisplayHeight(display, screen) - 1);
+	fPointerX = fFrame.Width() / 2;
+	fPointerY = fFrame.Height() / 2;
 	fThread = std::thread([this] { _Run(); });
 }
 
@@ -360,20 +384,24 @@ X11Backend::GetPointer(int32* x, int32* y)
 		answer->ready = true;
 		answer->done.notify_all();
 	});
-	std::lock_guard<std::mutex> locker(answer->lock);
+	std::scoped_lock locker(answer->lock, fLock);
+	// Off this screen, or no answer in time: where the pointer was last seen or sent.
 	if (answered && answer->status == B_OK) {
-		*x = answer->x;
-		*y = answer->y;
-	} else {
-		// Off this screen, or no answer in time: the middle, as a fresh headless screen has it.
-		*x = fFrame.Width() / 2;
-		*y = fFrame.Height() / 2;
+		fPointerX = answer->x;
+		fPointerY = answer->y;
 	}
+	*x = fPointerX;
+	*y = fPointerY;
 }
 
 void
 X11Backend::SetPointer(int32 x, int32 y)
 {
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fPointerX = x;
+		fPointerY = y;
+	}
 	_Queue([this, x, y] {
 		Connection& c = *fConnection;
 		XWarpPointer(c.display, 0, c.root, 0, 0, 0, 0, x, y);
@@ -411,8 +439,9 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		attributes.event_mask = ExposureMask | StructureNotifyMask;
 		attributes.override_redirect = window->popup;
 		attributes.save_under = window->popup;
-		::Window id = XCreateWindow(c.display, c.root, frame.left, frame.top,
-			unsigned(frame.Width()), unsigned(frame.Height()), 0, c.depth, InputOutput,
+		XGeometry geometry = x_geometry(frame);
+		::Window id = XCreateWindow(c.display, c.root, geometry.x, geometry.y,
+			geometry.width, geometry.height, 0, c.depth, InputOutput,
 			c.visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
 				| CWOverrideRedirect | CWSaveUnder, &attributes);
 		window->id = id;
@@ -788,8 +817,9 @@ X11Backend::_Update(X11Window* window)
 	if (frame != window->xFrame) {
 		if (!window->popup)
 			set_size_hints(c.display, id, frame);
-		XMoveResizeWindow(c.display, id, frame.left, frame.top, unsigned(frame.Width()),
-			unsigned(frame.Height()));
+		XGeometry geometry = x_geometry(frame);
+		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width,
+			geometry.height);
 		window->xFrame = frame;
 	}
 	if (title != window->xTitle) {

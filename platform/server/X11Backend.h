@@ -89,13 +89,16 @@ private:
 	std::unique_ptr<Connection> fConnection;
 	IntRect fFrame;
 
-	// Guards the queue, the windows' wanted state and fDesktopColor.
+	// Guards the queue, the windows' wanted state, fDesktopColor and the pointer.
 	mutable std::mutex fLock;
 	std::condition_variable fThreadEnded;
 	std::deque<std::function<void()>> fQueue;
 	bool fClosing;
 	bool fEnded;
 	rgb_color fDesktopColor;
+	// Where the pointer was last seen or sent.
+	int32 fPointerX;
+	int32 fPointerY;
 	// Taken while a closeRequested runs, and by DeleteWindow to see that none runs any more.
 	std::mutex fCallbackLock;
 

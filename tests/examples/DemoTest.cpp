@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,6 +59,47 @@ TEST(Demo, ReportsAnUnusableSettingsDirectory)
 		{"--settings", blocker + "/settings", "--output", directory.File("screen.png")});
 	EXPECT_EQ(result.exitCode, 1);
 	EXPECT_NE(result.errors.find("settings directory"), std::string::npos) << result.errors;
+}
+
+// The display the demo gets when no X server can be had: the headless one, the same screen,
+// and a word on stderr only when X11 was asked for by name.
+TEST(Demo, FallsBackToTheHeadlessDisplay)
+{
+	struct Case {
+		const char* choice;
+		const char* display;
+		const char* errors;
+	} cases[] = {
+		{"x11", ":bogus", "vorn: VORN_DISPLAY=x11, but the X display \":bogus\" cannot be "
+			"opened; using the headless display\n"},
+		{"x11", nullptr, "vorn: VORN_DISPLAY=x11, but DISPLAY is not set; using the headless "
+			"display\n"},
+		{nullptr, ":bogus", ""},
+		{"", ":bogus", ""},
+		{"svga", nullptr, "vorn: VORN_DISPLAY=\"svga\" is neither \"headless\" nor \"x11\"; "
+			"choosing by $DISPLAY\n"},
+	};
+	const char* oldDisplay = std::getenv("DISPLAY");
+	std::string display = oldDisplay != nullptr ? oldDisplay : "";
+	bool hadDisplay = oldDisplay != nullptr;
+	for (const Case& test : cases) {
+		SCOPED_TRACE(::testing::Message() << "VORN_DISPLAY=" << (test.choice ? test.choice : "-")
+			<< " DISPLAY=" << (test.display ? test.display : "-"));
+		test.choice != nullptr ? setenv("VORN_DISPLAY", test.choice, 1)
+			: unsetenv("VORN_DISPLAY");
+		test.display != nullptr ? setenv("DISPLAY", test.display, 1) : unsetenv("DISPLAY");
+		TempDirectory directory;
+		std::string screen = directory.File("screen.png");
+		ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
+			{"--settings", directory.File("settings"), "--output", screen, "Golden text"});
+		EXPECT_EQ(result.exitCode, 0) << result.errors;
+		EXPECT_EQ(result.errors, test.errors);
+		BPrivate::PixelBuffer picture;
+		ASSERT_EQ(BPrivate::read_png(screen.c_str(), &picture), B_OK);
+		ExpectMatchesGolden(picture.View(), "DemoScene", 0);
+	}
+	hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
+	setenv("VORN_DISPLAY", "headless", 1);
 }
 
 TEST(Demo, CountsOnlyTheLaunchesThatFinished)
