@@ -39,6 +39,16 @@ handle_x_error(::Display* display, XErrorEvent* event)
 	return 0;
 }
 
+// Also one for the process, called when a connection breaks. Xlib's own ends the process; this
+// one returns, so that the connection's exit handler decides: the backend's stops the backend,
+// Xlib's default one (on the application's own connections) still ends the process.
+int
+handle_x_io_error(::Display* display)
+{
+	(void)display;
+	return 0;
+}
+
 void
 include_rect(IntRect* into, const IntRect& rect)
 {
@@ -246,7 +256,10 @@ X11Backend::Open(const char* displayName, std::string* error)
 	// Xlib on threads of its own.
 	XInitThreads();
 	static std::once_flag sHandler;
-	std::call_once(sHandler, [] { XSetErrorHandler(handle_x_error); });
+	std::call_once(sHandler, [] {
+		XSetErrorHandler(handle_x_error);
+		XSetIOErrorHandler(handle_x_io_error);
+	});
 
 	const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0') {
@@ -302,6 +315,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 	:
 	fConnection(std::move(connection)),
 	fClosing(false),
+	fCloseCalled(false),
 	fEnded(false),
 	fDesktopColor{51, 102, 152, 255},
 	fRoundTrips(0),
@@ -652,8 +666,11 @@ X11Backend::Close()
 {
 	{
 		std::lock_guard<std::mutex> locker(fLock);
-		if (fClosing)
+		// The thread sets fClosing itself when the server goes away; the thread is still
+		// this call's to join.
+		if (fCloseCalled)
 			return;
+		fCloseCalled = true;
 		fClosing = true;
 	}
 	uint64 one = 1;

@@ -94,6 +94,7 @@ private:
 	std::condition_variable fThreadEnded;
 	std::deque<std::function<void()>> fQueue;
 	bool fClosing;
+	bool fCloseCalled;
 	bool fEnded;
 	rgb_color fDesktopColor;
 	// Where the pointer was last seen or sent.

@@ -26,6 +26,7 @@ public:
 	void SetUp() override
 	{
 		fServer = new XvfbServer(kWidth, kHeight);
+		sServer = fServer;
 		ASSERT_TRUE(fServer->IsRunning()) << fServer->Error();
 		setenv("DISPLAY", fServer->Name().c_str(), 1);
 		setenv("VORN_DISPLAY", "x11", 1);
@@ -37,13 +38,17 @@ public:
 			fBeforeStop();
 		delete fServer;
 		fServer = nullptr;
+		sServer = nullptr;
 	}
 
 	static const char* DisplayName() { return std::getenv("DISPLAY"); }
+	// The program's server, while it runs.
+	static XvfbServer* Server() { return sServer; }
 
 private:
 	std::function<void()> fBeforeStop;
 	XvfbServer* fServer = nullptr;
+	static inline XvfbServer* sServer = nullptr;
 };
 
 #endif

@@ -78,6 +78,7 @@ public:
 	XvfbServer& operator=(const XvfbServer&) = delete;
 
 	bool IsRunning() const { return !fName.empty(); }
+	pid_t Pid() const { return fPid; }
 	// ":N"
 	const std::string& Name() const { return fName; }
 	const std::string& Error() const { return fError; }

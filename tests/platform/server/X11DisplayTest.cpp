@@ -4,6 +4,8 @@
 // close button asks the window to quit, and nothing is left on the server once the
 // application has quit.
 #include <atomic>
+#include <csignal>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -288,6 +290,68 @@ TEST_F(X11DisplayTest, TheWindowManagersCloseRequestAsksTheWindowToQuit)
 			window->Quit();
 		}
 	}
+}
+
+// A server that stops answering (SIGSTOP) costs old answers within a bounded time, never a
+// stuck caller; once it answers again, what was asked meanwhile arrives.
+TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
+{
+	set_mouse_position(50, 60);
+	BWindow* window = new BWindow(BRect(500, 400, 539, 429), "while stopped",
+		B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	Flush();
+	pid_t server = XvfbEnvironment::Server()->Pid();
+	ASSERT_EQ(kill(server, SIGSTOP), 0);
+	bool finished = FinishesWithin(4 * X11Backend::kAnswerTimeout, [&] {
+		BPoint where;
+		get_mouse(&where, nullptr);
+		EXPECT_EQ(where, BPoint(50, 60)) << "the last known position";
+		BBitmap copy(BRect(0, 0, 9, 9), B_RGB32);
+		BRect area(0, 0, 9, 9);
+		EXPECT_EQ(BScreen().ReadBitmap(&copy, false, &area), B_TIMED_OUT);
+		EXPECT_EQ(PixelAt(&copy, 5, 5), make_color(0, 0, 0));
+		window->Show();
+		window->Lock();
+		window->MoveTo(520, 410);
+		window->Unlock();
+	});
+	ASSERT_EQ(kill(server, SIGCONT), 0);
+	ASSERT_TRUE(finished);
+	Flush();
+	XProbe::TopLevel shown = Find("while stopped");
+	EXPECT_EQ(shown.x, 520);
+	EXPECT_EQ(shown.y, 410);
+	EXPECT_EQ(fProbe.PixelAt(521, 411), make_color(216, 216, 216));
+	window->Lock();
+	window->Quit();
+}
+
+// A server that goes away ends the backend's work, not the process.
+TEST(X11Backend, ALostServerEndsTheBackendNotTheProcess)
+{
+	XvfbServer server(64, 48);
+	ASSERT_TRUE(server.IsRunning()) << server.Error();
+	std::string error;
+	std::unique_ptr<X11Backend> backend = X11Backend::Open(server.Name().c_str(), &error);
+	ASSERT_NE(backend, nullptr) << error;
+	EXPECT_EQ(backend->Frame(), BPrivate::IntRect(0, 0, 63, 47));
+	BPrivate::DisplayBackend::Window* window = backend->CreateWindow(
+		BPrivate::IntRect(1, 1, 10, 10), make_color(1, 2, 3), BPrivate::WindowStyle());
+	ASSERT_EQ(backend->Sync(kTimeout), B_OK);
+
+	server.Stop();
+	int32 x = -1;
+	int32 y = -1;
+	backend->SetPointer(5, 6);
+	backend->GetPointer(&x, &y);
+	EXPECT_EQ(x, 5);
+	EXPECT_EQ(y, 6);
+	BPrivate::PixelBuffer picture;
+	ASSERT_EQ(picture.SetTo(10, 10, B_RGB32), B_OK);
+	backend->Commit(window, picture.View(), picture.View().Bounds(), true);
+	backend->Sync(X11Backend::kAnswerTimeout);
+	backend->DeleteWindow(window);
+	backend.reset();
 }
 
 } // namespace
