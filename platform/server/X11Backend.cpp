@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/Painter.h"
+
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -84,21 +86,6 @@ uint32
 pixel_value(rgb_color color)
 {
 	return 0xff000000u | uint32(color.red) << 16 | uint32(color.green) << 8 | color.blue;
-}
-
-// A picture of size filled with color; a failed buffer when it is too large.
-PixelBuffer
-make_picture(int32 width, int32 height, rgb_color color)
-{
-	PixelBuffer picture;
-	if (picture.SetTo(width, height, B_RGB32) != B_OK)
-		return picture;
-	uint32 value = pixel_value(color);
-	for (int32 y = 0; y < height; y++) {
-		uint32* row = reinterpret_cast<uint32*>(picture.View().RowAt(y));
-		std::fill(row, row + width, value);
-	}
-	return picture;
 }
 
 // Copies area (inside both) of source to the same place in destination, or to destination's
