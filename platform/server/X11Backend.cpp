@@ -41,16 +41,6 @@ handle_x_error(::Display* display, XErrorEvent* event)
 	return 0;
 }
 
-// Also one for the process, called when a connection breaks. Xlib's own ends the process; this
-// one returns, so that the connection's exit handler decides: the backend's stops the backend,
-// Xlib's default one (on the application's own connections) still ends the process.
-int
-handle_x_io_error(::Display* display)
-{
-	(void)display;
-	return 0;
-}
-
 void
 include_rect(IntRect* into, const IntRect& rect)
 {
@@ -143,8 +133,6 @@ struct X11Backend::Connection {
 	// The server runs inside a Wayland session, where the root window reads black.
 	bool xwayland = false;
 	bool warnedBlack = false;
-	// The server went away: nothing more is asked of it.
-	bool lost = false;
 	std::unordered_map<::Window, X11Window*> windows;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
@@ -200,15 +188,6 @@ struct X11Backend::Answer {
 
 namespace {
 
-// Called by Xlib, on the backend's thread, instead of ending the process when the connection
-// breaks: the backend stops asking anything of it.
-void
-handle_io_error_exit(::Display* display, void* data)
-{
-	(void)display;
-	*static_cast<bool*>(data) = true;
-}
-
 void
 set_title(::Display* display, ::Window id, const Atom* atoms, const std::string& title)
 {
@@ -243,10 +222,7 @@ X11Backend::Open(const char* displayName, std::string* error)
 	// Xlib on threads of its own.
 	XInitThreads();
 	static std::once_flag sHandler;
-	std::call_once(sHandler, [] {
-		XSetErrorHandler(handle_x_error);
-		XSetIOErrorHandler(handle_x_io_error);
-	});
+	std::call_once(sHandler, [] { XSetErrorHandler(handle_x_error); });
 
 	const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0') {
@@ -294,7 +270,6 @@ X11Backend::Open(const char* displayName, std::string* error)
 	int event;
 	int errorBase;
 	connection->xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &errorBase);
-	XSetIOErrorExitHandler(display, handle_io_error_exit, &connection->lost);
 	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
 
@@ -653,12 +628,16 @@ X11Backend::Close()
 {
 	{
 		std::lock_guard<std::mutex> locker(fLock);
-		// The thread sets fClosing itself when the server goes away; the thread is still
-		// this call's to join.
 		if (fCloseCalled)
 			return;
 		fCloseCalled = true;
 		fClosing = true;
+	}
+	// The process ends from the backend's own thread (Xlib ends it there when the server
+	// goes away): nothing to wait for.
+	if (std::this_thread::get_id() == fThread.get_id()) {
+		fThread.detach();
+		return;
 	}
 	uint64 one = 1;
 	ssize_t written = write(fWakeFd, &one, sizeof(one));
@@ -738,17 +717,11 @@ X11Backend::_Run()
 			jobs.swap(fQueue);
 			closing = fClosing;
 		}
-		for (std::function<void()>& job : jobs) {
-			if (!c.lost)
-				job();
-			else
-				job = nullptr;
-		}
-		// Jobs that were not run may hold answers; those give up by their timeouts.
+		for (std::function<void()>& job : jobs)
+			job();
 		jobs.clear();
-		if (!c.lost)
-			_HandleEvents();
-		if (closing || c.lost)
+		_HandleEvents();
+		if (closing)
 			break;
 
 		{
@@ -769,14 +742,9 @@ X11Backend::_Run()
 		}
 	}
 
-	if (c.lost) {
-		std::fprintf(stderr, "vorn: the connection to the X server was lost; windows are no "
-			"longer shown\n");
-	} else {
-		// Closing the connection destroys every window and resource made on it.
-		XFreeGC(c.display, c.gc);
-		XCloseDisplay(c.display);
-	}
+	// Closing the connection destroys every window and resource made on it.
+	XFreeGC(c.display, c.gc);
+	XCloseDisplay(c.display);
 	std::lock_guard<std::mutex> locker(fLock);
 	fClosing = true;
 	fEnded = true;
@@ -862,7 +830,7 @@ void
 X11Backend::_HandleEvents()
 {
 	Connection& c = *fConnection;
-	while (!c.lost && XPending(c.display) > 0) {
+	while (XPending(c.display) > 0) {
 		XEvent event;
 		XNextEvent(c.display, &event);
 		auto found = c.windows.find(event.xany.window);

@@ -5,7 +5,6 @@
 // application has quit.
 #include <atomic>
 #include <csignal>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -324,34 +323,6 @@ TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
 	EXPECT_EQ(fProbe.PixelAt(521, 411), make_color(216, 216, 216));
 	window->Lock();
 	window->Quit();
-}
-
-// A server that goes away ends the backend's work, not the process.
-TEST(X11Backend, ALostServerEndsTheBackendNotTheProcess)
-{
-	XvfbServer server(64, 48);
-	ASSERT_TRUE(server.IsRunning()) << server.Error();
-	std::string error;
-	std::unique_ptr<X11Backend> backend = X11Backend::Open(server.Name().c_str(), &error);
-	ASSERT_NE(backend, nullptr) << error;
-	EXPECT_EQ(backend->Frame(), BPrivate::IntRect(0, 0, 63, 47));
-	BPrivate::DisplayBackend::Window* window = backend->CreateWindow(
-		BPrivate::IntRect(1, 1, 10, 10), make_color(1, 2, 3), BPrivate::WindowStyle());
-	ASSERT_EQ(backend->Sync(kTimeout), B_OK);
-
-	server.Stop();
-	int32 x = -1;
-	int32 y = -1;
-	backend->SetPointer(5, 6);
-	backend->GetPointer(&x, &y);
-	EXPECT_EQ(x, 5);
-	EXPECT_EQ(y, 6);
-	BPrivate::PixelBuffer picture;
-	ASSERT_EQ(picture.SetTo(10, 10, B_RGB32), B_OK);
-	backend->Commit(window, picture.View(), picture.View().Bounds(), true);
-	backend->Sync(X11Backend::kAnswerTimeout);
-	backend->DeleteWindow(window);
-	backend.reset();
 }
 
 } // namespace
