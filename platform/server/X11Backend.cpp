@@ -396,7 +396,8 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 	window->title = style.title;
 	window->picture = make_picture(frame.Width(), frame.Height(), background);
 
-	bool queued = _Queue([this, window] {
+	// Once the backend is closed, the window lives on in memory alone.
+	_Queue([this, window] {
 		Connection& c = *fConnection;
 		IntRect frame;
 		std::string title;
@@ -451,7 +452,6 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		}
 		set_title(c.display, id, c.atoms, title);
 	});
-	(void)queued;
 	return window;
 }
 
