@@ -91,7 +91,7 @@ TEST(Demo, FallsBackToTheHeadlessDisplay)
 		TempDirectory directory;
 		std::string screen = directory.File("screen.png");
 		ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
-			{"--settings", directory.File("settings"), "--output", screen, "Golden text"});
+			{"--settings", directory.File("settings"), "--output", screen, kGoldenText});
 		EXPECT_EQ(result.exitCode, 0) << result.errors;
 		EXPECT_EQ(result.errors, test.errors);
 		BPrivate::PixelBuffer picture;

@@ -297,8 +297,10 @@ TEST(DemoOnX11, WritesTheRealScreenAsTheHeadlessDemoDoes)
 	TempDirectory directory;
 	std::string screen = directory.File("screen.png");
 	setenv("DISPLAY", server.Name().c_str(), 1);
+	// The text of the demo's golden picture.
+	const std::string text = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
 	ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
-		{"--settings", directory.File("settings"), "--output", screen, "Golden text"});
+		{"--settings", directory.File("settings"), "--output", screen, text});
 	setenv("DISPLAY", display.c_str(), 1);
 	ASSERT_EQ(result.exitCode, 0) << result.errors;
 	EXPECT_EQ(result.errors, "");
