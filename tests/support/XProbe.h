@@ -1,8 +1,8 @@
 // A test's own connection to an X server, to look at what a program put there as another
 // client would: pixels of the root window, the top-level windows and their properties, and the
 // messages a window manager sends. Used on the test's thread only.
-#ifndef VORN_TESTS_X_PROBE_H
-#define VORN_TESTS_X_PROBE_H
+#ifndef VORN_TESTS_XPROBE_H
+#define VORN_TESTS_XPROBE_H
 
 #include <string>
 #include <vector>
