@@ -15,7 +15,7 @@ namespace {
 
 // The area in screen pixels: the whole screen for null; false for an invalid one.
 bool
-screen_area(const BRect* area, IntRect* pixels)
+ScreenArea(const BRect* area, IntRect* pixels)
 {
 	if (area == nullptr) {
 		*pixels = Display::Default().Frame();
@@ -75,8 +75,7 @@ BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* area)
 {
 	(void)drawCursor;
 	IntRect pixels;
-	if (!fValid || bitmap == nullptr || bitmap->InitCheck() != B_OK
-		|| !screen_area(area, &pixels)) {
+	if (!fValid || bitmap == nullptr || bitmap->InitCheck() != B_OK || !ScreenArea(area, &pixels)) {
 		return B_BAD_VALUE;
 	}
 	color_space space = bitmap->ColorSpace();
@@ -90,7 +89,7 @@ status_t
 BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* area)
 {
 	IntRect pixels;
-	if (!fValid || bitmap == nullptr || !screen_area(area, &pixels))
+	if (!fValid || bitmap == nullptr || !ScreenArea(area, &pixels))
 		return B_BAD_VALUE;
 	BBitmap* result = new BBitmap(BRect(0, 0, pixels.Width() - 1, pixels.Height() - 1),
 		ColorSpace());

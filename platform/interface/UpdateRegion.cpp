@@ -7,14 +7,14 @@ namespace BPrivate {
 namespace {
 
 bool
-contains(const IntRect& outer, const IntRect& inner)
+Contains(const IntRect& outer, const IntRect& inner)
 {
 	return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top
 		&& inner.bottom <= outer.bottom;
 }
 
 IntRect
-bounding(const IntRect& a, const IntRect& b)
+Bounding(const IntRect& a, const IntRect& b)
 {
 	return IntRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
 		std::max(a.bottom, b.bottom));
@@ -29,7 +29,7 @@ UpdateRegion::Bounds() const
 		return IntRect();
 	IntRect result = fRects.front();
 	for (const IntRect& rect : fRects)
-		result = bounding(result, rect);
+		result = Bounding(result, rect);
 	return result;
 }
 
@@ -39,11 +39,11 @@ UpdateRegion::Include(const IntRect& rect)
 	if (!rect.IsValid())
 		return;
 	for (const IntRect& existing : fRects) {
-		if (contains(existing, rect))
+		if (Contains(existing, rect))
 			return;
 	}
-	fRects.erase(std::remove_if(fRects.begin(), fRects.end(),
-		[&](const IntRect& existing) { return contains(rect, existing); }), fRects.end());
+	auto inside = [&](const IntRect& existing) { return Contains(rect, existing); };
+	fRects.erase(std::remove_if(fRects.begin(), fRects.end(), inside), fRects.end());
 	fRects.push_back(rect);
 	if (fRects.size() > kMaxRects) {
 		IntRect all = Bounds();

@@ -16,17 +16,17 @@ using BPrivate::IntRect;
 namespace {
 
 int32
-floor_divide(int64 value, int64 divisor)
+FloorDivide(int64 value, int64 divisor)
 {
 	return int32(value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor));
 }
 
 // The tiles that meet the clip from low to high: just the one at start without tiling.
 void
-tiles(int32 start, int32 size, int32 low, int32 high, bool tile, int32* first, int32* last)
+Tiles(int32 start, int32 size, int32 low, int32 high, bool tile, int32* first, int32* last)
 {
-	*first = tile ? floor_divide(int64(low) - start, size) : 0;
-	*last = tile ? floor_divide(int64(high) - start, size) : 0;
+	*first = tile ? FloorDivide(int64(low) - start, size) : 0;
+	*last = tile ? FloorDivide(int64(high) - start, size) : 0;
 }
 
 } // namespace
@@ -63,10 +63,10 @@ view_paint_bitmap(const BView::State& state, const IntRect& frame, const IntRect
 		y += (viewHeight - bitmapHeight) / 2;
 
 	int32 firstColumn, lastColumn, firstRow, lastRow;
-	tiles(x, bitmapWidth, clip.left, clip.right,
-		(state.viewBitmapOptions & B_TILE_BITMAP_X) != 0, &firstColumn, &lastColumn);
-	tiles(y, bitmapHeight, clip.top, clip.bottom,
-		(state.viewBitmapOptions & B_TILE_BITMAP_Y) != 0, &firstRow, &lastRow);
+	Tiles(x, bitmapWidth, clip.left, clip.right, (state.viewBitmapOptions & B_TILE_BITMAP_X) != 0,
+		&firstColumn, &lastColumn);
+	Tiles(y, bitmapHeight, clip.top, clip.bottom, (state.viewBitmapOptions & B_TILE_BITMAP_Y) != 0,
+		&firstRow, &lastRow);
 
 	painter->SetDrawingMode(B_OP_OVER);
 	BRect source(0, 0, bitmapWidth - 1, bitmapHeight - 1);

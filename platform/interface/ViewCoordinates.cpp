@@ -12,7 +12,7 @@ using BPrivate::view_state;
 namespace {
 
 BPoint
-target_origin_on_screen(const BView* view)
+TargetOriginOnScreen(const BView* view)
 {
 	BWindow* window = view->Window();
 	if (window == nullptr)
@@ -76,7 +76,7 @@ BPoint
 BView::ConvertToScreen(BPoint point) const
 {
 	IntRect frame = BPrivate::view_frame_in_target(this);
-	BPoint origin = target_origin_on_screen(this);
+	BPoint origin = TargetOriginOnScreen(this);
 	return BPoint(point.x + frame.left + origin.x, point.y + frame.top + origin.y);
 }
 
@@ -84,7 +84,7 @@ BPoint
 BView::ConvertFromScreen(BPoint point) const
 {
 	IntRect frame = BPrivate::view_frame_in_target(this);
-	BPoint origin = target_origin_on_screen(this);
+	BPoint origin = TargetOriginOnScreen(this);
 	return BPoint(point.x - frame.left - origin.x, point.y - frame.top - origin.y);
 }
 

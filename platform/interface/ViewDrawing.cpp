@@ -22,8 +22,7 @@ using BPrivate::Painter;
 namespace {
 
 void
-set_up(Painter* painter, const BView::State& state, const DrawingTarget& target,
-	const pattern& fill)
+SetUp(Painter* painter, const BView::State& state, const DrawingTarget& target, const pattern& fill)
 {
 	painter->SetClipRect(target.clip);
 	painter->SetOrigin(BPoint(target.originX, target.originY));
@@ -36,7 +35,7 @@ set_up(Painter* painter, const BView::State& state, const DrawingTarget& target,
 // Tells the host which part of its picture the call may have changed: rect (view coordinates)
 // when it bounds the drawing, else the whole clip.
 void
-finish(const DrawingTarget& target, const BRect* rect)
+Finish(const DrawingTarget& target, const BRect* rect)
 {
 	IntRect area = target.clip;
 	IntRect pixels;
@@ -54,9 +53,9 @@ BView::FillRect(BRect rect, const pattern& fill)
 	if (!BPrivate::view_drawing_target(this, &target))
 		return;
 	Painter painter(target.pixels);
-	set_up(&painter, *fState, target, fill);
+	SetUp(&painter, *fState, target, fill);
 	painter.FillRect(rect);
-	finish(target, &rect);
+	Finish(target, &rect);
 }
 
 void
@@ -66,9 +65,9 @@ BView::StrokeRect(BRect rect, const pattern& stroke)
 	if (!BPrivate::view_drawing_target(this, &target))
 		return;
 	Painter painter(target.pixels);
-	set_up(&painter, *fState, target, stroke);
+	SetUp(&painter, *fState, target, stroke);
 	painter.StrokeRect(rect);
-	finish(target, &rect);
+	Finish(target, &rect);
 }
 
 void
@@ -78,9 +77,9 @@ BView::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& fi
 	if (!BPrivate::view_drawing_target(this, &target))
 		return;
 	Painter painter(target.pixels);
-	set_up(&painter, *fState, target, fill);
+	SetUp(&painter, *fState, target, fill);
 	painter.FillRoundRect(rect, xRadius, yRadius);
-	finish(target, &rect);
+	Finish(target, &rect);
 }
 
 void
@@ -90,9 +89,9 @@ BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& 
 	if (!BPrivate::view_drawing_target(this, &target))
 		return;
 	Painter painter(target.pixels);
-	set_up(&painter, *fState, target, stroke);
+	SetUp(&painter, *fState, target, stroke);
 	painter.StrokeRoundRect(rect, xRadius, yRadius);
-	finish(target, &rect);
+	Finish(target, &rect);
 }
 
 void
@@ -117,9 +116,9 @@ BView::DrawString(const char* text, int32 length, BPoint point)
 	DrawingTarget target;
 	if (BPrivate::view_drawing_target(this, &target)) {
 		Painter painter(target.pixels);
-		set_up(&painter, *fState, target, B_SOLID_HIGH);
+		SetUp(&painter, *fState, target, B_SOLID_HIGH);
 		painter.DrawString(*face, fState->font.Size(), text, bytes, point, nullptr, &width);
-		finish(target, nullptr);
+		Finish(target, nullptr);
 	} else {
 		width = fState->font.StringWidth(text, int32(bytes));
 	}
@@ -142,9 +141,9 @@ BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 	if (!BPrivate::view_drawing_target(this, &target))
 		return;
 	Painter painter(target.pixels);
-	set_up(&painter, *fState, target, B_SOLID_HIGH);
+	SetUp(&painter, *fState, target, B_SOLID_HIGH);
 	if (painter.DrawBitmap(pixels, source, destination) == B_OK)
-		finish(target, &destination);
+		Finish(target, &destination);
 }
 
 void

@@ -14,7 +14,7 @@ using BPrivate::view_state;
 namespace {
 
 IntRect
-bounding(const IntRect& a, const IntRect& b)
+Bounding(const IntRect& a, const IntRect& b)
 {
 	if (!a.IsValid())
 		return b;
@@ -26,7 +26,7 @@ bounding(const IntRect& a, const IntRect& b)
 
 // How an edge moves when the parent grows by delta, by the edge's rule.
 int32
-follow_edge(int32 edge, uint32 rule, uint32 farRule, int32 delta)
+FollowEdge(int32 edge, uint32 rule, uint32 farRule, int32 delta)
 {
 	if (rule == farRule)
 		return edge + delta;
@@ -38,7 +38,7 @@ follow_edge(int32 edge, uint32 rule, uint32 farRule, int32 delta)
 // Changes the view's frame (parent pixels) and lets its children follow; adds what must be
 // repainted, in parent pixels, to *changed.
 void
-set_frame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
+SetFrame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
 {
 	BView::State& state = view_state(view);
 	IntRect oldFrame = state.frame;
@@ -55,7 +55,7 @@ set_frame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
 		changed->push_back(oldFrame);
 		changed->push_back(newFrame);
 	} else if ((state.flags & B_FULL_UPDATE_ON_RESIZE) != 0) {
-		changed->push_back(bounding(oldFrame, newFrame));
+		changed->push_back(Bounding(oldFrame, newFrame));
 	} else {
 		// The parts that one of the frames covers and the other does not: the top-left corner
 		// stays, so they lie along the right and the bottom.
@@ -83,9 +83,9 @@ set_frame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
 	}
 }
 
-// Repaints what set_frame found changed, given in the pixels of view's parent.
+// Repaints what SetFrame found changed, given in the pixels of view's parent.
 void
-invalidate_in_parent(BView* view, const std::vector<IntRect>& changed)
+InvalidateInParent(BView* view, const std::vector<IntRect>& changed)
 {
 	BView::State& state = view_state(view);
 	if (state.host == nullptr || changed.empty())
@@ -123,13 +123,13 @@ view_follow_parent(BView* view, int32 dx, int32 dy, std::vector<IntRect>* change
 	BView::State& state = view_state(view);
 	uint32 mode = state.resizingMode;
 	IntRect frame = state.frame;
-	frame.left = follow_edge(frame.left, (mode >> 12) & 0xF, _VIEW_RIGHT_, dx);
-	frame.right = follow_edge(frame.right, (mode >> 4) & 0xF, _VIEW_RIGHT_, dx);
-	frame.top = follow_edge(frame.top, (mode >> 8) & 0xF, _VIEW_BOTTOM_, dy);
-	frame.bottom = follow_edge(frame.bottom, mode & 0xF, _VIEW_BOTTOM_, dy);
+	frame.left = FollowEdge(frame.left, (mode >> 12) & 0xF, _VIEW_RIGHT_, dx);
+	frame.right = FollowEdge(frame.right, (mode >> 4) & 0xF, _VIEW_RIGHT_, dx);
+	frame.top = FollowEdge(frame.top, (mode >> 8) & 0xF, _VIEW_BOTTOM_, dy);
+	frame.bottom = FollowEdge(frame.bottom, mode & 0xF, _VIEW_BOTTOM_, dy);
 	frame.right = std::max(frame.right, frame.left - 1);
 	frame.bottom = std::max(frame.bottom, frame.top - 1);
-	set_frame(view, frame, changed);
+	SetFrame(view, frame, changed);
 }
 
 } // namespace BPrivate
@@ -154,8 +154,8 @@ BView::ResizeTo(float width, float height)
 	frame.right = frame.left + std::max(round_to_pixel(width), int32(-1));
 	frame.bottom = frame.top + std::max(round_to_pixel(height), int32(-1));
 	std::vector<IntRect> changed;
-	set_frame(this, frame, &changed);
-	invalidate_in_parent(this, changed);
+	SetFrame(this, frame, &changed);
+	InvalidateInParent(this, changed);
 }
 
 void
@@ -186,8 +186,8 @@ BView::MoveTo(float x, float y)
 	IntRect frame = fState->frame;
 	frame = frame.OffsetByCopy(round_to_pixel(x) - frame.left, round_to_pixel(y) - frame.top);
 	std::vector<IntRect> changed;
-	set_frame(this, frame, &changed);
-	invalidate_in_parent(this, changed);
+	SetFrame(this, frame, &changed);
+	InvalidateInParent(this, changed);
 }
 
 void

@@ -12,7 +12,7 @@ using BPrivate::view_state;
 namespace {
 
 bool
-is_child(const BView* view, const BView* child)
+IsChild(const BView* view, const BView* child)
 {
 	const std::vector<BView*>& children = view_state(view).children;
 	return std::find(children.begin(), children.end(), child) != children.end();
@@ -37,7 +37,7 @@ view_attach(BView* view, ViewHost* host)
 	view->AttachedToWindow();
 	for (BView* child : std::vector<BView*>(state.children)) {
 		// A hook may have removed (or deleted) a child meanwhile.
-		if (is_child(view, child))
+		if (IsChild(view, child))
 			view_attach(child, host);
 	}
 }
@@ -49,7 +49,7 @@ view_detach(BView* view)
 	if (state.host != nullptr)
 		view->DetachedFromWindow();
 	for (BView* child : std::vector<BView*>(state.children)) {
-		if (is_child(view, child))
+		if (IsChild(view, child))
 			view_detach(child);
 	}
 	state.host = nullptr;

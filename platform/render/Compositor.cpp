@@ -7,7 +7,7 @@ namespace BPrivate {
 namespace {
 
 bool
-same_rgb(rgb_color a, rgb_color b)
+SameRgb(rgb_color a, rgb_color b)
 {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
@@ -119,9 +119,9 @@ Compositor::_Apply(uint8* pixel, rgb_color source) const
 			_Write(pixel, old);
 			break;
 		case B_OP_SELECT:
-			if (same_rgb(old, fHigh))
+			if (SameRgb(old, fHigh))
 				_Write(pixel, fLow);
-			else if (same_rgb(old, fLow))
+			else if (SameRgb(old, fLow))
 				_Write(pixel, fHigh);
 			break;
 		case B_OP_ADD:

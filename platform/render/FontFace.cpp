@@ -29,7 +29,7 @@ std::atomic<uint32> sNextFaceId{1};
 
 // With sFreeTypeLock held.
 FT_Library
-freetype_library()
+FreetypeLibrary()
 {
 	if (sFreeType == nullptr && FT_Init_FreeType(&sFreeType) != 0)
 		sFreeType = nullptr;
@@ -37,7 +37,7 @@ freetype_library()
 }
 
 bool
-is_generic_family(const char* family)
+IsGenericFamily(const char* family)
 {
 	static const char* const kGeneric[] = {"sans", "sans-serif", "serif", "monospace", "mono"};
 	for (const char* name : kGeneric) {
@@ -48,7 +48,7 @@ is_generic_family(const char* family)
 }
 
 bool
-match_has_family(FcPattern* match, const char* family)
+MatchHasFamily(FcPattern* match, const char* family)
 {
 	FcChar8* name = nullptr;
 	for (int index = 0; FcPatternGetString(match, FC_FAMILY, index, &name) == FcResultMatch;
@@ -60,7 +60,7 @@ match_has_family(FcPattern* match, const char* family)
 }
 
 std::string
-first_family(FcPattern* match)
+FirstFamily(FcPattern* match)
 {
 	FcChar8* name = nullptr;
 	if (FcPatternGetString(match, FC_FAMILY, 0, &name) != FcResultMatch)
@@ -71,7 +71,7 @@ first_family(FcPattern* match)
 // Finds the file of family (and style) with fontconfig: B_OK with *path and the face's *index,
 // or B_NAME_NOT_FOUND.
 status_t
-find_font_file(const char* family, const char* style, std::string* path, int32* index,
+FindFontFile(const char* family, const char* style, std::string* path, int32* index,
 	std::string* offered)
 {
 	if (!start_fontconfig())
@@ -93,9 +93,9 @@ find_font_file(const char* family, const char* style, std::string* path, int32* 
 
 	status_t status = B_NAME_NOT_FOUND;
 	FcChar8* file = nullptr;
-	*offered = first_family(match);
+	*offered = FirstFamily(match);
 	if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
-		&& (is_generic_family(family) || match_has_family(match, family))) {
+		&& (IsGenericFamily(family) || MatchHasFamily(match, family))) {
 		*path = reinterpret_cast<const char*>(file);
 		int faceIndex = 0;
 		FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
@@ -107,7 +107,7 @@ find_font_file(const char* family, const char* style, std::string* path, int32* 
 }
 
 void
-copy_bitmap(const FT_Bitmap& bitmap, Glyph* glyph)
+CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 {
 	glyph->width = int32(bitmap.width);
 	glyph->height = int32(bitmap.rows);
@@ -140,7 +140,7 @@ copy_bitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 // A font for shaping at one unit a font unit; an empty font when HarfBuzz cannot read the
 // file, or null when out of memory.
 hb_font_t*
-create_shaping_font(const char* path, int32 index)
+CreateShapingFont(const char* path, int32 index)
 {
 	hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
 	if (blob == nullptr)
@@ -191,7 +191,7 @@ FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>*
 	std::string offered;
 	status_t status;
 	try {
-		status = find_font_file(family, style, &path, &index, &offered);
+		status = FindFontFile(family, style, &path, &index, &offered);
 	} catch (const std::bad_alloc&) {
 		status = B_NO_MEMORY;
 	}
@@ -220,7 +220,7 @@ FontFace::Open(const char* path, std::shared_ptr<FontFace>* face, int32 index)
 	FT_Error error;
 	{
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
-		FT_Library library = freetype_library();
+		FT_Library library = FreetypeLibrary();
 		if (library == nullptr) {
 			std::fprintf(stderr, "vorn: FreeType did not start, cannot open \"%s\"\n", path);
 			return B_ERROR;
@@ -237,7 +237,7 @@ FontFace::Open(const char* path, std::shared_ptr<FontFace>* face, int32 index)
 		return B_BAD_DATA;
 	}
 
-	hb_font_t* shapingFont = create_shaping_font(path, index);
+	hb_font_t* shapingFont = CreateShapingFont(path, index);
 	try {
 		if (shapingFont == nullptr)
 			throw std::bad_alloc();
@@ -329,7 +329,7 @@ FontFace::Rasterize(uint32 index, float size, Glyph* glyph) const
 		}
 		result.left = slot->bitmap_left;
 		result.top = slot->bitmap_top;
-		copy_bitmap(slot->bitmap, &result);
+		CopyBitmap(slot->bitmap, &result);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}

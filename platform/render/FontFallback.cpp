@@ -38,7 +38,7 @@ struct Fallbacks {
 
 // Never destroyed: windows may draw text while the process exits.
 Fallbacks&
-fallbacks()
+SharedFallbacks()
 {
 	static Fallbacks* sFallbacks = new Fallbacks;
 	return *sFallbacks;
@@ -46,7 +46,7 @@ fallbacks()
 
 // With the lock held. Null when fontconfig cannot sort.
 FcFontSet*
-sorted_fonts(const FontFace& primary)
+SortedFonts(const FontFace& primary)
 {
 	if (!start_fontconfig())
 		return nullptr;
@@ -69,7 +69,7 @@ sorted_fonts(const FontFace& primary)
 }
 
 bool
-is_shapable_format(FcPattern* font)
+IsShapableFormat(FcPattern* font)
 {
 	FcChar8* format = nullptr;
 	if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
@@ -80,7 +80,7 @@ is_shapable_format(FcPattern* font)
 
 // With the lock held. The face of font, opened on first use; null when it does not open.
 const FontFace*
-open_face(Fallbacks& state, FcPattern* font)
+OpenFace(Fallbacks& state, FcPattern* font)
 {
 	FcChar8* file = nullptr;
 	if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
@@ -100,7 +100,7 @@ open_face(Fallbacks& state, FcPattern* font)
 
 // With the lock held.
 const FontFace*
-choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
+Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
 {
 	if (primary.fonts == nullptr)
 		return nullptr;
@@ -108,10 +108,10 @@ choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
 		FcPattern* font = primary.fonts->fonts[i];
 		FcCharSet* characters = nullptr;
 		if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
-			|| !FcCharSetHasChar(characters, codePoint) || !is_shapable_format(font)) {
+			|| !FcCharSetHasChar(characters, codePoint) || !IsShapableFormat(font)) {
 			continue;
 		}
-		const FontFace* face = open_face(state, font);
+		const FontFace* face = OpenFace(state, font);
 		if (face != nullptr && face->HasCharacter(codePoint))
 			return face;
 	}
@@ -126,17 +126,17 @@ fallback_face(const FontFace& primary, uint32 codePoint)
 	if (primary.HasCharacter(codePoint))
 		return primary;
 
-	Fallbacks& state = fallbacks();
+	Fallbacks& state = SharedFallbacks();
 	std::lock_guard<std::mutex> locker(state.lock);
 	try {
 		auto [entry, added] = state.primaries.try_emplace(primary.Id());
 		PrimaryFallbacks& fallbacks = entry->second;
 		if (added)
-			fallbacks.fonts = sorted_fonts(primary);
+			fallbacks.fonts = SortedFonts(primary);
 		auto found = fallbacks.chosen.find(codePoint);
 		if (found != fallbacks.chosen.end())
 			return found->second != nullptr ? *found->second : primary;
-		const FontFace* face = choose(state, fallbacks, codePoint);
+		const FontFace* face = Choose(state, fallbacks, codePoint);
 		if (fallbacks.chosen.size() >= kMaxRememberedCharacters)
 			fallbacks.chosen.clear();
 		fallbacks.chosen.emplace(codePoint, face);

@@ -16,7 +16,7 @@ namespace BPrivate {
 namespace {
 
 bool
-is_transparent(const uint8* pixel, color_space space)
+IsTransparent(const uint8* pixel, color_space space)
 {
 	if (space == B_RGBA32)
 		return pixel[kAlphaByte] == 0;
@@ -26,7 +26,7 @@ is_transparent(const uint8* pixel, color_space space)
 }
 
 rgb_color
-source_color(const uint8* pixel, color_space space)
+SourceColor(const uint8* pixel, color_space space)
 {
 	rgb_color color = read_pixel(pixel);
 	if (space != B_RGBA32)
@@ -35,7 +35,7 @@ source_color(const uint8* pixel, color_space space)
 }
 
 bool
-overlaps(const PixelBufferView& a, const PixelBufferView& b)
+Overlaps(const PixelBufferView& a, const PixelBufferView& b)
 {
 	if (a.IsEmpty() || b.IsEmpty())
 		return false;
@@ -47,7 +47,7 @@ overlaps(const PixelBufferView& a, const PixelBufferView& b)
 // Source pixel for destination pixel k of count, when count destination pixels show
 // sourceCount source pixels starting at sourceStart.
 int32
-scaled_index(int32 sourceStart, int32 sourceCount, int32 k, int32 count)
+ScaledIndex(int32 sourceStart, int32 sourceCount, int32 k, int32 count)
 {
 	return sourceStart + int32((int64(2 * k + 1) * sourceCount) / (int64(2) * count));
 }
@@ -55,7 +55,7 @@ scaled_index(int32 sourceStart, int32 sourceCount, int32 k, int32 count)
 // count pixels of a row of source drawn at 1:1 onto target, by the rules of Compositor.h,
 // with the common cases written out.
 void
-draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpace,
+DrawRow(uint8* target, const uint8* source, int32 count, color_space sourceSpace,
 	bool targetHasAlpha, const Compositor& compositor)
 {
 	const bool sourceHasAlpha = sourceSpace == B_RGBA32;
@@ -83,8 +83,8 @@ draw_row(uint8* target, const uint8* source, int32 count, color_space sourceSpac
 	}
 	for (int32 i = 0; i < count; i++) {
 		const uint8* pixel = source + i * 4;
-		compositor.Source(target + i * 4, source_color(pixel, sourceSpace),
-			is_transparent(pixel, sourceSpace));
+		compositor.Source(target + i * 4, SourceColor(pixel, sourceSpace),
+			IsTransparent(pixel, sourceSpace));
 	}
 }
 
@@ -176,7 +176,7 @@ namespace {
 // corners share their spans, which are clipped once for all of them.
 template<typename Draw>
 void
-for_each_run(const RoundRectRows& rows, const IntRect& visible, uint8* bits, int32 bytesPerRow,
+ForEachRun(const RoundRectRows& rows, const IntRect& visible, uint8* bits, int32 bytesPerRow,
 	Draw draw)
 {
 	for (int32 y = visible.top; y <= visible.bottom;) {
@@ -199,7 +199,7 @@ for_each_run(const RoundRectRows& rows, const IntRect& visible, uint8* bits, int
 }
 
 bool
-is_uniform(const pattern& fill, uint8 bits)
+IsUniform(const pattern& fill, uint8 bits)
 {
 	for (uint8 row : fill.data) {
 		if (row != bits)
@@ -220,26 +220,26 @@ Painter::_FillShape(const RoundRectShape& shape, bool stroke)
 	Compositor compositor(fMode, fHigh, fLow, fTarget.colorSpace == B_RGBA32);
 
 	// A pattern of one bit everywhere draws every run alike: the blend is picked once.
-	bool uniformHigh = is_uniform(fPattern, 0xFF);
-	if (uniformHigh || is_uniform(fPattern, 0x00)) {
+	bool uniformHigh = IsUniform(fPattern, 0xFF);
+	if (uniformHigh || IsUniform(fPattern, 0x00)) {
 		ShapeRunBlend blend(compositor, uniformHigh);
 		switch (blend.RunKind()) {
 			case ShapeRunBlend::kFill: {
 				uint32 value = blend.FillValue();
-				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+				ForEachRun(rows, visible, fTarget.bits, fTarget.bytesPerRow,
 					[value](uint8* pixels, int32 count) { fill_span(pixels, count, value); });
 				break;
 			}
 			case ShapeRunBlend::kAlpha: {
 				const AlphaSpanRuns runs(blend.Alpha());
-				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+				ForEachRun(rows, visible, fTarget.bits, fTarget.bytesPerRow,
 					[&runs](uint8* pixels, int32 count) { runs.Draw(pixels, count); });
 				break;
 			}
 			case ShapeRunBlend::kNothing:
 				break;
 			case ShapeRunBlend::kEach:
-				for_each_run(rows, visible, fTarget.bits, fTarget.bytesPerRow,
+				ForEachRun(rows, visible, fTarget.bits, fTarget.bytesPerRow,
 					[&blend](uint8* pixels, int32 count) { blend.Draw(pixels, count); });
 				break;
 		}
@@ -315,7 +315,7 @@ Painter::DrawBitmap(const PixelBufferView& source, BRect sourceRect, BRect desti
 
 	PixelBufferView input = source;
 	PixelBuffer copy;
-	if (overlaps(source, fTarget)) {
+	if (Overlaps(source, fTarget)) {
 		status_t status = copy.SetTo(source.width, source.height, source.colorSpace);
 		if (status != B_OK)
 			return status;
@@ -331,22 +331,22 @@ Painter::DrawBitmap(const PixelBufferView& source, BRect sourceRect, BRect desti
 
 	for (int32 y = visible.top; y <= visible.bottom; y++) {
 		int32 sourceY = oneToOne ? y - to.top + from.top
-			: scaled_index(from.top, fromHeight, y - to.top, toHeight);
+								 : ScaledIndex(from.top, fromHeight, y - to.top, toHeight);
 		if (sourceY < 0 || sourceY > inputBounds.bottom)
 			continue;
 		uint8* target = fTarget.PixelAt(visible.left, y);
 		if (oneToOne) {
-			draw_row(target, input.PixelAt(visible.left - to.left + from.left, sourceY),
+			DrawRow(target, input.PixelAt(visible.left - to.left + from.left, sourceY),
 				visible.Width(), space, targetHasAlpha, compositor);
 			continue;
 		}
 		for (int32 x = visible.left; x <= visible.right; x++, target += 4) {
 			int32 sourceX = oneToOne ? x - to.left + from.left
-				: scaled_index(from.left, fromWidth, x - to.left, toWidth);
+									 : ScaledIndex(from.left, fromWidth, x - to.left, toWidth);
 			if (sourceX < 0 || sourceX > inputBounds.right)
 				continue;
 			const uint8* pixel = input.PixelAt(sourceX, sourceY);
-			compositor.Source(target, source_color(pixel, space), is_transparent(pixel, space));
+			compositor.Source(target, SourceColor(pixel, space), IsTransparent(pixel, space));
 		}
 	}
 	return B_OK;

@@ -23,13 +23,13 @@ namespace {
 // libpng reports errors by calling this and expects it not to return: it jumps back to the
 // setjmp of the function that drives libpng. The functions between hold only plain values.
 [[noreturn]] void
-png_error_handler(png_structp png, png_const_charp)
+PngErrorHandler(png_structp png, png_const_charp)
 {
 	png_longjmp(png, 1);
 }
 
 void
-png_warning_handler(png_structp, png_const_charp)
+PngWarningHandler(png_structp, png_const_charp)
 {
 }
 
@@ -41,7 +41,7 @@ struct PngSource {
 };
 
 void
-png_read_source(png_structp png, png_bytep target, size_t length)
+PngReadSource(png_structp png, png_bytep target, size_t length)
 {
 	PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
 	if (source->file != nullptr) {
@@ -61,7 +61,7 @@ struct PngSink {
 };
 
 void
-png_write_sink(png_structp png, png_bytep data, size_t length)
+PngWriteSink(png_structp png, png_bytep data, size_t length)
 {
 	PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
 	if (std::fwrite(data, 1, length, sink->file) != length) {
@@ -71,7 +71,7 @@ png_write_sink(png_structp png, png_bytep data, size_t length)
 }
 
 void
-png_flush_sink(png_structp png)
+PngFlushSink(png_structp png)
 {
 	PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
 	if (std::fflush(sink->file) != 0) {
@@ -82,7 +82,7 @@ png_flush_sink(png_structp png)
 
 // Holds only plain values, since libpng's errors jump back into it.
 status_t
-decode(png_structp png, png_infop info, PixelBuffer* buffer)
+Decode(png_structp png, png_infop info, PixelBuffer* buffer)
 {
 	if (setjmp(png_jmpbuf(png)))
 		return B_BAD_DATA;
@@ -133,7 +133,7 @@ decode(png_structp png, png_infop info, PixelBuffer* buffer)
 }
 
 status_t
-read_png_source(PngSource* source, PixelBuffer* buffer)
+ReadPngSource(PngSource* source, PixelBuffer* buffer)
 {
 	uint8 signature[8];
 	size_t got;
@@ -148,8 +148,8 @@ read_png_source(PngSource* source, PixelBuffer* buffer)
 	if (got != sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
 		return B_BAD_DATA;
 
-	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_handler,
-		png_warning_handler);
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler,
+		PngWarningHandler);
 	if (png == nullptr)
 		return B_NO_MEMORY;
 	png_infop info = png_create_info_struct(png);
@@ -157,11 +157,11 @@ read_png_source(PngSource* source, PixelBuffer* buffer)
 		png_destroy_read_struct(&png, nullptr, nullptr);
 		return B_NO_MEMORY;
 	}
-	png_set_read_fn(png, source, png_read_source);
+	png_set_read_fn(png, source, PngReadSource);
 	png_set_sig_bytes(png, sizeof(signature));
 
 	PixelBuffer result;
-	status_t status = decode(png, info, &result);
+	status_t status = Decode(png, info, &result);
 	png_destroy_read_struct(&png, &info, nullptr);
 	if (status == B_OK)
 		*buffer = std::move(result);
@@ -169,7 +169,7 @@ read_png_source(PngSource* source, PixelBuffer* buffer)
 }
 
 status_t
-encode(png_structp png, png_infop info, const PixelBufferView& view)
+Encode(png_structp png, png_infop info, const PixelBufferView& view)
 {
 	if (setjmp(png_jmpbuf(png)))
 		return B_ERROR;
@@ -189,10 +189,10 @@ encode(png_structp png, png_infop info, const PixelBufferView& view)
 }
 
 status_t
-write_png_file(const PixelBufferView& view, FILE* file)
+WritePngFile(const PixelBufferView& view, FILE* file)
 {
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_handler,
-		png_warning_handler);
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler,
+		PngWarningHandler);
 	if (png == nullptr)
 		return B_NO_MEMORY;
 	png_infop info = png_create_info_struct(png);
@@ -202,8 +202,8 @@ write_png_file(const PixelBufferView& view, FILE* file)
 	}
 	PngSink sink;
 	sink.file = file;
-	png_set_write_fn(png, &sink, png_write_sink, png_flush_sink);
-	status_t status = encode(png, info, view);
+	png_set_write_fn(png, &sink, PngWriteSink, PngFlushSink);
+	status_t status = Encode(png, info, view);
 	png_destroy_write_struct(&png, &info);
 	if (status != B_OK && sink.error != 0)
 		status = status_from_errno(sink.error);
@@ -240,7 +240,7 @@ write_png(const PixelBufferView& view, const char* path)
 		return status;
 	}
 
-	status_t status = write_png_file(view, file);
+	status_t status = WritePngFile(view, file);
 	if (std::fclose(file) != 0 && status == B_OK)
 		status = status_from_errno(errno);
 	if (status == B_OK && std::rename(temporary.c_str(), path) != 0)
@@ -267,7 +267,7 @@ read_png(const char* path, PixelBuffer* buffer)
 	if (status == B_OK) {
 		PngSource source;
 		source.file = file;
-		status = read_png_source(&source, buffer);
+		status = ReadPngSource(&source, buffer);
 	}
 	std::fclose(file);
 	return status;
@@ -281,7 +281,7 @@ read_png_data(const void* data, size_t size, PixelBuffer* buffer)
 	PngSource source;
 	source.data = static_cast<const uint8*>(data);
 	source.size = size;
-	return read_png_source(&source, buffer);
+	return ReadPngSource(&source, buffer);
 }
 
 } // namespace BPrivate

@@ -8,7 +8,7 @@ namespace BPrivate {
 namespace {
 
 float
-clamp_radius(float radius, int32 size)
+ClampRadius(float radius, int32 size)
 {
 	if (!(radius > 0))
 		return 0;
@@ -25,8 +25,8 @@ RoundRectShape::RoundRectShape(const IntRect& frame, float xRadius, float yRadiu
 {
 	if (!frame.IsValid())
 		return;
-	fXRadius = clamp_radius(xRadius, frame.Width());
-	fYRadius = clamp_radius(yRadius, frame.Height());
+	fXRadius = ClampRadius(xRadius, frame.Width());
+	fYRadius = ClampRadius(yRadius, frame.Height());
 	if (fXRadius == 0 || fYRadius == 0)
 		fXRadius = fYRadius = 0;
 }

@@ -28,7 +28,7 @@ struct BufferDeleter {
 };
 
 bool
-is_default_ignorable_joiner(uint32 codePoint)
+IsDefaultIgnorableJoiner(uint32 codePoint)
 {
 	// Joiners and variation selectors change how their neighbours show: they belong with them.
 	return codePoint == 0x200C || codePoint == 0x200D
@@ -37,7 +37,7 @@ is_default_ignorable_joiner(uint32 codePoint)
 }
 
 bool
-is_mark(hb_unicode_funcs_t* unicode, uint32 codePoint)
+IsMark(hb_unicode_funcs_t* unicode, uint32 codePoint)
 {
 	switch (hb_unicode_general_category(unicode, codePoint)) {
 		case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
@@ -51,16 +51,16 @@ is_mark(hb_unicode_funcs_t* unicode, uint32 codePoint)
 
 // A mark stays in its base's face when that face has it, so that the font places it.
 void
-choose_faces(const FontFace& primary, const std::vector<uint32>& text,
+ChooseFaces(const FontFace& primary, const std::vector<uint32>& text,
 	std::vector<const FontFace*>* faces)
 {
 	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
 	for (size_t i = 0; i < text.size(); i++) {
 		uint32 codePoint = text[i];
 		const FontFace* face;
-		if (i > 0 && is_default_ignorable_joiner(codePoint))
+		if (i > 0 && IsDefaultIgnorableJoiner(codePoint))
 			face = (*faces)[i - 1];
-		else if (i > 0 && is_mark(unicode, codePoint) && (*faces)[i - 1]->HasCharacter(codePoint))
+		else if (i > 0 && IsMark(unicode, codePoint) && (*faces)[i - 1]->HasCharacter(codePoint))
 			face = (*faces)[i - 1];
 		else
 			face = &fallback_face(primary, codePoint);
@@ -71,7 +71,7 @@ choose_faces(const FontFace& primary, const std::vector<uint32>& text,
 // Spaces, digits, punctuation and marks belong to no script of their own: they take the script
 // before them, or at the start of the line the first one after them.
 void
-resolve_scripts(const std::vector<uint32>& text, std::vector<hb_script_t>* scripts)
+ResolveScripts(const std::vector<uint32>& text, std::vector<hb_script_t>* scripts)
 {
 	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
 	hb_script_t last = HB_SCRIPT_INVALID;
@@ -93,7 +93,7 @@ resolve_scripts(const std::vector<uint32>& text, std::vector<hb_script_t>* scrip
 // Embedding levels by the bidirectional algorithm, the paragraph's direction taken from its
 // first strong character. Returns false when out of memory.
 bool
-resolve_levels(const std::vector<uint32>& text, std::vector<FriBidiLevel>* levels)
+ResolveLevels(const std::vector<uint32>& text, std::vector<FriBidiLevel>* levels)
 {
 	FriBidiStrIndex count = FriBidiStrIndex(text.size());
 	std::vector<FriBidiCharType> types(text.size());
@@ -117,7 +117,7 @@ resolve_levels(const std::vector<uint32>& text, std::vector<FriBidiLevel>* level
 // The runs in the order they show: from the highest level down to the lowest odd one, every
 // stretch of runs at that level or above is reversed.
 std::vector<size_t>
-visual_order(const std::vector<Run>& runs)
+VisualOrder(const std::vector<Run>& runs)
 {
 	std::vector<size_t> order(runs.size());
 	int32 highest = 0;
@@ -148,7 +148,7 @@ visual_order(const std::vector<Run>& runs)
 // Shapes run of text (with the rest of the line as context) and appends its glyphs at pen.
 // Returns false when out of memory.
 bool
-shape_run(hb_buffer_t* buffer, const FontFace& primary, const std::vector<uint32>& text,
+ShapeRun(hb_buffer_t* buffer, const FontFace& primary, const std::vector<uint32>& text,
 	const Run& run, float* pen, std::vector<ShapedGlyph>* glyphs)
 {
 	hb_buffer_clear_contents(buffer);
@@ -210,9 +210,9 @@ shape_line(const FontFace& primary, const char* text, size_t length, ShapedLine*
 		std::vector<const FontFace*> faces(count);
 		std::vector<hb_script_t> scripts(count);
 		std::vector<FriBidiLevel> levels(count);
-		choose_faces(primary, characters, &faces);
-		resolve_scripts(characters, &scripts);
-		if (!resolve_levels(characters, &levels))
+		ChooseFaces(primary, characters, &faces);
+		ResolveScripts(characters, &scripts);
+		if (!ResolveLevels(characters, &levels))
 			return B_NO_MEMORY;
 
 		std::vector<Run> runs;
@@ -229,8 +229,8 @@ shape_line(const FontFace& primary, const char* text, size_t length, ShapedLine*
 			return B_NO_MEMORY;
 		shaped.glyphs.reserve(count);
 		float pen = 0;
-		for (size_t index : visual_order(runs)) {
-			if (!shape_run(buffer.get(), primary, characters, runs[index], &pen, &shaped.glyphs))
+		for (size_t index : VisualOrder(runs)) {
+			if (!ShapeRun(buffer.get(), primary, characters, runs[index], &pen, &shaped.glyphs))
 				return B_NO_MEMORY;
 		}
 		shaped.advance = pen;

@@ -14,7 +14,7 @@ constexpr size_t kPieceLength = 16384;
 
 // Where the piece of text that starts at start ends.
 size_t
-piece_end(const char* text, size_t length, size_t start)
+PieceEnd(const char* text, size_t length, size_t start)
 {
 	if (length - start <= kPieceLength)
 		return length;
@@ -46,7 +46,7 @@ layout_text(const FontFace& face, float size, const char* text, size_t length, G
 	float pen = 0;
 	size_t start = 0;
 	do {
-		size_t end = piece_end(text, length, start);
+		size_t end = PieceEnd(text, length, start);
 		std::shared_ptr<const ShapedLine> line;
 		status_t status = ShapedTextCache::Default().Lookup(face, text + start, end - start, &line);
 		if (status != B_OK)

@@ -9,7 +9,7 @@ namespace BPrivate {
 namespace {
 
 IntRect
-normalized_frame(const IntRect& frame)
+NormalizedFrame(const IntRect& frame)
 {
 	IntRect result = frame;
 	if (result.right < result.left)
@@ -21,7 +21,7 @@ normalized_frame(const IntRect& frame)
 
 // The part of view inside area (view coordinates, inside the view).
 PixelBufferView
-sub_view(const PixelBufferView& view, const IntRect& area)
+SubView(const PixelBufferView& view, const IntRect& area)
 {
 	PixelBufferView part = view;
 	part.bits = view.PixelAt(area.left, area.top);
@@ -31,7 +31,7 @@ sub_view(const PixelBufferView& view, const IntRect& area)
 }
 
 void
-fill_black(const PixelBufferView& view, const IntRect& area)
+FillBlack(const PixelBufferView& view, const IntRect& area)
 {
 	Painter painter(view);
 	painter.SetHighColor(make_color(0, 0, 0, 255));
@@ -84,7 +84,7 @@ Display::SetPointer(int32 x, int32 y)
 Display::Window*
 Display::CreateWindow(const IntRect& frame, rgb_color background, const WindowStyle& style)
 {
-	return fBackend->CreateWindow(normalized_frame(frame), background, style);
+	return fBackend->CreateWindow(NormalizedFrame(frame), background, style);
 }
 
 void
@@ -97,7 +97,7 @@ Display::DeleteWindow(Window* window)
 void
 Display::SetWindowFrame(Window* window, const IntRect& frame)
 {
-	fBackend->SetWindowFrame(window, normalized_frame(frame));
+	fBackend->SetWindowFrame(window, NormalizedFrame(frame));
 }
 
 void
@@ -135,14 +135,14 @@ Display::ReadScreen(const IntRect& area, const PixelBufferView& destination) con
 	IntRect target = IntRect(0, 0, area.Width() - 1, area.Height() - 1) & destination.Bounds();
 	if (!target.IsValid())
 		return B_OK;
-	fill_black(destination, target);
+	FillBlack(destination, target);
 	IntRect onScreen = target.OffsetByCopy(area.left, area.top) & fFrame;
 	if (!onScreen.IsValid())
 		return B_OK;
 	IntRect part = onScreen.OffsetByCopy(-area.left, -area.top);
-	status_t status = fBackend->ReadScreen(onScreen, sub_view(destination, part));
+	status_t status = fBackend->ReadScreen(onScreen, SubView(destination, part));
 	if (status != B_OK)
-		fill_black(destination, part);
+		FillBlack(destination, part);
 	return status;
 }
 

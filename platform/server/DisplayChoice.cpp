@@ -13,7 +13,7 @@ namespace {
 Display* sDefault = nullptr;
 
 std::unique_ptr<DisplayBackend>
-headless_backend()
+ConfiguredHeadlessBackend()
 {
 	int32 width = Display::kDefaultWidth;
 	int32 height = Display::kDefaultHeight;
@@ -27,13 +27,13 @@ headless_backend()
 }
 
 std::unique_ptr<DisplayBackend>
-chosen_backend()
+ChosenBackend()
 {
 	const char* choice = std::getenv("VORN_DISPLAY");
 	bool wanted = false;
 	if (choice != nullptr && choice[0] != '\0') {
 		if (std::strcmp(choice, "headless") == 0)
-			return headless_backend();
+			return ConfiguredHeadlessBackend();
 		if (std::strcmp(choice, "x11") == 0) {
 			wanted = true;
 		} else {
@@ -44,7 +44,7 @@ chosen_backend()
 
 	const char* name = std::getenv("DISPLAY");
 	if (!wanted && (name == nullptr || name[0] == '\0'))
-		return headless_backend();
+		return ConfiguredHeadlessBackend();
 	std::string error;
 	std::unique_ptr<DisplayBackend> backend = make_x11_backend(nullptr, &error);
 	if (backend != nullptr)
@@ -53,11 +53,11 @@ chosen_backend()
 		std::fprintf(stderr, "vorn: VORN_DISPLAY=x11, but %s; using the headless display\n",
 			error.c_str());
 	}
-	return headless_backend();
+	return ConfiguredHeadlessBackend();
 }
 
 void
-close_default()
+CloseDefault()
 {
 	sDefault->Backend().Close();
 }
@@ -70,8 +70,8 @@ Display::Default()
 	// Never deleted: windows may outlive static destruction at the end of the process. Its
 	// backend lets go of the X server at exit, while the windows' objects may still be around.
 	static Display* sDisplay = [] {
-		sDefault = new Display(chosen_backend());
-		std::atexit(close_default);
+		sDefault = new Display(ChosenBackend());
+		std::atexit(CloseDefault);
 		return sDefault;
 	}();
 	return *sDisplay;

@@ -26,7 +26,7 @@ constexpr int32 kFallbackHeight = 768;
 
 // Copies the pixels of area (source coordinates) of source to the same place in destination.
 void
-copy_pixels(const PixelBufferView& source, const PixelBufferView& destination, IntRect area)
+CopyPixels(const PixelBufferView& source, const PixelBufferView& destination, IntRect area)
 {
 	area = area & source.Bounds();
 	if (!area.IsValid())
@@ -145,7 +145,7 @@ HeadlessBackend::SetWindowFrame(Window* base, const IntRect& frame)
 	if (frame.Width() != oldFrame.Width() || frame.Height() != oldFrame.Height()) {
 		PixelBuffer picture = make_picture(frame.Width(), frame.Height(), window->background);
 		if (picture.InitCheck() == B_OK && window->picture.InitCheck() == B_OK)
-			copy_pixels(window->picture.View(), picture.View(), window->picture.View().Bounds());
+			CopyPixels(window->picture.View(), picture.View(), window->picture.View().Bounds());
 		window->picture = std::move(picture);
 	}
 	window->frame = frame;
@@ -170,7 +170,7 @@ HeadlessBackend::Commit(Window* base, const PixelBufferView& picture, const IntR
 	HeadlessWindow* window = static_cast<HeadlessWindow*>(base);
 	IntRect changed = area & window->frame.OffsetByCopy(-window->frame.left, -window->frame.top);
 	if (window->picture.InitCheck() == B_OK && changed.IsValid())
-		copy_pixels(picture, window->picture.View(), changed);
+		CopyPixels(picture, window->picture.View(), changed);
 
 	if (show && !window->shown) {
 		window->shown = true;
