@@ -357,17 +357,19 @@ TEST(RoundRectRows, GiveTheSpansOfTheShapeForEverySmallShape)
 
 TEST(RoundRectRows, GiveTheSpansOfTheShapeForLargeRadii)
 {
-	const uint32 seed = 1703;
-	SCOPED_TRACE(testing::Message() << "seed " << seed);
-	std::mt19937 random(seed);
-	for (int32 i = 0; i < 200; i++) {
-		int32 width = 1 + int32(random() % 400);
-		int32 height = 1 + int32(random() % 400);
-		float xRadius = float(random() % 1000) / 4;
-		float yRadius = float(random() % 1000) / 4;
-		ExpectRowsLikeTheShape(IntRect(-7, 11, -7 + width - 1, 11 + height - 1), xRadius, yRadius);
-		if (HasFatalFailure())
-			return;
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		for (int32 i = 0; i < 40; i++) {
+			int32 width = 1 + int32(random() % 400);
+			int32 height = 1 + int32(random() % 400);
+			float xRadius = float(random() % 1000) / 4;
+			float yRadius = float(random() % 1000) / 4;
+			ExpectRowsLikeTheShape(IntRect(-7, 11, -7 + width - 1, 11 + height - 1), xRadius,
+				yRadius);
+			if (HasFatalFailure())
+				return;
+		}
 	}
 	ExpectRowsLikeTheShape(IntRect(0, 0, 1023, 767), 512, 384);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Compositor.h"
+#include "support/TestSeeds.h"
 
 namespace {
 
@@ -165,33 +166,34 @@ TEST(SpanBlend, CoverageSpansAreTheCompositorsPixelsForEveryInput)
 // the bytes around the row untouched.
 TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 {
-	const uint32 seed = 20261222;
-	SCOPED_TRACE(testing::Message() << "seed " << seed);
-	std::mt19937 random(seed);
-	constexpr int32 kGuard = 4;
-	for (int32 offset = 0; offset < 4; offset++) {
-		for (int32 count = 0; count <= 41; count++) {
-			std::vector<uint8> coverage(count);
-			for (uint8& value : coverage) {
-				uint32 pick = random() % 4;
-				value = pick == 0 ? 0 : pick == 1 ? 255 : uint8(random());
-			}
-			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4 + offset);
-			for (uint8& byte : padded)
-				byte = uint8(random());
-			for (drawing_mode mode : {B_OP_OVER, B_OP_ALPHA}) {
-				rgb_color high = make_color(uint8(random()), uint8(random()), uint8(random()),
-					uint8(random()));
-				Compositor compositor(mode, high, {}, offset % 2 == 0);
-				std::vector<uint8> expected = padded;
-				std::vector<uint8> actual = padded;
-				uint8* expectedRow = expected.data() + offset + kGuard * 4;
-				uint8* actualRow = actual.data() + offset + kGuard * 4;
-				for (int32 i = 0; i < count; i++)
-					compositor.Coverage(expectedRow + i * 4, coverage[i]);
-				compositor.CoverageRun(actualRow, coverage.data(), count);
-				ASSERT_EQ(actual, expected)
-					<< "mode " << mode << " offset " << offset << " count " << count;
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		constexpr int32 kGuard = 4;
+		for (int32 offset = 0; offset < 4; offset++) {
+			for (int32 count = 0; count <= 41; count++) {
+				std::vector<uint8> coverage(count);
+				for (uint8& value : coverage) {
+					uint32 pick = random() % 4;
+					value = pick == 0 ? 0 : pick == 1 ? 255 : uint8(random());
+				}
+				std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4 + offset);
+				for (uint8& byte : padded)
+					byte = uint8(random());
+				for (drawing_mode mode : {B_OP_OVER, B_OP_ALPHA}) {
+					rgb_color high = make_color(uint8(random()), uint8(random()), uint8(random()),
+						uint8(random()));
+					Compositor compositor(mode, high, {}, offset % 2 == 0);
+					std::vector<uint8> expected = padded;
+					std::vector<uint8> actual = padded;
+					uint8* expectedRow = expected.data() + offset + kGuard * 4;
+					uint8* actualRow = actual.data() + offset + kGuard * 4;
+					for (int32 i = 0; i < count; i++)
+						compositor.Coverage(expectedRow + i * 4, coverage[i]);
+					compositor.CoverageRun(actualRow, coverage.data(), count);
+					ASSERT_EQ(actual, expected)
+						<< "mode " << mode << " offset " << offset << " count " << count;
+				}
 			}
 		}
 	}
@@ -201,39 +203,40 @@ TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 // compositor, the pixels between the rows untouched.
 TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
 {
-	const uint32 seed = 1214;
-	SCOPED_TRACE(testing::Message() << "seed " << seed);
-	std::mt19937 random(seed);
-	constexpr int32 kPictureWidth = 16;
-	constexpr int32 kStride = kPictureWidth * 4;
-	for (int32 width = 0; width <= 13; width++) {
-		for (int32 height = 0; height <= 5; height++) {
-			std::vector<uint8> coverage(size_t(width + 3) * size_t(height));
-			for (uint8& value : coverage)
-				value = random() % 3 == 0 ? 0 : uint8(random());
-			std::vector<uint8> picture(size_t(kStride) * size_t(height + 1));
-			for (uint8& byte : picture)
-				byte = uint8(random());
-			rgb_color high = make_color(uint8(random()), 0, uint8(random()), uint8(random()));
-			Compositor compositor(B_OP_ALPHA, high, {}, false);
-			rgb_color color = high;
-			color.alpha = 255;
-			CoverageSpan span = make_coverage_span(color, high.alpha, false);
-			std::vector<uint8> expected = picture;
-			std::vector<uint8> plain = picture;
-			std::vector<uint8> vector = picture;
-			for (int32 y = 0; y < height; y++) {
-				for (int32 x = 0; x < width; x++) {
-					compositor.Coverage(expected.data() + 4 + y * kStride + x * 4,
-						coverage[size_t(y) * size_t(width + 3) + size_t(x)]);
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		constexpr int32 kPictureWidth = 16;
+		constexpr int32 kStride = kPictureWidth * 4;
+		for (int32 width = 0; width <= 13; width++) {
+			for (int32 height = 0; height <= 5; height++) {
+				std::vector<uint8> coverage(size_t(width + 3) * size_t(height));
+				for (uint8& value : coverage)
+					value = random() % 3 == 0 ? 0 : uint8(random());
+				std::vector<uint8> picture(size_t(kStride) * size_t(height + 1));
+				for (uint8& byte : picture)
+					byte = uint8(random());
+				rgb_color high = make_color(uint8(random()), 0, uint8(random()), uint8(random()));
+				Compositor compositor(B_OP_ALPHA, high, {}, false);
+				rgb_color color = high;
+				color.alpha = 255;
+				CoverageSpan span = make_coverage_span(color, high.alpha, false);
+				std::vector<uint8> expected = picture;
+				std::vector<uint8> plain = picture;
+				std::vector<uint8> vector = picture;
+				for (int32 y = 0; y < height; y++) {
+					for (int32 x = 0; x < width; x++) {
+						compositor.Coverage(expected.data() + 4 + y * kStride + x * 4,
+							coverage[size_t(y) * size_t(width + 3) + size_t(x)]);
+					}
 				}
+				blend_coverage_rect_plain(plain.data() + 4, kStride, coverage.data(), width + 3,
+					width, height, span);
+				blend_coverage_rect_vector(vector.data() + 4, kStride, coverage.data(), width + 3,
+					width, height, span);
+				ASSERT_EQ(plain, expected) << width << " × " << height;
+				ASSERT_EQ(vector, expected) << width << " × " << height;
 			}
-			blend_coverage_rect_plain(plain.data() + 4, kStride, coverage.data(), width + 3, width,
-				height, span);
-			blend_coverage_rect_vector(vector.data() + 4, kStride, coverage.data(), width + 3,
-				width, height, span);
-			ASSERT_EQ(plain, expected) << width << " × " << height;
-			ASSERT_EQ(vector, expected) << width << " × " << height;
 		}
 	}
 }
@@ -273,53 +276,55 @@ TEST(SpanBlend, BitmapSpansAreTheCompositorsPixelsForEveryInput)
 // blocks of four, blended and copied opaque: the bytes around the row untouched.
 TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 {
-	const uint32 seed = 4242;
-	SCOPED_TRACE(testing::Message() << "seed " << seed);
-	std::mt19937 random(seed);
-	constexpr int32 kGuard = 4;
-	for (int32 count = 0; count <= 41; count++) {
-		for (int32 trial = 0; trial < 8; trial++) {
-			std::vector<uint8> source(size_t(count) * 4);
-			for (int32 i = 0; i < count; i++) {
-				uint32 pick = random() % 3;
-				rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
-					pick == 0       ? 0
-						: pick == 1 ? 255
-									: uint8(random()));
-				// Whole blocks of one kind too, for the SSE2 form's shortcuts.
-				if (trial >= 6)
-					color.alpha = trial == 6 ? 0 : 255;
-				write_pixel(source.data() + i * 4, color);
-			}
-			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
-			for (uint8& byte : padded)
-				byte = uint8(random());
-			bool hasAlpha = trial % 2 == 0;
-			Compositor compositor(B_OP_ALPHA, {}, {}, hasAlpha);
-			std::vector<uint8> expected = padded;
-			uint8* expectedRow = expected.data() + kGuard * 4;
-			for (int32 i = 0; i < count; i++) {
-				rgb_color color = read_pixel(source.data() + i * 4);
-				compositor.Source(expectedRow + i * 4, color, color.alpha == 0);
-			}
-			std::vector<uint8> plain = padded;
-			std::vector<uint8> vector = padded;
-			blend_bitmap_span_plain(plain.data() + kGuard * 4, source.data(), count, hasAlpha);
-			blend_bitmap_span_vector(vector.data() + kGuard * 4, source.data(), count, hasAlpha);
-			ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
-			ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		constexpr int32 kGuard = 4;
+		for (int32 count = 0; count <= 41; count++) {
+			for (int32 trial = 0; trial < 8; trial++) {
+				std::vector<uint8> source(size_t(count) * 4);
+				for (int32 i = 0; i < count; i++) {
+					uint32 pick = random() % 3;
+					rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
+						pick == 0       ? 0
+							: pick == 1 ? 255
+										: uint8(random()));
+					// Whole blocks of one kind too, for the SSE2 form's shortcuts.
+					if (trial >= 6)
+						color.alpha = trial == 6 ? 0 : 255;
+					write_pixel(source.data() + i * 4, color);
+				}
+				std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
+				for (uint8& byte : padded)
+					byte = uint8(random());
+				bool hasAlpha = trial % 2 == 0;
+				Compositor compositor(B_OP_ALPHA, {}, {}, hasAlpha);
+				std::vector<uint8> expected = padded;
+				uint8* expectedRow = expected.data() + kGuard * 4;
+				for (int32 i = 0; i < count; i++) {
+					rgb_color color = read_pixel(source.data() + i * 4);
+					compositor.Source(expectedRow + i * 4, color, color.alpha == 0);
+				}
+				std::vector<uint8> plain = padded;
+				std::vector<uint8> vector = padded;
+				blend_bitmap_span_plain(plain.data() + kGuard * 4, source.data(), count, hasAlpha);
+				blend_bitmap_span_vector(vector.data() + kGuard * 4, source.data(), count,
+					hasAlpha);
+				ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
+				ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
 
-			expected = padded;
-			for (int32 i = 0; i < count; i++) {
-				std::memcpy(expectedRow + i * 4, source.data() + i * 4, 4);
-				expectedRow[i * 4 + kAlphaByte] = 255;
+				expected = padded;
+				for (int32 i = 0; i < count; i++) {
+					std::memcpy(expectedRow + i * 4, source.data() + i * 4, 4);
+					expectedRow[i * 4 + kAlphaByte] = 255;
+				}
+				plain = padded;
+				vector = padded;
+				copy_opaque_span_plain(plain.data() + kGuard * 4, source.data(), count);
+				copy_opaque_span_vector(vector.data() + kGuard * 4, source.data(), count);
+				ASSERT_EQ(plain, expected) << "copy, count " << count;
+				ASSERT_EQ(vector, expected) << "copy, count " << count;
 			}
-			plain = padded;
-			vector = padded;
-			copy_opaque_span_plain(plain.data() + kGuard * 4, source.data(), count);
-			copy_opaque_span_vector(vector.data() + kGuard * 4, source.data(), count);
-			ASSERT_EQ(plain, expected) << "copy, count " << count;
-			ASSERT_EQ(vector, expected) << "copy, count " << count;
 		}
 	}
 }
@@ -328,54 +333,55 @@ TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 // pixels mixed in and whole blocks of them: both forms write what Compositor::Source writes.
 TEST(SpanBlend, OverSpansCopyAllButTheTransparentPixels)
 {
-	const uint32 seed = 777;
-	SCOPED_TRACE(testing::Message() << "seed " << seed);
-	std::mt19937 random(seed);
-	constexpr int32 kGuard = 4;
-	for (int32 count = 0; count <= 41; count++) {
-		for (int32 trial = 0; trial < 16; trial++) {
-			bool sourceHasAlpha = trial % 2 == 0;
-			bool targetHasAlpha = trial % 4 < 2;
-			std::vector<uint8> source(size_t(count) * 4);
-			for (int32 i = 0; i < count; i++) {
-				rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
-					uint8(random()));
-				// Transparent, by alpha or by the magic colour (with any alpha byte), often;
-				// for whole rows in some trials.
-				bool clear = trial >= 12 ? trial < 14 : random() % 3 == 0;
-				if (clear) {
-					if (sourceHasAlpha)
-						color.alpha = 0;
-					else {
-						color = B_TRANSPARENT_32_BIT;
-						color.alpha = uint8(random());
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		constexpr int32 kGuard = 4;
+		for (int32 count = 0; count <= 41; count++) {
+			for (int32 trial = 0; trial < 16; trial++) {
+				bool sourceHasAlpha = trial % 2 == 0;
+				bool targetHasAlpha = trial % 4 < 2;
+				std::vector<uint8> source(size_t(count) * 4);
+				for (int32 i = 0; i < count; i++) {
+					rgb_color color = make_color(uint8(random()), uint8(random()), uint8(random()),
+						uint8(random()));
+					// Transparent, by alpha or by the magic colour (with any alpha byte), often;
+					// for whole rows in some trials.
+					bool clear = trial >= 12 ? trial < 14 : random() % 3 == 0;
+					if (clear) {
+						if (sourceHasAlpha)
+							color.alpha = 0;
+						else {
+							color = B_TRANSPARENT_32_BIT;
+							color.alpha = uint8(random());
+						}
 					}
+					write_pixel(source.data() + i * 4, color);
 				}
-				write_pixel(source.data() + i * 4, color);
+				std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
+				for (uint8& byte : padded)
+					byte = uint8(random());
+				Compositor compositor(B_OP_OVER, {}, {}, targetHasAlpha);
+				std::vector<uint8> expected = padded;
+				for (int32 i = 0; i < count; i++) {
+					rgb_color color = read_pixel(source.data() + i * 4);
+					bool transparent = sourceHasAlpha ? color.alpha == 0
+													  : color.red == B_TRANSPARENT_32_BIT.red
+							&& color.green == B_TRANSPARENT_32_BIT.green
+							&& color.blue == B_TRANSPARENT_32_BIT.blue;
+					if (!sourceHasAlpha)
+						color.alpha = 255;
+					compositor.Source(expected.data() + (kGuard + i) * 4, color, transparent);
+				}
+				std::vector<uint8> plain = padded;
+				std::vector<uint8> vector = padded;
+				over_span_plain(plain.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
+					targetHasAlpha);
+				over_span_vector(vector.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
+					targetHasAlpha);
+				ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
+				ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
 			}
-			std::vector<uint8> padded(size_t(count + 2 * kGuard) * 4);
-			for (uint8& byte : padded)
-				byte = uint8(random());
-			Compositor compositor(B_OP_OVER, {}, {}, targetHasAlpha);
-			std::vector<uint8> expected = padded;
-			for (int32 i = 0; i < count; i++) {
-				rgb_color color = read_pixel(source.data() + i * 4);
-				bool transparent = sourceHasAlpha ? color.alpha == 0
-												  : color.red == B_TRANSPARENT_32_BIT.red
-						&& color.green == B_TRANSPARENT_32_BIT.green
-						&& color.blue == B_TRANSPARENT_32_BIT.blue;
-				if (!sourceHasAlpha)
-					color.alpha = 255;
-				compositor.Source(expected.data() + (kGuard + i) * 4, color, transparent);
-			}
-			std::vector<uint8> plain = padded;
-			std::vector<uint8> vector = padded;
-			over_span_plain(plain.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
-				targetHasAlpha);
-			over_span_vector(vector.data() + kGuard * 4, source.data(), count, sourceHasAlpha,
-				targetHasAlpha);
-			ASSERT_EQ(plain, expected) << "count " << count << " trial " << trial;
-			ASSERT_EQ(vector, expected) << "count " << count << " trial " << trial;
 		}
 	}
 }
