@@ -66,19 +66,21 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 
 	fStatus = openStatus;
 	bool writable = false;
+	bool asWritten = false;
 	if (openStatus == B_OK) {
 		bool holdsNothing = false;
-		fStatus = _Read(size, &holdsNothing);
+		fStatus = _Read(size, &holdsNothing, &asWritten);
 		// A file that holds bytes other than a readable message is never written: writing
 		// over it would lose what it holds.
 		writable = writeRefusal == B_OK && (fStatus == B_OK || holdsNothing);
 	}
 
-	status_t fieldResult = fieldStep();
+	bool changed = false;
+	status_t fieldResult = fieldStep(changed);
 
 	status_t result = writeRefusal != B_OK ? writeRefusal : fStatus;
 	if (writable)
-		result = _WriteBack();
+		result = _WriteBack(asWritten && !changed);
 	else {
 		fFile.Unset();
 		fWritten.clear();
@@ -87,9 +89,10 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 }
 
 // Reads the whole file into the working message. *holdsNothing tells an empty file, or one of
-// only zero bytes (blocks reserved for a first write that never came), from a damaged one.
+// only zero bytes (blocks reserved for a first write that never came), from a damaged one;
+// *asWritten one that starts with the bytes this object wrote last.
 status_t
-MSave::_Read(off_t size, bool* holdsNothing)
+MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 {
 	if (size > kMaxSettingsSize)
 		return B_FILE_TOO_LARGE;
@@ -114,14 +117,26 @@ MSave::_Read(off_t size, bool* holdsNothing)
 	// starts with them, nobody else has written since, and there is nothing new to parse.
 	if (!fWritten.empty() && filled >= fWritten.size()
 		&& std::memcmp(bytes, fWritten.data(), fWritten.size()) == 0) {
+		*asWritten = true;
 		return B_OK;
 	}
 	return fSettings.Unflatten(bytes, ssize_t(filled));
 }
 
+// Writes the working message back. When it is still what the bytes written last say, those
+// bytes are what flattening it would give, and they are written again as they are.
 status_t
-MSave::_WriteBack()
+MSave::_WriteBack(bool asWritten)
 {
+	if (asWritten) {
+		status_t status = fFile.CommitUpdate(fWritten.data(), fWritten.size());
+		if (status != B_OK) {
+			fFile.Unset();
+			fWritten.clear();
+		}
+		return status;
+	}
+
 	status_t status = B_OK;
 	ssize_t size = fSettings.FlattenedSize();
 	if (size < 0)
@@ -152,9 +167,11 @@ MSave::FindBool(BPath directory, const char* file, const char* name, bool* value
 {
 	bool ignored = defaultValue;
 	bool* target = value != nullptr ? value : &ignored;
-	_RunCycle(directory, file, [&] {
-		if (!fSettings.HasBool(name, 0))
+	_RunCycle(directory, file, [&](bool& changed) {
+		if (!fSettings.HasBool(name, 0)) {
+			changed = true;
 			fSettings.AddBool(name, defaultValue);
+		}
 		return fSettings.FindBool(name, target);
 	});
 	return *target ? 1 : 0;
@@ -166,9 +183,11 @@ MSave::FindFloat(BPath directory, const char* file, const char* name, float* val
 {
 	float ignored = defaultValue;
 	float* target = value != nullptr ? value : &ignored;
-	_RunCycle(directory, file, [&] {
-		if (!fSettings.HasFloat(name, 0))
+	_RunCycle(directory, file, [&](bool& changed) {
+		if (!fSettings.HasFloat(name, 0)) {
+			changed = true;
 			fSettings.AddFloat(name, defaultValue);
+		}
 		return fSettings.FindFloat(name, target);
 	});
 	return TruncateToInt32(*target);
@@ -178,8 +197,9 @@ int32
 MSave::FindString(BPath directory, const char* file, const char* name, BString* value,
 	const char* defaultValue)
 {
-	return _RunCycle(directory, file, [&] {
+	return _RunCycle(directory, file, [&](bool& changed) {
 		if (!fSettings.HasString(name, 0)) {
+			changed = true;
 			status_t status = fSettings.AddString(name, defaultValue);
 			if (status != B_OK)
 				return status;
@@ -191,11 +211,14 @@ MSave::FindString(BPath directory, const char* file, const char* name, BString* 
 int32
 MSave::AddBool(BPath directory, const char* file, const char* name, bool value, bool replace)
 {
-	return _RunCycle(directory, file, [&] {
+	return _RunCycle(directory, file, [&](bool& changed) {
 		// Store the value when the name holds none of its type, replace the first one when
 		// asked to, leave it otherwise.
-		if (!fSettings.HasBool(name, 0))
+		if (!fSettings.HasBool(name, 0)) {
+			changed = true;
 			return fSettings.AddBool(name, value);
+		}
+		changed = replace;
 		return replace ? fSettings.ReplaceBool(name, value) : B_OK;
 	});
 }
@@ -203,9 +226,12 @@ MSave::AddBool(BPath directory, const char* file, const char* name, bool value, 
 int32
 MSave::AddFloat(BPath directory, const char* file, const char* name, float value, bool replace)
 {
-	return _RunCycle(directory, file, [&] {
-		if (!fSettings.HasFloat(name, 0))
+	return _RunCycle(directory, file, [&](bool& changed) {
+		if (!fSettings.HasFloat(name, 0)) {
+			changed = true;
 			return fSettings.AddFloat(name, value);
+		}
+		changed = replace;
 		return replace ? fSettings.ReplaceFloat(name, value) : B_OK;
 	});
 }
@@ -214,9 +240,12 @@ int32
 MSave::AddString(BPath directory, const char* file, const char* name, const char* value,
 	bool replace)
 {
-	return _RunCycle(directory, file, [&] {
-		if (!fSettings.HasString(name, 0))
+	return _RunCycle(directory, file, [&](bool& changed) {
+		if (!fSettings.HasString(name, 0)) {
+			changed = true;
 			return fSettings.AddString(name, value);
+		}
+		changed = replace;
 		return replace ? fSettings.ReplaceString(name, value) : B_OK;
 	});
 }

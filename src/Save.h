@@ -84,13 +84,14 @@ public:
 private:
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
-	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing);
-	VORN_HIDDEN status_t _WriteBack();
+	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing, bool* asWritten);
+	VORN_HIDDEN status_t _WriteBack(bool asWritten);
 
 	BMessage fSettings;
 	status_t fStatus;
 	BFile fFile;
-	// The bytes the last cycle wrote, while the working message is what they say.
+	// The bytes the last cycle wrote, while the working message is what they say: a file that
+	// still starts with them need not be parsed, nor the unchanged message flattened again.
 	std::vector<char> fWritten;
 	std::vector<char> fBuffer;
 };

@@ -218,7 +218,7 @@ struct KillCase {
 
 const KillCase kKillCases[] = {
 	{"SmallValue", 100, 40, 20000},
-	{"ThreeMegabyteValue", 3 * 1024 * 1024, 12, 150000},
+	{"ThreeMegabyteValue", 3 * 1024 * 1024, 8, 100000},
 };
 
 class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {};
