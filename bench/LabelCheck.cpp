@@ -12,7 +12,7 @@ namespace label_bench {
 namespace {
 
 bool
-covers(const LabelShape& shape, int32 x, int32 y)
+Covers(const LabelShape& shape, int32 x, int32 y)
 {
 	IntRect frame;
 	if (!round_rect(shape.rect, &frame))
@@ -37,7 +37,7 @@ compare_labels(const LabelScene& scene, const PixelBuffer& vorn, const PixelBuff
 		for (int32 x = -1; x <= width; x++) {
 			uint32 bits = 0;
 			for (int32 i = 0; i < LabelScene::kShapeCount; i++) {
-				if (covers(scene.Shape(i), x, y))
+				if (Covers(scene.Shape(i), x, y))
 					bits |= 1u << i;
 			}
 			coverage[size_t(y + 1) * size_t(width + 2) + size_t(x + 1)] = bits;

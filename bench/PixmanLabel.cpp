@@ -24,7 +24,7 @@ constexpr int32 kArcSegments = 8;
 // The left edge of shape's region from top to bottom, each corner a chord polygon of its
 // quarter ellipse; the right edge is its mirror image.
 std::vector<Point>
-left_edge(const RoundRectShape& shape)
+LeftEdge(const RoundRectShape& shape)
 {
 	const IntRect& frame = shape.Frame();
 	double rx = shape.XRadius();
@@ -45,7 +45,7 @@ left_edge(const RoundRectShape& shape)
 }
 
 std::vector<Point>
-mirrored(const std::vector<Point>& edge, const IntRect& frame)
+Mirrored(const std::vector<Point>& edge, const IntRect& frame)
 {
 	std::vector<Point> points = edge;
 	double axis = frame.left + frame.right + 1.0;
@@ -56,7 +56,7 @@ mirrored(const std::vector<Point>& edge, const IntRect& frame)
 
 // The segment of edge that spans the height y, as a pixman line.
 pixman_line_fixed_t
-segment_at(const std::vector<Point>& edge, double y)
+SegmentAt(const std::vector<Point>& edge, double y)
 {
 	size_t i = 0;
 	while (i + 2 < edge.size() && !(edge[i + 1].y > y && edge[i].y < edge[i + 1].y))
@@ -70,7 +70,7 @@ segment_at(const std::vector<Point>& edge, double y)
 }
 
 void
-add_trapezoid(std::vector<pixman_trapezoid_t>* trapezoids, double top, double bottom,
+AddTrapezoid(std::vector<pixman_trapezoid_t>* trapezoids, double top, double bottom,
 	pixman_line_fixed_t left, pixman_line_fixed_t right)
 {
 	pixman_trapezoid_t trapezoid;
@@ -84,10 +84,10 @@ add_trapezoid(std::vector<pixman_trapezoid_t>* trapezoids, double top, double bo
 // The region of shape, or for a stroke the ring between it and its inner shape, as
 // trapezoids that do not overlap.
 std::vector<pixman_trapezoid_t>
-shape_trapezoids(const RoundRectShape& shape, bool stroke)
+ShapeTrapezoids(const RoundRectShape& shape, bool stroke)
 {
-	std::vector<Point> outerLeft = left_edge(shape);
-	std::vector<Point> outerRight = mirrored(outerLeft, shape.Frame());
+	std::vector<Point> outerLeft = LeftEdge(shape);
+	std::vector<Point> outerRight = Mirrored(outerLeft, shape.Frame());
 	RoundRectShape inner = shape.Inner();
 	bool ring = stroke && inner.Frame().IsValid() && shape.Frame().Width() > 2
 		&& shape.Frame().Height() > 2;
@@ -97,8 +97,8 @@ shape_trapezoids(const RoundRectShape& shape, bool stroke)
 	for (const Point& point : outerLeft)
 		heights.push_back(point.y);
 	if (ring) {
-		innerLeft = left_edge(inner);
-		innerRight = mirrored(innerLeft, inner.Frame());
+		innerLeft = LeftEdge(inner);
+		innerRight = Mirrored(innerLeft, inner.Frame());
 		for (const Point& point : innerLeft)
 			heights.push_back(point.y);
 	}
@@ -112,20 +112,20 @@ shape_trapezoids(const RoundRectShape& shape, bool stroke)
 		double top = heights[i];
 		double bottom = heights[i + 1];
 		double middle = (top + bottom) / 2;
-		pixman_line_fixed_t left = segment_at(outerLeft, middle);
-		pixman_line_fixed_t right = segment_at(outerRight, middle);
+		pixman_line_fixed_t left = SegmentAt(outerLeft, middle);
+		pixman_line_fixed_t right = SegmentAt(outerRight, middle);
 		if (ring && middle > innerTop && middle < innerBottom) {
-			add_trapezoid(&trapezoids, top, bottom, left, segment_at(innerLeft, middle));
-			add_trapezoid(&trapezoids, top, bottom, segment_at(innerRight, middle), right);
+			AddTrapezoid(&trapezoids, top, bottom, left, SegmentAt(innerLeft, middle));
+			AddTrapezoid(&trapezoids, top, bottom, SegmentAt(innerRight, middle), right);
 		} else
-			add_trapezoid(&trapezoids, top, bottom, left, right);
+			AddTrapezoid(&trapezoids, top, bottom, left, right);
 	}
 	return trapezoids;
 }
 
 // The pixel rows of shape as one box a span.
 std::vector<pixman_box32_t>
-shape_boxes(const RoundRectShape& shape, bool stroke)
+ShapeBoxes(const RoundRectShape& shape, bool stroke)
 {
 	std::vector<pixman_box32_t> boxes;
 	const IntRect& frame = shape.Frame();
@@ -140,7 +140,7 @@ shape_boxes(const RoundRectShape& shape, bool stroke)
 
 // pixman's colours are premultiplied, 16 bits a channel.
 pixman_image_t*
-solid_image(rgb_color color)
+SolidImage(rgb_color color)
 {
 	auto premultiply
 		= [&](uint8 channel) { return uint16(std::lround(channel * color.alpha / 255.0) * 257); };
@@ -157,7 +157,7 @@ GlyphKey(const PlacedGlyph& placed)
 }
 
 IntRect
-shape_frame(const LabelShape& shape)
+ShapeFrame(const LabelShape& shape)
 {
 	IntRect frame;
 	round_rect(shape.rect, &frame);
@@ -184,17 +184,17 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes) :
 		reinterpret_cast<uint32_t*>(patch.Bits()), patch.BytesPerRow());
 	for (int32 i = 0; i < LabelScene::kShapeCount; i++) {
 		const LabelShape& shape = scene.Shape(i);
-		fColors[i] = solid_image(shape.color);
-		RoundRectShape round(shape_frame(shape), shape.xRadius, shape.yRadius);
+		fColors[i] = SolidImage(shape.color);
+		RoundRectShape round(ShapeFrame(shape), shape.xRadius, shape.yRadius);
 		if (shapes == kTrapezoids) {
-			fTrapezoids[i] = shape_trapezoids(round, shape.stroke);
+			fTrapezoids[i] = ShapeTrapezoids(round, shape.stroke);
 			continue;
 		}
 		fShapePatches[i] = pixman_image_create_bits(PIXMAN_x8r8g8b8, patch.Width(), patch.Height(),
 			reinterpret_cast<uint32_t*>(patch.Bits()), patch.BytesPerRow());
 		if (fShapePatches[i] == nullptr)
 			return;
-		std::vector<pixman_box32_t> boxes = shape_boxes(round, shape.stroke);
+		std::vector<pixman_box32_t> boxes = ShapeBoxes(round, shape.stroke);
 		pixman_region32_t region;
 		bool made = pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
 		bool clipped = made && pixman_image_set_clip_region32(fShapePatches[i], &region);
@@ -202,7 +202,7 @@ PixmanLabel::PixmanLabel(LabelScene& scene, PixelBuffer& patch, Shapes shapes) :
 		if (!clipped)
 			return;
 	}
-	fTextColor = solid_image(make_color(0, 0, 0, 255));
+	fTextColor = SolidImage(make_color(0, 0, 0, 255));
 	fGlyphCache = pixman_glyph_cache_create();
 	if (fScreen == nullptr || fPatch == nullptr || fTextColor == nullptr || fGlyphCache == nullptr)
 		return;

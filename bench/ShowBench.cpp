@@ -74,7 +74,7 @@ private:
 
 template<typename Work>
 double
-time_once(Work&& work)
+TimeOnce(Work&& work)
 {
 	auto start = std::chrono::steady_clock::now();
 	work();
@@ -115,11 +115,11 @@ main(int argc, char** argv)
 	for (int round = 0; round < rounds && settled; round++) {
 		bubble->Hide();
 		settled = BScreen().WaitForRetrace(kRetraceTimeout) == B_OK;
-		shows.push_back(time_once([&] {
+		shows.push_back(TimeOnce([&] {
 			bubble->Show();
 			settled = settled && BScreen().WaitForRetrace(kRetraceTimeout) == B_OK;
 		}));
-		roundTrips.push_back(time_once([&] { echo.RoundTrip(); }));
+		roundTrips.push_back(TimeOnce([&] { echo.RoundTrip(); }));
 	}
 	bubble->Hide();
 

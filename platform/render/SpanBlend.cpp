@@ -10,33 +10,33 @@ namespace {
 
 // (sum · 257) >> 16 = round((sum − 128) / 255) for sum < 65536.
 constexpr uint32
-finish(uint32 sum)
+Finish(uint32 sum)
 {
 	return (sum * 257) >> 16;
 }
 
 void
-store_pixel(uint8* pixel, uint32 value)
+StorePixel(uint8* pixel, uint32 value)
 {
 	std::memcpy(pixel, &value, 4);
 }
 
 void
-blend_alpha_pixel(uint8* pixel, const AlphaSpan& span)
+BlendAlphaPixel(uint8* pixel, const AlphaSpan& span)
 {
 	for (int32 i = 0; i < 4; i++)
-		pixel[i] = uint8(finish(span.source[i] + uint32(pixel[i]) * span.keep[i]));
+		pixel[i] = uint8(Finish(span.source[i] + uint32(pixel[i]) * span.keep[i]));
 }
 
 void
-blend_coverage_pixel(uint8* pixel, uint8 coverage, const CoverageSpan& span)
+BlendCoveragePixel(uint8* pixel, uint8 coverage, const CoverageSpan& span)
 {
 	if (coverage == 0)
 		return;
 	uint32 alpha
-		= span.alphaScale == 255 ? coverage : finish(uint32(span.alphaScale) * coverage + 128);
+		= span.alphaScale == 255 ? coverage : Finish(uint32(span.alphaScale) * coverage + 128);
 	for (int32 i = 0; i < 4; i++) {
-		pixel[i] = uint8(finish(span.color[i] * alpha + uint32(pixel[i]) * (255 - alpha) + 128));
+		pixel[i] = uint8(Finish(span.color[i] * alpha + uint32(pixel[i]) * (255 - alpha) + 128));
 	}
 	if (span.opaque)
 		pixel[kAlphaByte] = 255;
@@ -72,14 +72,14 @@ void
 blend_alpha_span_plain(uint8* pixels, int32 count, const AlphaSpan& span)
 {
 	for (int32 i = 0; i < count; i++)
-		blend_alpha_pixel(pixels + i * 4, span);
+		BlendAlphaPixel(pixels + i * 4, span);
 }
 
 void
 fill_span_plain(uint8* pixels, int32 count, uint32 value)
 {
 	for (int32 i = 0; i < count; i++)
-		store_pixel(pixels + i * 4, value);
+		StorePixel(pixels + i * 4, value);
 }
 
 void
@@ -93,10 +93,10 @@ blend_bitmap_span_plain(uint8* target, const uint8* source, int32 count, bool ta
 			continue;
 		for (int32 channel = 0; channel < 3; channel++) {
 			to[channel]
-				= uint8(finish(from[channel] * alpha + uint32(to[channel]) * (255 - alpha) + 128));
+				= uint8(Finish(from[channel] * alpha + uint32(to[channel]) * (255 - alpha) + 128));
 		}
 		to[kAlphaByte] = targetHasAlpha
-			? uint8(finish(255 * alpha + uint32(to[kAlphaByte]) * (255 - alpha) + 128))
+			? uint8(Finish(255 * alpha + uint32(to[kAlphaByte]) * (255 - alpha) + 128))
 			: uint8(255);
 	}
 }
@@ -107,7 +107,7 @@ copy_opaque_span_plain(uint8* target, const uint8* source, int32 count)
 	for (int32 i = 0; i < count; i++) {
 		uint32 value;
 		std::memcpy(&value, source + i * 4, 4);
-		store_pixel(target + i * 4, value | 0xFF000000);
+		StorePixel(target + i * 4, value | 0xFF000000);
 	}
 }
 
@@ -131,7 +131,7 @@ over_span_plain(uint8* target, const uint8* source, int32 count, bool sourceHasA
 						   : (value & kColorMask) == kTransparentColor) {
 			continue;
 		}
-		store_pixel(target + i * 4, value | opaque);
+		StorePixel(target + i * 4, value | opaque);
 	}
 }
 
@@ -158,7 +158,7 @@ blend_coverage_span_plain(uint8* pixels, const uint8* coverage, int32 count,
 	const CoverageSpan& span)
 {
 	for (int32 i = 0; i < count; i++)
-		blend_coverage_pixel(pixels + i * 4, coverage[i], span);
+		BlendCoveragePixel(pixels + i * 4, coverage[i], span);
 }
 
 void
@@ -231,7 +231,7 @@ private:
 
 template<typename Blender>
 inline void
-blend_coverage_row(uint8* pixels, const uint8* coverage, int32 count, const Blender& blender,
+BlendCoverageRow(uint8* pixels, const uint8* coverage, int32 count, const Blender& blender,
 	const CoverageSpan& span)
 {
 	const bool solid = span.alphaScale == 255;
@@ -281,7 +281,7 @@ fill_span_vector(uint8* pixels, int32 count, uint32 value)
 		i += 2;
 	}
 	if (i < count)
-		store_pixel(pixels + i * 4, value);
+		StorePixel(pixels + i * 4, value);
 }
 
 void
@@ -373,12 +373,12 @@ namespace {
 
 template<bool kScaled, bool kOpaque>
 void
-blend_coverage_rows(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
+BlendCoverageRows(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
 	int32 width, int32 height, const CoverageSpan& span)
 {
 	const CoverageBlender<kScaled, kOpaque> blender(span);
 	for (int32 y = 0; y < height; y++) {
-		blend_coverage_row(pixels + ptrdiff_t(y) * bytesPerRow,
+		BlendCoverageRow(pixels + ptrdiff_t(y) * bytesPerRow,
 			coverage + ptrdiff_t(y) * coverageStride, width, blender, span);
 	}
 }
@@ -398,8 +398,8 @@ blend_coverage_rect_vector(uint8* pixels, int32 bytesPerRow, const uint8* covera
 {
 	// The two choices made once for the whole box, so that no pixel tests them.
 	auto rows = span.alphaScale != 255
-		? (span.opaque ? blend_coverage_rows<true, true> : blend_coverage_rows<true, false>)
-		: (span.opaque ? blend_coverage_rows<false, true> : blend_coverage_rows<false, false>);
+		? (span.opaque ? BlendCoverageRows<true, true> : BlendCoverageRows<true, false>)
+		: (span.opaque ? BlendCoverageRows<false, true> : BlendCoverageRows<false, false>);
 	rows(pixels, bytesPerRow, coverage, coverageStride, width, height, span);
 }
 
