@@ -26,7 +26,6 @@
 // Last: Xlib's macros.
 #include "support/XProbe.h"
 
-using BPrivate::Display;
 using BPrivate::X11Backend;
 
 namespace {
@@ -35,12 +34,12 @@ namespace {
 void
 ExpectNothingLeft()
 {
-	Display::Default().Sync(kTimeout);
+	BPrivate::Display::Default().Sync(kTimeout);
 	XProbe probe(XvfbEnvironment::DisplayName());
 	ASSERT_TRUE(probe.IsOpen());
 	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
 	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
-	Display::Default().Backend().Close();
+	BPrivate::Display::Default().Backend().Close();
 }
 
 const ::testing::Environment* const kServer
@@ -55,7 +54,7 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
-		ASSERT_STREQ(Display::Default().Backend().Name(), "x11");
+		ASSERT_STREQ(BPrivate::Display::Default().Backend().Name(), "x11");
 		BScreen().SetDesktopColor(kDesktop);
 		Flush();
 	}
