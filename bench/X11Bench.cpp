@@ -58,7 +58,16 @@ struct Setting {
 Setting&
 TheSetting()
 {
-	static Setting* sSetting = new Setting;
+	// At exit the display lets go of the server first, then the server stops.
+	static Setting* sSetting = [] {
+		Setting* setting = new Setting;
+		std::atexit([] {
+			if (sSetting->ready)
+				BPrivate::Display::Default().Backend().Close();
+			sSetting->server.reset();
+		});
+		return setting;
+	}();
 	return *sSetting;
 }
 

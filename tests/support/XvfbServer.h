@@ -1,6 +1,7 @@
 // An X server of the tests' own: Xvfb on a display number it picks itself (-displayfd), never a
 // fixed one, so that tests run beside each other and beside the developer's desktop. It is
-// stopped with the object. Without Xvfb the start fails, naming the Debian package.
+// stopped with the object, or with the thread that made it. Without Xvfb the start fails,
+// naming the Debian package.
 #ifndef VORN_TESTS_XVFB_SERVER_H
 #define VORN_TESTS_XVFB_SERVER_H
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ public:
 		std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
 		fPid = fork();
 		if (fPid == 0) {
+			// A test program that crashes takes its server with it.
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
 			// The write end stays open across exec: Xvfb writes its number there.
 			fcntl(fds[1], F_SETFD, 0);
 			int null = open("/dev/null", O_RDWR);
