@@ -1,9 +1,8 @@
 // The cost of one settings call against the floor under it: the same system calls made by hand
 // on the same bytes (the lock, one read, one write: in place for a message of one page, through
 // a new file renamed over the old for a longer one), in alternating batches in one run, so that
-// both see the same machine. The counters give each side's time a call and their ratio.
+// both see the same machine.
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +17,8 @@
 #include <Message.h>
 
 #include <vorn/Save.h>
+
+#include "AlternatingTimer.h"
 
 namespace {
 
@@ -62,10 +63,14 @@ FillSettings(const std::string& path, int fields)
 }
 
 // What the settings cycle does in system calls, without the library: lock, read the whole
-// file, write the same bytes back.
+// file, write the same bytes back. As MSave's file does, the second descriptor stays open until
+// the next call closes it: the close of the last descriptor of a replaced file waits for its
+// data to reach the disk, and whoever closes it last pays for that.
 void
-HandMadeCycle(const std::string& path, std::vector<char>& buffer)
+HandMadeCycle(const std::string& path, std::vector<char>& buffer, int* held)
 {
+	if (*held >= 0)
+		close(*held);
 	int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC;
 	int locked = open(path.c_str(), flags, 0644);
 	flock(locked, LOCK_EX | LOCK_NB);
@@ -77,7 +82,7 @@ HandMadeCycle(const std::string& path, std::vector<char>& buffer)
 		int file = open(path.c_str(), flags, 0644);
 		benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
 		close(locked);
-		close(file);
+		*held = file;
 		return;
 	}
 	char link[PATH_MAX];
@@ -90,50 +95,40 @@ HandMadeCycle(const std::string& path, std::vector<char>& buffer)
 	benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
 	rename(temporary.c_str(), path.c_str());
 	close(locked);
-	close(file);
+	*held = file;
 }
 
-double
-Seconds(std::chrono::steady_clock::duration duration)
-{
-	return std::chrono::duration<double>(duration).count();
-}
-
-// A FindFloat of a field that exists, on a file of range(0) string fields. The time shown is
-// that of a batch of calls; the counters are a call's.
+// A FindFloat of a field that exists, on a file of range(0) string fields, against the same
+// system calls made by hand: the medians of alternating batches (AlternatingTimer.h), a call's
+// microseconds in the counters, and their ratio.
 void
 BM_CycleAgainstHandMade(benchmark::State& state)
 {
 	int fields = int(state.range(0));
-	int batch = fields >= 10000 ? 4 : fields >= 1000 ? 10 : 50;
 	SettingsDirectory directory;
 	FillSettings(directory.File(), fields);
 	MSave save("bench");
 	float value = 0;
-	save.FindFloat(directory.Path(), kFile, "volume", &value, 0.5f);
+	BPath settingsDirectory = directory.Path();
+	save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f);
 	std::string path = directory.File();
 	std::vector<char> buffer;
+	int held = -1;
 
-	double cycleSeconds = 0;
-	double handSeconds = 0;
+	bench_support::AlternatingTiming timing;
 	for (auto _ : state) {
-		auto start = std::chrono::steady_clock::now();
-		for (int i = 0; i < batch; i++) {
-			benchmark::DoNotOptimize(
-				save.FindFloat(directory.Path(), kFile, "volume", &value, 0.5f));
-		}
-		auto middle = std::chrono::steady_clock::now();
-		for (int i = 0; i < batch; i++)
-			HandMadeCycle(path, buffer);
-		auto end = std::chrono::steady_clock::now();
-		cycleSeconds += Seconds(middle - start);
-		handSeconds += Seconds(end - middle);
-		state.SetIterationTime(Seconds(middle - start));
+		timing = bench_support::time_alternating(
+			[&] {
+				benchmark::DoNotOptimize(
+					save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f));
+			},
+			[&] { HandMadeCycle(path, buffer, &held); });
 	}
-	double calls = double(state.iterations()) * batch;
-	state.counters["cycle_us"] = cycleSeconds / calls * 1e6;
-	state.counters["syscalls_us"] = handSeconds / calls * 1e6;
-	state.counters["ratio"] = cycleSeconds / handSeconds;
+	close(held);
+	state.counters["cycle_us"] = timing.first / 1000;
+	state.counters["syscalls_us"] = timing.second / 1000;
+	state.counters["ratio"] = timing.Ratio();
+	state.counters["batch"] = double(timing.batch);
 	struct stat info;
 	stat(path.c_str(), &info);
 	state.counters["file_bytes"] = double(info.st_size);
@@ -142,8 +137,8 @@ BENCHMARK(BM_CycleAgainstHandMade)
 	->Arg(20)
 	->Arg(1000)
 	->Arg(10000)
-	->UseManualTime()
-	->Unit(benchmark::kMicrosecond);
+	->Iterations(1)
+	->Unit(benchmark::kMillisecond);
 
 void
 BM_AddStringReplacing(benchmark::State& state)

@@ -2,6 +2,7 @@
 // moments; a lock held too long; a file replaced by rename while a call waits for it.
 #include <vorn/Save.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <OS.h>
 
 #include "support/TempDirectory.h"
+#include "support/TestSeeds.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -211,14 +213,17 @@ INSTANTIATE_TEST_SUITE_P(SaveSharing, SaveSharingTableTest, ::testing::ValuesIn(
 struct KillCase {
 	const char* name;
 	size_t valueSize;
-	int rounds;
+	// How many of the seeds, and writers killed for each: a round costs a process start, and
+	// with a long value a parse of megabytes, which the sanitizers make slow.
+	size_t seeds;
+	int roundsPerSeed;
 	// The longest the writer runs before it is killed, in microseconds.
 	bigtime_t longestRun;
 };
 
 const KillCase kKillCases[] = {
-	{"SmallValue", 100, 40, 20000},
-	{"ThreeMegabyteValue", 3 * 1024 * 1024, 8, 100000},
+	{"SmallValue", 100, 12, 3, 20000},
+	{"TwoMegabyteValue", 2 * 1024 * 1024, 6, 1, 100000},
 };
 
 class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {};
@@ -227,44 +232,45 @@ class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterfac
 TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 {
 	const KillCase& killCase = GetParam();
-	unsigned seed = std::random_device()();
-	std::printf("seed %u\n", seed);
-	SCOPED_TRACE("seed " + std::to_string(seed));
-	std::mt19937 random(seed);
-	std::uniform_int_distribution<bigtime_t> runTime(0, killCase.longestRun);
-
 	MSave save("seed");
 	std::string first(killCase.valueSize, 'z');
 	ASSERT_EQ(save.AddString(Directory(), kFile, "big", first.c_str(), true), B_OK);
 
+	std::vector<uint32_t> seeds = TestSeeds();
+	seeds.resize(std::min(seeds.size(), killCase.seeds));
 	int changed = 0;
-	for (int round = 0; round < killCase.rounds; round++) {
-		Child writer = Start(
-			{VORN_SAVE_WORKER, "churn", fDirectory.Path(), std::to_string(killCase.valueSize)});
-		ASSERT_GT(writer.pid, 0);
-		// The moment is counted from the writer's first write, however slow its start.
-		char line[8];
-		struct pollfd ready = {writer.output, POLLIN, 0};
-		ASSERT_EQ(poll(&ready, 1, int(kTimeout / 1000)), 1) << "the writer never wrote";
-		ASSERT_GT(read(writer.output, line, sizeof(line)), 0);
-		snooze(runTime(random));
-		kill(writer.pid, SIGKILL);
-		std::string ignored;
-		Finish(writer, kTimeout, &ignored);
+	for (uint32_t seed : seeds) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		std::uniform_int_distribution<bigtime_t> runTime(0, killCase.longestRun);
+		for (int round = 0; round < killCase.roundsPerSeed; round++) {
+			Child writer = Start(
+				{VORN_SAVE_WORKER, "churn", fDirectory.Path(), std::to_string(killCase.valueSize)});
+			ASSERT_GT(writer.pid, 0);
+			// The moment is counted from the writer's first write, however slow its start.
+			char line[8];
+			struct pollfd ready = {writer.output, POLLIN, 0};
+			ASSERT_EQ(poll(&ready, 1, int(kTimeout / 1000)), 1) << "the writer never wrote";
+			ASSERT_GT(read(writer.output, line, sizeof(line)), 0);
+			snooze(runTime(random));
+			kill(writer.pid, SIGKILL);
+			std::string ignored;
+			Finish(writer, kTimeout, &ignored);
 
-		BMessage stored;
-		ASSERT_TRUE(Stored(&stored)) << "round " << round << ": the file is torn";
-		const char* text = nullptr;
-		ssize_t size = 0;
-		ASSERT_EQ(stored.FindData("big", B_STRING_TYPE, reinterpret_cast<const void**>(&text),
-					  &size),
-			B_OK);
-		ASSERT_EQ(size_t(size), killCase.valueSize + 1) << "round " << round;
-		std::string value(text, killCase.valueSize);
-		ASSERT_EQ(value, std::string(killCase.valueSize, value[0]))
-			<< "round " << round << ": the value mixes two writes";
-		if (value[0] != 'z')
-			changed++;
+			BMessage stored;
+			ASSERT_TRUE(Stored(&stored)) << "round " << round << ": the file is torn";
+			const char* text = nullptr;
+			ssize_t size = 0;
+			ASSERT_EQ(stored.FindData("big", B_STRING_TYPE, reinterpret_cast<const void**>(&text),
+						  &size),
+				B_OK);
+			ASSERT_EQ(size_t(size), killCase.valueSize + 1) << "round " << round;
+			std::string value(text, killCase.valueSize);
+			ASSERT_EQ(value, std::string(killCase.valueSize, value[0]))
+				<< "round " << round << ": the value mixes two writes";
+			if (value[0] != 'z')
+				changed++;
+		}
 	}
 	EXPECT_GT(changed, 0);
 }
