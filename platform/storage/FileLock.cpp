@@ -15,9 +15,9 @@ namespace BPrivate {
 namespace {
 
 // The first retries come quickly, since most cycles on a settings file take microseconds;
-// later ones back off so that a long wait costs little.
+// later ones back off, but not so far that a long waiter loses every race to newcomers.
 const bigtime_t kFirstRetryDelay = 20;
-const bigtime_t kLongestRetryDelay = 2000;
+const bigtime_t kLongestRetryDelay = 1000;
 const bigtime_t kNoDeadline = INT64_MAX;
 
 // Microseconds of the monotonic clock, as the kernel kit's system_time() counts them.

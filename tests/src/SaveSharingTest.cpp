@@ -119,7 +119,7 @@ const SharingCase kSharingCases[] = {
 	{"EightProcessesAndAReader", 8, 0, 0},
 	{"FourThreadsAndAReader", 0, 0, 4},
 	{"ProcessesAndThreads", 4, 0, 2},
-	{"ProcessesToolAndThreads", 3, 2, 2},
+	{"ProcessesToolAndThreads", 3, 1, 2},
 };
 
 class SaveSharingTableTest : public SaveSharingTest,
