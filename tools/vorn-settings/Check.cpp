@@ -42,17 +42,17 @@ CheckCommand(int count, char** arguments)
 	std::vector<char> bytes;
 	std::string error;
 	if (!ReadWholeFile(path, &bytes, &error)) {
-		PrintError(path, error);
+		PrintError(ShownPath(path), error);
 		return kExitFailure;
 	}
 	DecodedMessage decoded;
 	DecodeFailure failure;
 	if (!DecodeMessage(bytes, &decoded, &failure)) {
-		PrintError(path, DescribeFailure(failure));
+		PrintError(ShownPath(path), DescribeFailure(failure));
 		return kExitFailure;
 	}
 
-	std::printf("%s: readable, %s, %zu bytes", path.c_str(),
+	std::printf("%s: readable, %s, %zu bytes", ShownPath(path).c_str(),
 		BPrivate::message_form_name(decoded.form), decoded.messageSize);
 	if (decoded.trailingBytes > 0) {
 		std::printf(", %zu byte%s after the message", decoded.trailingBytes,

@@ -8,5 +8,8 @@ int GetCommand(int count, char** arguments);
 int SetCommand(int count, char** arguments);
 int RemoveCommand(int count, char** arguments);
 int CheckCommand(int count, char** arguments);
+int ListCommand(int count, char** arguments);
+int DumpCommand(int count, char** arguments);
+int LoadCommand(int count, char** arguments);
 
 #endif

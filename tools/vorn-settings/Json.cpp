@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <app/MessageTypes.h>
+
 #include "SettingsFile.h"
 #include "Values.h"
 
@@ -73,7 +75,7 @@ AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, 
 		case FieldValue::kBytes:
 			break;
 	}
-	text += JsonString(HexText(value.bytes));
+	text += "{\"hex\": " + JsonString(HexText(value.bytes)) + "}";
 }
 
 void
@@ -82,6 +84,11 @@ AppendField(std::string& text, const BMessage& message, const FieldInfo& field, 
 	text += Indent(level) + "{\n";
 	text += Indent(level + 1) + "\"name\": " + JsonText(field.name) + ",\n";
 	text += Indent(level + 1) + "\"type\": " + CodeJson(field.type) + ",\n";
+	// Only a layout other than the type's usual one is named, for load to give it back.
+	if (field.fixedSize != (BPrivate::fixed_type_size(field.type) != 0)) {
+		text += Indent(level + 1) + "\"fixed size\": " + (field.fixedSize ? "true" : "false")
+			+ ",\n";
+	}
 	text += Indent(level + 1) + "\"values\": [";
 	for (int32 index = 0; index < field.count; index++) {
 		text += index == 0 ? "\n" : ",\n";

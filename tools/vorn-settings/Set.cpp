@@ -246,7 +246,8 @@ SetCommand(int count, char** arguments)
 	if (exists && existingType != value.type) {
 		PrintError(path,
 			"field " + BPrivate::quoted_text(name) + " holds " + TypeText(existingType)
-				+ " values, not " + TypeText(value.type) + "; left unchanged");
+				+ " values, not " + TypeText(value.type) + "; left unchanged (to give it another "
+				+ "type, 'vorn-settings remove' it first)");
 		return kExitFailure;
 	}
 	if (size_t size = MismatchedValueSize(message, name.c_str(), value); size != 0) {

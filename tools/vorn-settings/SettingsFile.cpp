@@ -1,10 +1,14 @@
 #include "SettingsFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <unistd.h>
 
 #include <Errors.h>
 #include <File.h>
+
+#include <app/MessageFields.h>
 
 #include "Program.h"
 
@@ -17,11 +21,53 @@ TooLargeText()
 		+ " MiB, more than a settings file holds";
 }
 
+// Reads what remains of standard input, a pipe or a file alike, up to the limit.
+bool
+ReadStandardInput(std::vector<char>* bytes, std::string* error)
+{
+	bytes->assign(64 * 1024, 0);
+	size_t filled = 0;
+	while (true) {
+		if (filled == bytes->size()) {
+			if (bytes->size() > kMaxSettingsFileSize) {
+				*error = TooLargeText();
+				return false;
+			}
+			bytes->resize(std::min(bytes->size() * 2, kMaxSettingsFileSize + 1));
+		}
+		ssize_t got = read(STDIN_FILENO, bytes->data() + filled, bytes->size() - filled);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0) {
+			*error = ErrnoText(errno);
+			return false;
+		}
+		if (got == 0)
+			break;
+		filled += size_t(got);
+	}
+	if (filled > kMaxSettingsFileSize) {
+		*error = TooLargeText();
+		return false;
+	}
+	bytes->resize(filled);
+	return true;
+}
+
 } // namespace
+
+std::string
+ShownPath(const std::string& path)
+{
+	return path == kStandardInputPath ? "standard input" : path;
+}
 
 bool
 ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error)
 {
+	if (path == kStandardInputPath)
+		return ReadStandardInput(bytes, error);
+
 	BFile file(path.c_str(), B_READ_ONLY);
 	status_t status = file.InitCheck();
 	off_t size = 0;
@@ -81,7 +127,13 @@ DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded, DecodeFai
 	size_t messageSize = bytes.size();
 	size_t claimed = 0;
 	if (BPrivate::flattened_message_size(bytes.data(), bytes.size(), &claimed) == B_OK
-		&& claimed > 0 && claimed <= bytes.size()) {
+		&& claimed > 0) {
+		if (claimed > bytes.size()) {
+			failure->offset = bytes.size();
+			failure->reason = "truncated: " + std::to_string(bytes.size()) + " of "
+				+ std::to_string(claimed) + " bytes";
+			return false;
+		}
 		messageSize = claimed;
 	}
 
@@ -111,15 +163,15 @@ DescribeFailure(const DecodeFailure& failure)
 std::vector<FieldInfo>
 ListFields(const BMessage& message)
 {
+	// Straight from the storage, in one pass: asking the message field by index would walk
+	// the fields from the first each time.
+	const BMessage::Fields& storage = BPrivate::MessageAccess::FieldsOf(message);
 	std::vector<FieldInfo> fields;
-	char* name;
-	type_code type;
-	int32 count;
-	for (int32 index = 0; message.GetInfo(B_ANY_TYPE, index, &name, &type, &count) == B_OK;
-			index++) {
-		bool fixedSize = false;
-		message.GetInfo(name, &type, &fixedSize);
-		fields.push_back({name, type, count, fixedSize});
+	fields.reserve(size_t(storage.CountFields()));
+	for (int32 index = 0; index < storage.CountFields(); index++) {
+		const BPrivate::MessageField& field = storage.FieldAt(index);
+		fields.push_back({field.NameString(), field.Type(), field.CountItems(),
+			field.IsFixedSize()});
 	}
 	return fields;
 }
@@ -130,12 +182,12 @@ LoadSettingsFile(const std::string& path, DecodedMessage* decoded)
 	std::vector<char> bytes;
 	std::string error;
 	if (!ReadWholeFile(path, &bytes, &error)) {
-		PrintError(path, error);
+		PrintError(ShownPath(path), error);
 		return false;
 	}
 	DecodeFailure failure;
 	if (!DecodeMessage(bytes, decoded, &failure)) {
-		PrintError(path, "not a readable message (" + DescribeFailure(failure) + ")");
+		PrintError(ShownPath(path), "not a readable message (" + DescribeFailure(failure) + ")");
 		return false;
 	}
 	return true;

@@ -17,7 +17,13 @@
 // Files larger than this are refused rather than read into memory.
 constexpr size_t kMaxSettingsFileSize = 64 * 1024 * 1024;
 
-// Reads the file at path whole. Returns false with the reason in *error (a missing file, a
+// The path that names standard input, for the commands that only read.
+inline const char* const kStandardInputPath = "-";
+
+// The path as messages name it: "standard input" for kStandardInputPath.
+std::string ShownPath(const std::string& path);
+
+// Reads the file at path (standard input for kStandardInputPath) whole. Returns false with the reason in *error (a missing file, a
 // directory, a FIFO, a file over kMaxSettingsFileSize, a read error); *bytes is then undefined.
 bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error);
 
@@ -53,8 +59,8 @@ struct FieldInfo {
 // The message's fields in order. The names belong to the message.
 std::vector<FieldInfo> ListFields(const BMessage& message);
 
-// Reads and decodes the file at path, for the commands that only read. On failure prints
-// "vorn-settings: path: reason" and returns false.
+// Reads and decodes the file at path (or standard input), for the commands that only read. On
+// failure prints "vorn-settings: path: reason" and returns false.
 bool LoadSettingsFile(const std::string& path, DecodedMessage* decoded);
 
 #endif

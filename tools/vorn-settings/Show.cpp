@@ -24,12 +24,22 @@ const char kShowHelp[]
 	  "or native), its what code and every field with its type and values. Nested\n"
 	  "messages are indented; raw values and types without a known layout are shown in\n"
 	  "hex, and so are values whose size is not their type's, after that size. Bytes\n"
-	  "after the message, left by an earlier and longer one, are counted.\n"
+	  "after the message, left by an earlier and longer one, are counted. FILE - reads\n"
+	  "standard input.\n"
 	  "\n"
 	  "  --json   the same as one JSON object, for scripts: {\"form\", \"what\", \"fields\"},\n"
 	  "           each field {\"name\", \"type\", \"values\"}\n"
 	  "\n"
 	  "Exit status: 0 shown, 1 the file is missing, unreadable or not a message,\n"
+	  "2 wrong usage.\n";
+
+const char kDumpHelp[]
+	= "Usage: vorn-settings dump FILE\n"
+	  "\n"
+	  "Prints the message in a settings file as JSON, as 'show --json' does: the form\n"
+	  "that 'vorn-settings load' reads back. FILE - reads standard input.\n"
+	  "\n"
+	  "Exit status: 0 printed, 1 the file is missing, unreadable or not a message,\n"
 	  "2 wrong usage.\n";
 
 void
@@ -159,19 +169,22 @@ PrintMessageBody(FILE* output, const BMessage& message, int indent)
 		PrintField(output, message, field, indent + 2);
 }
 
+namespace {
+
+// show and dump: the message of one file, as text or as JSON.
 int
-ShowCommand(int count, char** arguments)
+RunShow(const char* command, const char* help, bool json, int count, char** arguments)
 {
 	ArgumentList list;
 	std::string problem;
 	if (!list.Parse(count, arguments, {{"--json", false}}, &problem))
-		return UsageError("show", problem);
+		return UsageError(command, problem);
 	if (list.WantsHelp()) {
-		std::fputs(kShowHelp, stdout);
+		std::fputs(help, stdout);
 		return FinishOutput(kExitSuccess);
 	}
 	if (list.Positionals().size() != 1) {
-		return UsageError("show", list.Positionals().empty()
+		return UsageError(command, list.Positionals().empty()
 			? "a settings file is needed" : "only one settings file is shown at a time");
 	}
 
@@ -180,7 +193,7 @@ ShowCommand(int count, char** arguments)
 	if (!LoadSettingsFile(path, &decoded))
 		return kExitFailure;
 
-	if (list.Has("--json")) {
+	if (json || list.Has("--json")) {
 		PrintJsonMessage(stdout, decoded.message, BPrivate::message_form_name(decoded.form));
 	} else {
 		std::printf("form: %s\n", BPrivate::message_form_name(decoded.form));
@@ -192,4 +205,18 @@ ShowCommand(int count, char** arguments)
 		}
 	}
 	return FinishOutput(kExitSuccess);
+}
+
+} // namespace
+
+int
+ShowCommand(int count, char** arguments)
+{
+	return RunShow("show", kShowHelp, false, count, arguments);
+}
+
+int
+DumpCommand(int count, char** arguments)
+{
+	return RunShow("dump", kDumpHelp, true, count, arguments);
 }

@@ -5,6 +5,9 @@
 //   vorn-settings set FILE NAME --bool|--int32|--float|--double|--string VALUE
 //   vorn-settings remove FILE NAME
 //   vorn-settings check FILE
+//   vorn-settings list [--types] FILE
+//   vorn-settings dump FILE
+//   vorn-settings load FILE < JSON
 //
 // Exit status: 0 success, 1 a problem with a file or its data, 2 wrong usage.
 #include <cstdio>
@@ -33,9 +36,13 @@ const char kHelp[]
 	  "  remove FILE NAME          remove a field\n"
 	  "  check FILE                whether the file holds a readable message, and if not\n"
 	  "                            where and why not\n"
+	  "  list [--types] FILE       the field names, one a line\n"
+	  "  dump FILE                 the message as JSON (show --json)\n"
+	  "  load FILE < JSON          write the message that JSON from dump describes\n"
 	  "\n"
-	  "'vorn-settings COMMAND --help' tells more about each. set and remove write the old\n"
-	  "little-endian form, replacing the file whole and at once.\n"
+	  "'vorn-settings COMMAND --help' tells more about each. set, remove and load write\n"
+	  "the old little-endian form, replacing the file whole and at once. FILE - reads\n"
+	  "standard input for show, dump, check and list.\n"
 	  "\n"
 	  "Options:\n"
 	  "  -h, --help     this help\n"
@@ -54,13 +61,16 @@ const Command kCommands[] = {
 	{"set", SetCommand},
 	{"remove", RemoveCommand},
 	{"check", CheckCommand},
+	{"list", ListCommand},
+	{"dump", DumpCommand},
+	{"load", LoadCommand},
 };
 
 int
 Run(int count, char** arguments)
 {
 	if (count < 2)
-		return UsageError({}, "a command is needed: show, get, set, remove or check");
+		return UsageError({}, "a command is needed: show, get, set, remove, check, list, dump or load");
 
 	std::string_view name = arguments[1];
 	if (name == "--help" || name == "-h" || name == "help") {
