@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +50,8 @@ struct RunOptions {
 	std::string directory;
 	// Standard output goes into a pipe nobody reads, so that writing it fails.
 	bool brokenOutput = false;
+	// The file standard input reads, when not /dev/null.
+	std::string input;
 };
 
 // Runs the program with the arguments and gathers its output, its errors and its exit code;
@@ -72,7 +75,7 @@ RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {
 
 	pid_t child = fork();
 	if (child == 0) {
-		int input = open("/dev/null", O_RDONLY);
+		int input = open(options.input.empty() ? "/dev/null" : options.input.c_str(), O_RDONLY);
 		dup2(input, STDIN_FILENO);
 		dup2(outputPipe[1], STDOUT_FILENO);
 		dup2(errorPipe[1], STDERR_FILENO);
@@ -179,14 +182,21 @@ FieldNames(const JsonValue& message)
 	return names;
 }
 
-// The texts of a field's values: numbers as printed, strings as decoded.
+// The texts of a field's values: numbers as printed, strings as decoded, bytes given as
+// {"hex": ...} as their hex digits.
 std::vector<std::string>
 ValueTexts(const JsonValue& field)
 {
 	std::vector<std::string> texts;
-	for (const JsonValue& value : field["values"].items)
-		texts.push_back(value.type == JsonValue::kBool ? (value.boolean ? "true" : "false")
-			: value.text);
+	for (const JsonValue& value : field["values"].items) {
+		if (value.type == JsonValue::kObject && value.MemberNames().size() == 1
+			&& value.MemberNames()[0] == "hex") {
+			texts.push_back(value["hex"].text);
+		} else {
+			texts.push_back(value.type == JsonValue::kBool ? (value.boolean ? "true" : "false")
+				: value.text);
+		}
+	}
 	return texts;
 }
 
@@ -426,11 +436,13 @@ TEST_F(VornSettingsTest, ShowJsonGivesNestedMessagesAndUnknownTypes)
 		EXPECT_EQ(ValueTexts(FieldOf(message, field.name)), field.values);
 	}
 
-	// Hex and the words JSON has no numbers for are strings; real numbers are numbers.
+	// The words JSON has no numbers for are strings; real numbers are numbers; raw and unknown
+	// values are {"hex": ...}, as strings that are not UTF-8 are.
 	const JsonValue& nan = FieldOf(message, "nan")["values"];
 	EXPECT_EQ(nan[0].type, JsonValue::kString);
 	EXPECT_EQ(nan[3].type, JsonValue::kNumber);
-	EXPECT_EQ(FieldOf(message, "opaque")["values"][0].type, JsonValue::kString);
+	EXPECT_EQ(FieldOf(message, "opaque")["values"][0].MemberNames(),
+		(std::vector<std::string>{"hex"}));
 	EXPECT_EQ(FieldOf(message, "big")["values"][0].type, JsonValue::kNumber);
 
 	// A type code with unprintable bytes is given as its number.
@@ -1087,7 +1099,8 @@ TEST_F(VornSettingsTest, SetRefusesAFieldOfAnotherType)
 
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
 	EXPECT_EQ(result.errors, "vorn-settings: " + path + ": field \"count\" holds B_INT32_TYPE "
-		"values, not B_FLOAT_TYPE; left unchanged\n");
+		"values, not B_FLOAT_TYPE; left unchanged (to give it another type, 'vorn-settings "
+		"remove' it first)\n");
 	EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -1389,7 +1402,7 @@ TEST_F(VornSettingsTest, OutputThatCannotBeWrittenIsAFailure)
 
 // set and remove take the lock that MSave's calls hold: while another program holds it they
 // wait, give up after the limit and change nothing; once it is let go they go through.
-TEST_F(VornSettingsTest, SetAndRemoveWaitForTheFilesLock)
+TEST_F(VornSettingsTest, SetRemoveAndLoadWaitForTheFilesLock)
 {
 	std::string path = Copy("old-little-endian.settings");
 	std::vector<unsigned char> before = ReadFileBytes(path);
@@ -1397,13 +1410,23 @@ TEST_F(VornSettingsTest, SetAndRemoveWaitForTheFilesLock)
 	ASSERT_GE(holder, 0);
 	ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
-	// Both at once, so that the test waits out the limit once.
+	std::string json = fDirectory.File("load.json");
+	std::string text = R"({"what": 0, "fields": [{"name": "x", "type": "LONG", "values": [1]}]})";
+	WriteFileBytes(json, std::vector<unsigned char>(text.begin(), text.end()));
+
+	// All at once, so that the test waits out the limit once.
 	auto removing = std::async(std::launch::async, [&] {
 		return RunTool({"remove", path, "types"});
 	});
+	auto loading = std::async(std::launch::async, [&] {
+		RunOptions options;
+		options.input = json;
+		return RunTool({"load", path}, options);
+	});
 	RunResult set = RunTool({"set", path, "x", "--int32", "1"});
 	RunResult remove = removing.get();
-	for (const RunResult& result : {set, remove}) {
+	RunResult load = loading.get();
+	for (const RunResult& result : {set, remove, load}) {
 		EXPECT_EQ(result.exitCode, 1) << Describe(result);
 		EXPECT_NE(result.errors.find("locked"), std::string::npos) << result.errors;
 	}
@@ -1414,6 +1437,251 @@ TEST_F(VornSettingsTest, SetAndRemoveWaitForTheFilesLock)
 	EXPECT_EQ(result.exitCode, 0) << Describe(result);
 	result = RunTool({"remove", path, "x"});
 	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+}
+
+
+// --- list, dump, load and standard input ---
+
+class VornSettingsJsonTest : public VornSettingsTest {
+protected:
+	RunResult Dump(const std::string& path)
+	{
+		RunResult result = RunTool({"dump", path});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		return result;
+	}
+
+	RunResult Load(const std::string& path, const std::string& json)
+	{
+		std::string input = fDirectory.File("input.json");
+		WriteFileBytes(input, std::vector<unsigned char>(json.begin(), json.end()));
+		RunOptions options;
+		options.input = input;
+		return RunTool({"load", path}, options);
+	}
+
+	// The JSON without its first two lines, "{" and the form, which load does not keep.
+	static std::string WithoutForm(const std::string& json)
+	{
+		size_t second = json.find('\n', json.find('\n') + 1);
+		return second == std::string::npos ? json : json.substr(second + 1);
+	}
+};
+
+// dump then load: every fixture comes back with the same fields, types, values and order, in
+// the old little-endian form; the ones laid out as vorn writes the old little-endian form come
+// back byte for byte.
+TEST_F(VornSettingsJsonTest, LoadGivesBackWhatDumpPrinted)
+{
+	const struct {
+		const char* leaf;
+		bool sameBytes;
+	} fixtures[] = {
+		{"old-little-endian-numbers.settings", true},
+		{"nested-unknown.settings", true},
+		{"matrix-old-little-endian.settings", true},
+		{"old-little-endian.settings", false},
+		{"old-big-endian.settings", false},
+		{"native.settings", false},
+		{"native-nested.settings", false},
+		{"matrix-old-big-endian.settings", false},
+		{"matrix-native.settings", false},
+		{"trailing-bytes.settings", false},
+	};
+	for (const auto& fixture : fixtures) {
+		SCOPED_TRACE(fixture.leaf);
+		std::string original = Copy(fixture.leaf);
+		RunResult dump = Dump(original);
+		std::string loaded = fDirectory.File(std::string("loaded-") + fixture.leaf);
+		RunResult load = Load(loaded, dump.output);
+		ASSERT_EQ(load.exitCode, 0) << Describe(load);
+		EXPECT_EQ(load.output + load.errors, "");
+
+		RunResult again = Dump(loaded);
+		EXPECT_EQ(again.output.find("\"form\": \"old little-endian\""), 4u) << again.output;
+		EXPECT_EQ(WithoutForm(again.output), WithoutForm(dump.output));
+		if (fixture.sameBytes) {
+			EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(original));
+		}
+	}
+}
+
+// Every type dump prints, at its edges, loads back to the same bytes.
+TEST_F(VornSettingsJsonTest, LoadGivesBackEveryTypeByteForByte)
+{
+	BMessage inner(0x696E6E72);
+	inner.AddInt32("depth", 2);
+	BMessage middle(0x6D69646C);
+	middle.AddMessage("inner", &inner);
+	middle.AddString("label", "middle");
+	BMessage message(0x70726566);
+	message.AddBool("bool", true);
+	message.AddBool("bool", false);
+	message.AddInt8("int8", -128);
+	message.AddUInt8("uint8", 255);
+	message.AddInt16("int16", -32768);
+	message.AddUInt16("uint16", 65535);
+	message.AddInt32("int32", INT32_MIN);
+	message.AddUInt32("uint32", UINT32_MAX);
+	message.AddInt64("int64", INT64_MIN);
+	message.AddUInt64("uint64", UINT64_MAX);
+	for (float real : {0.1f, -0.0f, 1e-45f, 3.4028235e38f, NAN, INFINITY, -INFINITY})
+		message.AddFloat("float", real);
+	for (double real : {0.1, 5e-324, 1.7976931348623157e308, double(-NAN), -double(INFINITY)})
+		message.AddDouble("double", real);
+	message.AddString("string", "plain \"quoted\"\n\ttabbed \x01");
+	message.AddString("string", "");
+	message.AddString("bytes", "caf\xc3\xa9 \xff\x01");
+	message.AddPoint("point", BPoint(1.5f, -2));
+	message.AddRect("rect", BRect(0, 0.5f, 9, 1e30f));
+	const uint8 color[] = {255, 128, 0, 7};
+	message.AddData("color", B_RGB_COLOR_TYPE, color, sizeof(color));
+	message.AddMessage("message", &middle);
+	message.AddMessage("message", &inner);
+	const char raw[] = {0, 1, 2, 3, 4};
+	message.AddData("raw fixed", B_RAW_TYPE, raw, 4, true);
+	message.AddData("raw fixed", B_RAW_TYPE, raw + 1, 4, true);
+	message.AddData("raw variable", B_RAW_TYPE, raw, 5, false);
+	message.AddData("raw variable", B_RAW_TYPE, raw, 1, false);
+	message.AddData("unknown", 0x58595A57, raw, 3, true);
+	message.AddData("unprintable", 0x00010203, raw, 2, false);
+	double matrix[6] = {1, 0, 0, 1, 10.5, -20};
+	message.AddData("matrix", B_DOUBLE_TYPE, matrix, sizeof(matrix), false);
+	message.AddInt32("name \xff not UTF-8", 1);
+	std::string path = WriteMessage(message);
+
+	RunResult dump = Dump(path);
+	std::string loaded = fDirectory.File("loaded.settings");
+	RunResult load = Load(loaded, dump.output);
+	ASSERT_EQ(load.exitCode, 0) << Describe(load) << dump.output;
+	EXPECT_EQ(Dump(loaded).output, dump.output);
+	EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(path));
+}
+
+// Faults in the JSON are named by line and column, and no file is written or made.
+TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNothing)
+{
+	// Deeper than any message's JSON can be, so that no input exhausts the stack.
+	const std::string kDeepArrays(100000, '[');
+	const struct {
+		const char* json;
+		const char* fault;
+	} cases[] = {
+		{"", "line 1, column 1: the text ends where a value should be"},
+		{"{\n  \"what\": 0,\n  \"fields\": [\n}", "line 4, column 1: not a JSON value"},
+		{"{\"what\": 0, \"fields\": []} x", "line 1, column 27: text after the JSON value"},
+		{"{\"what\": 0, \"what\": 1, \"fields\": []}", "line 1, column 13: member \"what\" given twice"},
+		{"{\"what\": \"abc\", \"fields\": []}", "line 1, column 10: a code is a number or a string"},
+		{"{\"fields\": []}", "line 1, column 1: a message needs \"what\" and \"fields\""},
+		{"{\"what\": 0, \"fields\": [], \"extra\": 1}", "line 1, column 36: unknown member \"extra\""},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"LONG\", \"values\": []}]}",
+			"line 1, column 64: \"values\" is a list of at least one value"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"BYTE\", \"values\": [128]}]}",
+			"line 1, column 65: an integer from -128 to 127 expected"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"FLOT\", \"values\": [1e39]}]}",
+			"line 1, column 65: a number within the range of a float"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"RAWT\", \"values\": [\"00\"]}]}",
+			"line 1, column 65: a value of this type is given as {\"hex\": \"...\"}"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"RAWT\", \"values\": [{\"hex\": \"0\"}]}]}",
+			"line 1, column 73: \"hex\" takes a string of hex digits"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"CSTR\", \"values\": [\"\\u0000\"]}]}",
+			"a string value cannot hold a NUL character"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"BPNT\", \"values\": [{\"y\": 1, \"x\": 2}]}]}",
+			"an object of \"x\", \"y\", in that order, expected"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"LONG\", \"values\": [1]}, "
+			"{\"name\": \"n\", \"type\": \"LONG\", \"values\": [2]}]}", "a second field named \"n\""},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"MSGG\", \"values\": [{\"what\": 0, "
+			"\"fields\": [], \"form\": \"native\"}]}]}", "unknown member \"form\""},
+		{"\"\xff\"", "line 1, column 2: bytes that are not UTF-8 inside a string"},
+		{kDeepArrays.c_str(), "nested too deeply"},
+	};
+	std::string existing = Copy("old-little-endian-numbers.settings");
+	std::vector<unsigned char> before = ReadFileBytes(existing);
+	std::string missing = fDirectory.File("missing.settings");
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.json);
+		for (const std::string& path : {existing, missing}) {
+			RunResult result = Load(path, testCase.json);
+			EXPECT_EQ(result.exitCode, 1) << Describe(result);
+			EXPECT_EQ(result.errors.rfind("vorn-settings: standard input: ", 0), 0u)
+				<< result.errors;
+			EXPECT_NE(result.errors.find(testCase.fault), std::string::npos) << result.errors;
+			EXPECT_NE(result.errors.find(path + " left unchanged"), std::string::npos)
+				<< result.errors;
+		}
+		EXPECT_EQ(ReadFileBytes(existing), before);
+		EXPECT_FALSE(std::filesystem::exists(missing));
+	}
+}
+
+TEST_F(VornSettingsJsonTest, LoadKeepsTheModeAndNeverOverwritesADamagedFile)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	std::string json = R"({"what": "pref", "fields": [{"name": "a", "type": "LONG", "values": [5]}]})";
+	RunResult result = Load(path, json);
+	ASSERT_EQ(result.exitCode, 0) << Describe(result);
+	EXPECT_EQ(ModeOf(path), mode_t(0640));
+	RunResult get = RunTool({"get", path, "a"});
+	EXPECT_EQ(get.output, "5\n");
+	EXPECT_EQ(RunTool({"list", path}).output, "a\n");
+
+	std::vector<unsigned char> damaged = Fixture("old-little-endian.settings");
+	damaged.resize(30);
+	std::string damagedPath = WriteBytes(damaged, "damaged.settings");
+	result = Load(damagedPath, json);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(ReadFileBytes(damagedPath), damaged);
+}
+
+TEST_F(VornSettingsJsonTest, ListNamesTheFieldsOneALine)
+{
+	BMessage message;
+	message.AddInt32("count", 1);
+	message.AddString("two words", "x");
+	message.AddString("two words", "y");
+	message.AddBool("line\nbreak", true);
+	message.AddData("opaque", 0x58595A57, "ab", 2);
+	std::string path = WriteMessage(message);
+
+	RunResult names = RunTool({"list", path});
+	EXPECT_EQ(names.exitCode, 0) << Describe(names);
+	EXPECT_EQ(names.output, "count\ntwo words\n\"line\\nbreak\"\nopaque\n");
+	RunResult types = RunTool({"list", "--types", path});
+	EXPECT_EQ(types.output, "count\tB_INT32_TYPE\ntwo words\tB_STRING_TYPE\n"
+		"\"line\\nbreak\"\tB_BOOL_TYPE\nopaque\t'XYZW'\n");
+	EXPECT_EQ(RunTool({"list", fDirectory.File("missing")}).exitCode, 1);
+	EXPECT_EQ(RunTool({"list"}).exitCode, 2);
+}
+
+// "-" reads standard input, for every command that only reads.
+TEST_F(VornSettingsJsonTest, ReadingCommandsTakeStandardInputForADash)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	RunOptions options;
+	options.input = path;
+	for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+			{"show"}, {"show", "--json"}, {"dump"}, {"list", "--types"}}) {
+		std::vector<std::string> fromFile = command;
+		fromFile.push_back(path);
+		std::vector<std::string> fromInput = command;
+		fromInput.push_back("-");
+		RunResult expected = RunTool(fromFile);
+		RunResult result = RunTool(fromInput, options);
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.output, expected.output) << command[0];
+	}
+	RunResult check = RunTool({"check", "-"}, options);
+	EXPECT_EQ(check.output, "standard input: readable, old little-endian, 176 bytes\n");
+
+	std::vector<unsigned char> truncated = Fixture("old-little-endian-numbers.settings");
+	truncated.resize(100);
+	options.input = WriteBytes(truncated, "truncated.settings");
+	check = RunTool({"check", "-"}, options);
+	EXPECT_EQ(check.exitCode, 1);
+	EXPECT_EQ(check.errors, "vorn-settings: standard input: offset 100: truncated: 100 of 176 "
+		"bytes\n");
+	EXPECT_EQ(RunTool({"load", "-"}).exitCode, 2);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "Json.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include <app/MessageTypes.h>
@@ -34,6 +37,20 @@ NumberJson(const Number& number)
 
 void AppendMessage(std::string& text, const BMessage& message, const char* form, int level);
 
+// Whether a real is a NaN other than the one "NaN" loads back as (another sign or payload),
+// which only its bytes carry.
+template<typename Real>
+bool
+IsUnusualNaN(const void* data, size_t size)
+{
+	if (size != sizeof(Real))
+		return false;
+	Real value;
+	std::memcpy(&value, data, sizeof(Real));
+	Real usual = std::numeric_limits<Real>::quiet_NaN();
+	return std::isnan(value) && std::memcmp(&value, &usual, sizeof(Real)) != 0;
+}
+
 void
 AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, int32 index,
 	int level)
@@ -49,6 +66,11 @@ AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, 
 			text += value.boolean ? "true" : "false";
 			return;
 		case FieldValue::kNumber:
+			if ((field.type == B_FLOAT_TYPE && IsUnusualNaN<float>(data, size_t(size)))
+				|| (field.type == B_DOUBLE_TYPE && IsUnusualNaN<double>(data, size_t(size)))) {
+				value.bytes = std::string_view(static_cast<const char*>(data), size_t(size));
+				break;
+			}
 			text += NumberJson(value.number);
 			return;
 		case FieldValue::kString:
