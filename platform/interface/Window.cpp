@@ -243,6 +243,7 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	style.title = title;
 	style.borderless = look == B_NO_BORDER_WINDOW_LOOK;
 	style.popup = style.borderless && (flags & B_AVOID_FOCUS) != 0;
+	style.resizable = (flags & B_NOT_RESIZABLE) == 0;
 	// The window may be gone by the time the request arrives; the messenger knows.
 	style.closeRequested = [messenger = BMessenger(newWindow)] {
 		messenger.SendMessage(B_QUIT_REQUESTED);

@@ -29,6 +29,8 @@ struct WindowStyle {
 	bool popup = false;
 	// No border, but managed (it may take the focus).
 	bool borderless = false;
+	// The user may resize it (through a window manager).
+	bool resizable = true;
 	// Called, on a thread of the backend and with none of its locks held, when the user asks
 	// the window to close (a window manager's close button). May be empty.
 	std::function<void()> closeRequested;

@@ -143,6 +143,7 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	rgb_color background;
 	bool popup;
 	bool borderless;
+	bool resizable;
 	std::function<void()> closeRequested;
 
 	// What was asked, under the backend's lock.
@@ -201,7 +202,7 @@ set_title(::Display* display, ::Window id, const Atom* atoms, const std::string&
 }
 
 void
-set_size_hints(::Display* display, ::Window id, const IntRect& frame)
+set_size_hints(::Display* display, ::Window id, const IntRect& frame, bool resizable)
 {
 	XGeometry geometry = x_geometry(frame);
 	XSizeHints hints = {};
@@ -210,6 +211,12 @@ set_size_hints(::Display* display, ::Window id, const IntRect& frame)
 	hints.y = geometry.y;
 	hints.width = int(geometry.width);
 	hints.height = int(geometry.height);
+	// The window manager offers no resizing of a window that keeps its size.
+	if (!resizable) {
+		hints.flags |= PMinSize | PMaxSize;
+		hints.min_width = hints.max_width = hints.width;
+		hints.min_height = hints.max_height = hints.height;
+	}
 	XSetWMNormalHints(display, id, &hints);
 }
 
@@ -391,6 +398,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 	window->background = background;
 	window->popup = style.popup;
 	window->borderless = style.borderless;
+	window->resizable = style.resizable;
 	window->closeRequested = style.closeRequested;
 	window->frame = frame;
 	window->title = style.title;
@@ -432,7 +440,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 				PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 		} else {
 			XSetWMProtocols(c.display, id, &c.atoms[kWmDeleteWindow], 1);
-			set_size_hints(c.display, id, frame);
+			set_size_hints(c.display, id, frame, window->resizable);
 			XWMHints hints = {};
 			hints.flags = InputHint | StateHint;
 			hints.input = True;
@@ -788,7 +796,7 @@ X11Backend::_Update(X11Window* window)
 
 	if (frame != window->xFrame) {
 		if (!window->popup)
-			set_size_hints(c.display, id, frame);
+			set_size_hints(c.display, id, frame, window->resizable);
 		XGeometry geometry = x_geometry(frame);
 		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width,
 			geometry.height);

@@ -129,6 +129,16 @@ public:
 		return result;
 	}
 
+	// The window's WM_NORMAL_HINTS; flags 0 when it has none.
+	XSizeHints SizeHints(::Window window) const
+	{
+		XSizeHints hints = {};
+		long supplied = 0;
+		if (!XGetWMNormalHints(fDisplay, window, &hints, &supplied))
+			hints.flags = 0;
+		return hints;
+	}
+
 	Atom Intern(const char* name) const { return XInternAtom(fDisplay, name, False); }
 
 	// What a window manager sends when the user clicks a window's close button.

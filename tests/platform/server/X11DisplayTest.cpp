@@ -236,6 +236,31 @@ TEST_F(X11DisplayTest, ATitledWindowIsManagedAndShowsItsBitmapOneToOneWhereverIt
 	delete reference;
 }
 
+TEST_F(X11DisplayTest, AWindowThatKeepsItsSizeSaysSoToTheWindowManager)
+{
+	for (uint32 flags : {uint32(0), uint32(B_NOT_RESIZABLE)}) {
+		bool fixed = flags != 0;
+		std::string title = fixed ? "fixed size" : "any size";
+		BWindow* window = new BWindow(BRect(30, 40, 129, 89), title.c_str(),
+			B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, flags, B_CURRENT_WORKSPACE);
+		window->Show();
+		Flush();
+		XSizeHints hints = fProbe.SizeHints(Find(title).id);
+		EXPECT_EQ(hints.x, 30);
+		EXPECT_EQ(hints.y, 40);
+		EXPECT_EQ((hints.flags & USPosition) != 0, true) << "placed where it asks";
+		EXPECT_EQ((hints.flags & (PMinSize | PMaxSize)) != 0, fixed) << title;
+		if (fixed) {
+			EXPECT_EQ(hints.min_width, 100);
+			EXPECT_EQ(hints.max_width, 100);
+			EXPECT_EQ(hints.min_height, 50);
+			EXPECT_EQ(hints.max_height, 50);
+		}
+		window->Lock();
+		window->Quit();
+	}
+}
+
 class Quitter : public BWindow {
 public:
 	Quitter(const char* title, bool agree)
