@@ -198,13 +198,15 @@ MSave::FindString(BPath directory, const char* file, const char* name, BString* 
 	const char* defaultValue)
 {
 	return _RunCycle(directory, file, [&](bool& changed) {
+		// The find runs even when the default could not be added (the name holds another
+		// type): the out-value then gets what a failed find leaves, as for the other finds.
+		status_t added = B_OK;
 		if (!fSettings.HasString(name, 0)) {
 			changed = true;
-			status_t status = fSettings.AddString(name, defaultValue);
-			if (status != B_OK)
-				return status;
+			added = fSettings.AddString(name, defaultValue);
 		}
-		return fSettings.FindString(name, value);
+		status_t found = fSettings.FindString(name, value);
+		return added != B_OK ? added : found;
 	});
 }
 

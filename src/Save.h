@@ -58,8 +58,8 @@ public:
 	// FindBool gives the out-value afterwards, 1 for true and 0 for false. FindFloat gives it
 	// truncated toward zero, clamped to the int32 range (NaN gives 0); the full value is in the
 	// out-value. When the name holds a value of another type the find fails, and the out-value
-	// of FindBool and FindFloat holds what BMessage leaves after a failed find: false and 0, so
-	// both give 0. FindString changes its value only when it succeeds.
+	// of each find holds what BMessage leaves after a failed find: false, 0 and an empty
+	// string, so FindBool and FindFloat give 0.
 	int32 FindBool(BPath directory, const char* file, const char* name, bool* value,
 		bool defaultValue);
 	int32 FindFloat(BPath directory, const char* file, const char* name, float* value,

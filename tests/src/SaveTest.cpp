@@ -309,12 +309,13 @@ TEST_F(SaveTest, FieldOfAnotherTypeIsReportedAndTheFileStillWritten)
 	EXPECT_EQ(fSave.FindString(Directory(), kFile, "field", &value, "default"), B_OK);
 
 	ASSERT_EQ(fSave.AddFloat(Directory(), kFile, "number", 1.0f, false), B_OK);
-	EXPECT_EQ(fSave.FindString(Directory(), kFile, "number", &value, "default"), B_BAD_TYPE);
 	EXPECT_STREQ(value.String(), "text");
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "number", &value, "default"), B_BAD_TYPE);
 	EXPECT_TRUE(Stored().HasFloat("number"));
 
 	// The typed finds leave the message's default for a failed find, not the caller's value
-	// nor the default given for a missing field.
+	// nor the default given for a missing field: an empty text, false, 0.
+	EXPECT_STREQ(value.String(), "");
 	bool flag = true;
 	EXPECT_EQ(fSave.FindBool(Directory(), kFile, "field", &flag, true), 0);
 	EXPECT_FALSE(flag);
