@@ -1059,6 +1059,154 @@ TEST_F(VornSettingsTest, SetReplacesOnlyTheFirstValue)
 	EXPECT_EQ(ValueTexts(FieldOf(message, "name")), (std::vector<std::string>{"changed", ""}));
 }
 
+// A value's JSON as one line of text: a number or string as printed, parts as "name value".
+std::string
+JsonValueText(const JsonValue& value)
+{
+	if (value.type != JsonValue::kObject)
+		return value.type == JsonValue::kBool ? (value.boolean ? "true" : "false") : value.text;
+	std::string text;
+	for (const std::string& name : value.MemberNames())
+		text += (text.empty() ? "" : " ") + name + " " + value[name].text;
+	return text;
+}
+
+TEST_F(VornSettingsTest, SetKnowsEveryModelledType)
+{
+	std::string path = fDirectory.File("types.settings");
+	struct Case {
+		const char* option;
+		const char* given;
+		const char* type;
+		const char* shown;
+		// The value's bytes as the message holds them, in hex.
+		const char* bytes;
+	};
+	const Case cases[] = {
+		{"--bool", "1", "BOOL", "true", "01"},
+		{"--int8", "-128", "BYTE", "-128", "80"},
+		{"--int8", "+127", "BYTE", "127", "7f"},
+		{"--int16", "-32768", "SHRT", "-32768", "0080"},
+		{"--int32", "-2147483648", "LONG", "-2147483648", "00000080"},
+		{"--int64", "-9223372036854775808", "LLNG", "-9223372036854775808", "0000000000000080"},
+		{"--int64", "9223372036854775807", "LLNG", "9223372036854775807", "ffffffffffffff7f"},
+		{"--uint8", "255", "UBYT", "255", "ff"},
+		{"--uint16", "65535", "USHT", "65535", "ffff"},
+		{"--uint32", "4294967295", "ULNG", "4294967295", "ffffffff"},
+		{"--uint64", "18446744073709551615", "ULLG", "18446744073709551615", "ffffffffffffffff"},
+		{"--float", "0.5", "FLOT", "0.5", "0000003f"},
+		{"--double", "-2", "DBLE", "-2", "00000000000000c0"},
+		{"--point", "1.5,-2", "BPNT", "x 1.5 y -2", "0000c03f000000c0"},
+		{"--point", " 0 , 3e2 ", "BPNT", "x 0 y 300", "0000000000009643"},
+		{"--rect", "0,1.5,10,-0.5", "RECT", "left 0 top 1.5 right 10 bottom -0.5",
+			"000000000000c03f00002041000000bf"},
+		{"--colour", "10,20,30", "RGBC", "red 10 green 20 blue 30 alpha 255", "0a141eff"},
+		{"--colour", "0,128,255,64", "RGBC", "red 0 green 128 blue 255 alpha 64", "0080ff40"},
+		{"--color", "1,2,3,4", "RGBC", "red 1 green 2 blue 3 alpha 4", "01020304"},
+		{"--string", "caf\xc3\xa9", "CSTR", "caf\xc3\xa9", "636166c3a900"},
+	};
+	for (const Case& item : cases) {
+		SCOPED_TRACE(std::string(item.option) + " " + item.given);
+		std::filesystem::remove(path);
+		Set(path, "value", item.option, item.given);
+		// Replacing the one value goes through the same conversion.
+		Set(path, "value", item.option, item.given);
+
+		JsonValue message = ShowJson(path);
+		const JsonValue& field = FieldOf(message, "value");
+		EXPECT_EQ(field["type"].text, item.type);
+		ASSERT_EQ(field["values"].items.size(), 1u);
+		EXPECT_EQ(JsonValueText(field["values"][0]), item.shown);
+
+		std::vector<unsigned char> bytes = ReadFileBytes(path);
+		BMessage stored;
+		ASSERT_EQ(stored.Unflatten(reinterpret_cast<const char*>(bytes.data()),
+					  ssize_t(bytes.size())),
+			B_OK);
+		const void* data = nullptr;
+		ssize_t size = 0;
+		type_code type = 0;
+		for (char character : std::string(item.type))
+			type = type << 8 | uint8(character);
+		ASSERT_EQ(stored.FindData("value", type, 0, &data, &size), B_OK);
+		static const char kDigits[] = "0123456789abcdef";
+		std::string hex;
+		for (ssize_t i = 0; i < size; i++) {
+			hex += kDigits[static_cast<const uint8*>(data)[i] >> 4];
+			hex += kDigits[static_cast<const uint8*>(data)[i] & 0x0F];
+		}
+		EXPECT_EQ(hex, item.bytes);
+	}
+}
+
+TEST_F(VornSettingsTest, SetIndexReplacesOneValueAndAppendAddsOne)
+{
+	std::string path = fDirectory.File("values.settings");
+	Set(path, "sizes", "--int16", "1");
+	for (const char* given : {"2", "3"}) {
+		RunResult result = RunTool({"set", path, "sizes", "--append", "--int16", given});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	}
+	RunResult result = RunTool({"set", path, "--index", "2", "sizes", "--int16", "30"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	result = RunTool({"set", path, "sizes", "--index", "0", "--int16", "10"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	// --append on a missing field adds it, of the type given.
+	result = RunTool({"set", path, "names", "--append", "--string", "first"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	result = RunTool({"set", path, "names", "--append", "--string", "second"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+	result = RunTool({"set", path, "names", "--index", "1", "--string", "2nd, longer"});
+	EXPECT_EQ(result.exitCode, 0) << Describe(result);
+
+	JsonValue message = ShowJson(path);
+	EXPECT_EQ(ValueTexts(FieldOf(message, "sizes")), (std::vector<std::string>{"10", "2", "30"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "names")),
+		(std::vector<std::string>{"first", "2nd, longer"}));
+
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	struct Refusal {
+		std::vector<std::string> arguments;
+		std::string error;
+	};
+	const Refusal refusals[] = {
+		{{"--index", "3", "sizes", "--int16", "4"},
+			"field \"sizes\" has 3 values, so no value 3; left unchanged (--append adds one)"},
+		{{"--index", "2147483647", "names", "--string", "x"},
+			"field \"names\" has 2 values, so no value 2147483647; left unchanged (--append "
+			"adds one)"},
+		{{"--index", "0", "missing", "--int16", "4"},
+			"no field \"missing\" to set value 0 of; left unchanged (without --index, set adds "
+			"the field)"},
+		{{"--append", "sizes", "--int32", "4"},
+			"field \"sizes\" holds B_INT16_TYPE values, not B_INT32_TYPE; left unchanged (to "
+			"give it another type, 'vorn-settings remove' it first)"},
+		{{"--index", "1", "names", "--int16", "4"},
+			"field \"names\" holds B_STRING_TYPE values, not B_INT16_TYPE; left unchanged (to "
+			"give it another type, 'vorn-settings remove' it first)"},
+	};
+	for (const Refusal& refusal : refusals) {
+		std::vector<std::string> arguments = {"set", path};
+		arguments.insert(arguments.end(), refusal.arguments.begin(), refusal.arguments.end());
+		SCOPED_TRACE(refusal.arguments[0] + " " + refusal.arguments[1]);
+		result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_EQ(result.errors, "vorn-settings: " + path + ": " + refusal.error + "\n");
+		EXPECT_EQ(ReadFileBytes(path), before);
+	}
+
+	// One double cannot join six stored as one value.
+	std::string matrix = Copy(matrix_settings::kFiles[0], "matrix.settings");
+	std::vector<unsigned char> original = ReadFileBytes(matrix);
+	result = RunTool({"set", matrix, "transformation", "--append", "--double", "2"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors,
+		"vorn-settings: " + matrix
+			+ ": field \"transformation\" holds "
+			  "values of 48 bytes, not of the 8 of B_DOUBLE_TYPE; left unchanged\n");
+	EXPECT_EQ(ReadFileBytes(matrix), original);
+}
+
 TEST_F(VornSettingsTest, SetWritesTheOldLittleEndianFormKeepingEverythingElse)
 {
 	for (const char* fixture :
@@ -1315,7 +1463,26 @@ TEST_F(VornSettingsTest, UsageErrorsExitWithTwoAndTouchNothing)
 		{"set", path, "x", "--float", "0.5 "},
 		{"set", path, "x", "--double", "1e400"},
 		{"set", path, "x", "--int32", "1", "--string", "x"},
-		{"set", path, "x", "--int64", "1"},
+		{"set", path, "x", "--int128", "1"},
+		{"set", path, "x", "--int8", "128"},
+		{"set", path, "x", "--int16", "-32769"},
+		{"set", path, "x", "--int64", "9223372036854775808"},
+		{"set", path, "x", "--uint8", "256"},
+		{"set", path, "x", "--uint16", "-1"},
+		{"set", path, "x", "--uint32", "4294967296"},
+		{"set", path, "x", "--uint64", "-0"},
+		{"set", path, "x", "--point", "1"},
+		{"set", path, "x", "--point", "1,2,3"},
+		{"set", path, "x", "--point", "1,,2"},
+		{"set", path, "x", "--rect", "1,2,3"},
+		{"set", path, "x", "--colour", "256,0,0"},
+		{"set", path, "x", "--colour", "1,2"},
+		{"set", path, "x", "--colour", "1,2,3,4,5"},
+		{"set", path, "x", "--index"},
+		{"set", path, "x", "--index", "x", "--int32", "1"},
+		{"set", path, "x", "--index", "-1", "--int32", "1"},
+		{"set", path, "x", "--index", "0", "--append", "--int32", "1"},
+		{"set", path, "x", "--append"},
 		{"set", path, "", "--string", "x"},
 		{"set", path, std::string(256, 'n'), "--string", "x"},
 		{"set", missing, "x", "y", "--string", "x"},

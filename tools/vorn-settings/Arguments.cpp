@@ -4,6 +4,14 @@ bool
 ArgumentList::Parse(int count, char** arguments, std::initializer_list<OptionDefinition> options,
 	std::string* problem)
 {
+	return Parse(count, arguments,
+		std::span<const OptionDefinition>(options.begin(), options.size()), problem);
+}
+
+bool
+ArgumentList::Parse(int count, char** arguments, std::span<const OptionDefinition> options,
+	std::string* problem)
+{
 	bool optionsEnded = false;
 	for (int i = 0; i < count; i++) {
 		std::string_view argument = arguments[i];

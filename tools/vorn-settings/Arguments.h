@@ -8,6 +8,7 @@
 #define VORN_SETTINGS_ARGUMENTS_H
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ public:
 	// Sorts the arguments into options and positionals. Returns false, with the problem in
 	// *problem, for an option not among options or one whose value is missing.
 	bool Parse(int count, char** arguments, std::initializer_list<OptionDefinition> options,
+		std::string* problem);
+	bool Parse(int count, char** arguments, std::span<const OptionDefinition> options,
 		std::string* problem);
 
 	bool WantsHelp() const { return fHelp; }

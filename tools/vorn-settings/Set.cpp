@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,22 +15,34 @@
 #include "FieldName.h"
 #include "Program.h"
 #include "SettingsEdit.h"
+#include "SetValue.h"
 #include "Values.h"
 
 namespace {
 
 const char kSetHelp[]
-	= "Usage: vorn-settings set FILE NAME --bool|--int32|--float|--double|--string VALUE\n"
+	= "Usage: vorn-settings set FILE NAME [--index N | --append] --TYPE VALUE\n"
 	  "\n"
 	  "Sets the first value of the field NAME, adding the field when the message has\n"
 	  "none of that name; the field's other values, the other fields and the what code\n"
 	  "stay as they are. A missing FILE is created holding just this field. A field of\n"
 	  "another type is left alone and reported.\n"
 	  "\n"
+	  "  --index N        replace value N (counted from 0) instead; the field must have it\n"
+	  "  --append         add the value after the field's last one, or add the field\n"
+	  "\n"
+	  "The types:\n"
 	  "  --bool VALUE     true, false, 1 or 0\n"
-	  "  --int32 VALUE    a decimal integer from -2147483648 to 2147483647\n"
+	  "  --int8 VALUE     a decimal integer within 8 bits: -128 to 127\n"
+	  "  --int16 VALUE    the same within 16 bits, --int32 within 32, --int64 within 64\n"
+	  "  --uint8 VALUE    a decimal integer from 0 to 255; --uint16, --uint32 and --uint64\n"
+	  "                   up to 65535, 4294967295 and 18446744073709551615\n"
 	  "  --float VALUE    a real, such as 0.5, -3e7, NaN, Infinity (32-bit)\n"
 	  "  --double VALUE   the same, 64-bit\n"
+	  "  --point X,Y      a point of two reals (32-bit each)\n"
+	  "  --rect L,T,R,B   a rectangle: left, top, right, bottom (32-bit reals)\n"
+	  "  --colour R,G,B[,A]\n"
+	  "                   an rgb_color, each part 0 to 255; alpha is 255 unless given\n"
 	  "  --string VALUE   the bytes as given\n"
 	  "\n"
 	  "The file is written in the old little-endian form, whatever form it was read in,\n"
@@ -40,8 +52,8 @@ const char kSetHelp[]
 	  "overwritten. The edit holds the file's lock, as the library's calls do, waiting at\n"
 	  "most 2 seconds for another program that holds it.\n"
 	  "\n"
-	  "Exit status: 0 written, 1 the file could not be read or written or the field has\n"
-	  "another type, 2 wrong usage.\n";
+	  "Exit status: 0 written, 1 the file could not be read or written, the field has\n"
+	  "another type or no value N, 2 wrong usage.\n";
 
 const char kRemoveHelp[]
 	= "Usage: vorn-settings remove FILE NAME\n"
@@ -52,112 +64,44 @@ const char kRemoveHelp[]
 	  "Exit status: 0 removed, 1 the file could not be read or written or has no such\n"
 	  "field, 2 wrong usage.\n";
 
-enum class ValueType {
-	kBool,
-	kInt32,
-	kFloat,
-	kDouble,
-	kString,
+// Where the value goes: replacing value index, or after the field's last one.
+struct Placement {
+	bool append = false;
+	int32 index = 0;
+	// --index was given: the field must exist and hold value index.
+	bool indexGiven = false;
 };
-
-struct TypeOption {
-	std::string_view option;
-	ValueType valueType;
-	type_code type;
-};
-
-const TypeOption kTypeOptions[] = {
-	{"--bool", ValueType::kBool, B_BOOL_TYPE},
-	{"--int32", ValueType::kInt32, B_INT32_TYPE},
-	{"--float", ValueType::kFloat, B_FLOAT_TYPE},
-	{"--double", ValueType::kDouble, B_DOUBLE_TYPE},
-	{"--string", ValueType::kString, B_STRING_TYPE},
-};
-
-struct NewValue {
-	ValueType valueType = ValueType::kString;
-	type_code type = B_STRING_TYPE;
-	bool boolean = false;
-	int32 integer = 0;
-	float real32 = 0;
-	double real64 = 0;
-	std::string string;
-};
-
-template<typename T>
-bool
-ParseNumber(std::string_view text, T* value)
-{
-	// A leading plus reads as people mean it; from_chars takes none.
-	if (text.size() > 1 && text[0] == '+' && text[1] != '-')
-		text.remove_prefix(1);
-	std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(),
-		*value);
-	return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
 
 bool
-ParseValue(const TypeOption& option, std::string_view text, NewValue* value,
-	std::string* problem)
+ParsePlacement(const ArgumentList& list, Placement* placement, std::string* problem)
 {
-	value->valueType = option.valueType;
-	value->type = option.type;
-	bool parsed = true;
-	const char* expected = "";
-	switch (option.valueType) {
-		case ValueType::kBool:
-			if (text == "true" || text == "1")
-				value->boolean = true;
-			else if (text == "false" || text == "0")
-				value->boolean = false;
-			else
-				parsed = false;
-			expected = "true, false, 1 or 0";
-			break;
-		case ValueType::kInt32:
-			parsed = ParseNumber(text, &value->integer);
-			expected = "a decimal integer from -2147483648 to 2147483647";
-			break;
-		case ValueType::kFloat:
-			parsed = ParseNumber(text, &value->real32);
-			expected = "a real number within the range of a float";
-			break;
-		case ValueType::kDouble:
-			parsed = ParseNumber(text, &value->real64);
-			expected = "a real number within the range of a double";
-			break;
-		case ValueType::kString:
-			value->string = text;
-			break;
+	for (const GivenOption& given : list.Options()) {
+		if (given.name == "--append")
+			placement->append = true;
+		if (given.name != "--index")
+			continue;
+		std::string_view text = given.value;
+		std::from_chars_result result
+			= std::from_chars(text.data(), text.data() + text.size(), placement->index);
+		if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()
+			|| placement->index < 0) {
+			*problem = "'" + std::string(text)
+				+ "' is not an index: expected an integer from 0"
+				  " to 2147483647";
+			return false;
+		}
+		placement->indexGiven = true;
 	}
-	if (!parsed) {
-		*problem = "'" + std::string(text) + "' is not a value for " + std::string(option.option)
-			+ ": expected " + expected;
+	if (placement->append && placement->indexGiven) {
+		*problem = "--index and --append do not go together";
+		return false;
 	}
-	return parsed;
-}
-
-// The bytes a number or bool takes; 0 for a string, whose size is its own.
-size_t
-FixedValueSize(const NewValue& value)
-{
-	switch (value.valueType) {
-		case ValueType::kBool:
-			return 1;
-		case ValueType::kInt32:
-		case ValueType::kFloat:
-			return 4;
-		case ValueType::kDouble:
-			return 8;
-		case ValueType::kString:
-			break;
-	}
-	return 0;
+	return true;
 }
 
 // The size of the values of a fixed-size field, when it is not the size of the new value: the
 // platform's programs store six doubles as one 48-byte B_DOUBLE_TYPE value, which one double
-// cannot replace.
+// cannot replace or join.
 size_t
 MismatchedValueSize(const BMessage& message, const char* name, const NewValue& value)
 {
@@ -165,35 +109,23 @@ MismatchedValueSize(const BMessage& message, const char* name, const NewValue& v
 	bool fixedSize = false;
 	const void* data = nullptr;
 	ssize_t size = 0;
-	if (FixedValueSize(value) == 0 || message.GetInfo(name, &type, &fixedSize) != B_OK
-		|| !fixedSize || message.FindData(name, type, 0, &data, &size) != B_OK
-		|| size_t(size) == FixedValueSize(value)) {
+	if (!value.fixedSize || message.GetInfo(name, &type, &fixedSize) != B_OK || !fixedSize
+		|| message.FindData(name, type, 0, &data, &size) != B_OK
+		|| size_t(size) == value.bytes.size()) {
 		return 0;
 	}
 	return size_t(size);
 }
 
-status_t
-StoreValue(BMessage& message, const char* name, const NewValue& value, bool replace)
+std::vector<OptionDefinition>
+SetOptions()
 {
-	switch (value.valueType) {
-		case ValueType::kBool:
-			return replace ? message.ReplaceBool(name, 0, value.boolean)
-				: message.AddBool(name, value.boolean);
-		case ValueType::kInt32:
-			return replace ? message.ReplaceInt32(name, 0, value.integer)
-				: message.AddInt32(name, value.integer);
-		case ValueType::kFloat:
-			return replace ? message.ReplaceFloat(name, 0, value.real32)
-				: message.AddFloat(name, value.real32);
-		case ValueType::kDouble:
-			return replace ? message.ReplaceDouble(name, 0, value.real64)
-				: message.AddDouble(name, value.real64);
-		case ValueType::kString:
-			return replace ? message.ReplaceString(name, 0, value.string.c_str())
-				: message.AddString(name, value.string.c_str());
-	}
-	return B_BAD_VALUE;
+	std::vector<OptionDefinition> options = {{"--index", true}, {"--append", false}};
+	for (const ValueOption& option : ValueOptions())
+		options.push_back({option.option, true});
+	// The other spelling, for those who write it so.
+	options.push_back({"--color", true});
+	return options;
 }
 
 } // namespace
@@ -203,12 +135,9 @@ SetCommand(int count, char** arguments)
 {
 	ArgumentList list;
 	std::string problem;
-	if (!list.Parse(count, arguments,
-			{{"--bool", true}, {"--int32", true}, {"--float", true}, {"--double", true},
-				{"--string", true}},
-			&problem)) {
+	std::vector<OptionDefinition> options = SetOptions();
+	if (!list.Parse(count, arguments, std::span<const OptionDefinition>(options), &problem))
 		return UsageError("set", problem);
-	}
 	if (list.WantsHelp()) {
 		std::fputs(kSetHelp, stdout);
 		return FinishOutput(kExitSuccess);
@@ -218,22 +147,31 @@ SetCommand(int count, char** arguments)
 		return UsageError("set", positionals.size() < 2
 			? "a settings file and a field name are needed" : "too many arguments");
 	}
-	if (list.Options().size() != 1) {
-		return UsageError("set", list.Options().empty()
-			? "the value's type is needed: --bool, --int32, --float, --double or --string"
-			: "one value is set at a time");
+	Placement placement;
+	if (!ParsePlacement(list, &placement, &problem))
+		return UsageError("set", problem);
+	std::vector<GivenOption> values;
+	for (const GivenOption& given : list.Options()) {
+		if (given.name != "--index" && given.name != "--append")
+			values.push_back(given);
+	}
+	if (values.size() != 1) {
+		return UsageError("set",
+			values.empty()
+				? "the value's type is needed: --bool, --int8 ... --uint64, --float, --double, "
+				  "--point, --rect, --colour or --string"
+				: "one value is set at a time");
 	}
 
 	std::string path(positionals[0]);
 	std::string name(positionals[1]);
 	if (!CheckFieldName(name, &problem))
 		return UsageError("set", problem);
-	const GivenOption& given = list.Options()[0];
+	const GivenOption& given = values[0];
+	const ValueOption* option = FindValueOption(given.name == "--color" ? "--colour" : given.name);
 	NewValue value;
-	for (const TypeOption& option : kTypeOptions) {
-		if (option.option == given.name && !ParseValue(option, given.value, &value, &problem))
-			return UsageError("set", problem);
-	}
+	if (option == nullptr || !ParseNewValue(*option, given.value, &value, &problem))
+		return UsageError("set", problem);
 
 	SettingsEdit edit;
 	if (!edit.Open(path, true))
@@ -241,7 +179,7 @@ SetCommand(int count, char** arguments)
 	BMessage& message = edit.Message();
 
 	type_code existingType;
-	int32 existingCount;
+	int32 existingCount = 0;
 	bool exists = message.GetInfo(name.c_str(), &existingType, &existingCount) == B_OK;
 	if (exists && existingType != value.type) {
 		PrintError(path,
@@ -250,14 +188,32 @@ SetCommand(int count, char** arguments)
 				+ "type, 'vorn-settings remove' it first)");
 		return kExitFailure;
 	}
+	if (placement.indexGiven && !exists) {
+		PrintError(path,
+			"no field " + BPrivate::quoted_text(name) + " to set value "
+				+ std::to_string(placement.index) + " of; left unchanged (without --index, set "
+				+ "adds the field)");
+		return kExitFailure;
+	}
+	if (placement.indexGiven && placement.index >= existingCount) {
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " has " + std::to_string(existingCount)
+				+ (existingCount == 1 ? " value" : " values") + ", so no value "
+				+ std::to_string(placement.index) + "; left unchanged (--append adds one)");
+		return kExitFailure;
+	}
 	if (size_t size = MismatchedValueSize(message, name.c_str(), value); size != 0) {
 		PrintError(path,
 			"field " + BPrivate::quoted_text(name) + " holds values of " + std::to_string(size)
-				+ " bytes, not of the " + std::to_string(FixedValueSize(value)) + " of "
+				+ " bytes, not of the " + std::to_string(value.bytes.size()) + " of "
 				+ TypeText(value.type) + "; left unchanged");
 		return kExitFailure;
 	}
-	status_t status = StoreValue(message, name.c_str(), value, exists);
+	status_t status = exists && !placement.append
+		? message.ReplaceData(name.c_str(), value.type, placement.index, value.bytes.data(),
+			ssize_t(value.bytes.size()))
+		: message.AddData(name.c_str(), value.type, value.bytes.data(), ssize_t(value.bytes.size()),
+			value.fixedSize);
 	if (status != B_OK) {
 		PrintError(path,
 			"cannot set field " + BPrivate::quoted_text(name) + ": " + status_string(status)

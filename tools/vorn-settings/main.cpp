@@ -2,7 +2,7 @@
 //
 //   vorn-settings show [--json] FILE
 //   vorn-settings get FILE NAME [INDEX]
-//   vorn-settings set FILE NAME --bool|--int32|--float|--double|--string VALUE
+//   vorn-settings set FILE NAME [--index N | --append] --TYPE VALUE
 //   vorn-settings remove FILE NAME
 //   vorn-settings check FILE
 //   vorn-settings list [--types] FILE
@@ -30,9 +30,10 @@ const char kHelp[]
 	  "Commands:\n"
 	  "  show [--json] FILE        the message's form, what code and fields with their values\n"
 	  "  get FILE NAME [INDEX]     one value of a field, bare\n"
-	  "  set FILE NAME --TYPE VALUE\n"
-	  "                            add or replace a field's first value (TYPE: bool, int32,\n"
-	  "                            float, double, string)\n"
+	  "  set FILE NAME [--index N | --append] --TYPE VALUE\n"
+	  "                            add or replace a field's first value (or value N, or add\n"
+	  "                            one); TYPE: bool, int8, int16, int32, int64, uint8 ...\n"
+	  "                            uint64, float, double, point, rect, colour, string\n"
 	  "  remove FILE NAME          remove a field\n"
 	  "  check FILE                whether the file holds a readable message, and if not\n"
 	  "                            where and why not\n"
