@@ -2,8 +2,10 @@
 // of its top views and gives the views what they need of it: the picture they draw into, a way
 // to have an area repainted, and word of what was drawn.
 //
-// The views call only this interface; the window's and the bitmap's state implement it. Every
-// call is made with the host locked (the window's or the bitmap's lock).
+// The views call only the virtual calls; the window's and the bitmap's state implement them.
+// The list of top views belongs to the tree of views (ViewTree.cpp): the host holds it and
+// calls it, so that attaching and detaching is written once for both kinds of host. Every call
+// is made with the host locked (the window's or the bitmap's lock).
 #ifndef VORN_INTERFACE_VIEW_HOST_H
 #define VORN_INTERFACE_VIEW_HOST_H
 
@@ -37,7 +39,8 @@ public:
 	// Takes a top view off the list and detaches it with its children; false when view is not
 	// a top view.
 	bool RemoveChild(BView* view);
-	// Detaches every top view and deletes it.
+	// Detaches every top view and deletes it, the ones a hook adds meanwhile too; a view that a
+	// hook deletes is not deleted again.
 	void DeleteChildren();
 
 	int32 CountChildren() const { return int32(fChildren.size()); }

@@ -69,8 +69,8 @@ SetFrame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
 
 	if (resized) {
 		std::vector<IntRect> childChanged;
-		for (BView* child : std::vector<BView*>(state.children))
-			BPrivate::view_follow_parent(child, dw, dh, &childChanged);
+		BPrivate::for_each_remaining(state.children,
+			[&](BView* child) { BPrivate::view_follow_parent(child, dw, dh, &childChanged); });
 		for (const IntRect& rect : childChanged)
 			changed->push_back(rect.OffsetByCopy(newFrame.left, newFrame.top));
 	}

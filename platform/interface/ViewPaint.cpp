@@ -1,8 +1,6 @@
 // Repainting a tree of views into its host's picture, and where a view's drawing calls go.
 #include <View.h>
 
-#include <algorithm>
-
 #include "render/Painter.h"
 #include "ViewHost.h"
 #include "ViewPrivate.h"
@@ -62,12 +60,8 @@ view_paint(BView* view, const PixelBufferView& target, const IntRect& area, int3
 		state.inUpdate = false;
 	}
 
-	for (BView* child : std::vector<BView*>(state.children)) {
-		// Draw may have removed (or deleted) a child meanwhile.
-		const std::vector<BView*>& children = state.children;
-		if (std::find(children.begin(), children.end(), child) != children.end())
-			view_paint(child, target, area, frame.left, frame.top, clip);
-	}
+	for_each_remaining(state.children,
+		[&](BView* child) { view_paint(child, target, area, frame.left, frame.top, clip); });
 }
 
 } // namespace BPrivate

@@ -7,6 +7,7 @@
 #ifndef VORN_INTERFACE_VIEW_PRIVATE_H
 #define VORN_INTERFACE_VIEW_PRIVATE_H
 
+#include <algorithm>
 #include <vector>
 
 #include <Font.h>
@@ -63,6 +64,19 @@ inline BView::State&
 view_state(const BView* view)
 {
 	return ViewAccess::StateOf(view);
+}
+
+// Calls function(view) for each view of views as they stand now, passing over one that an
+// earlier call took out of views: the hooks a call runs may remove or delete views. views must
+// outlive the calls.
+template<typename Function>
+void
+for_each_remaining(const std::vector<BView*>& views, Function function)
+{
+	for (BView* view : std::vector<BView*>(views)) {
+		if (std::find(views.begin(), views.end(), view) != views.end())
+			function(view);
+	}
 }
 
 // True when the view has a parent or belongs to a host.

@@ -1,4 +1,5 @@
-// The tree of views: parents, children, siblings, and attaching a tree to its host.
+// The tree of views: parents, children, siblings, the list of top views a host keeps, and
+// attaching a tree to its host.
 #include <View.h>
 
 #include <algorithm>
@@ -8,17 +9,6 @@
 #include "ViewPrivate.h"
 
 using BPrivate::view_state;
-
-namespace {
-
-bool
-IsChild(const BView* view, const BView* child)
-{
-	const std::vector<BView*>& children = view_state(view).children;
-	return std::find(children.begin(), children.end(), child) != children.end();
-}
-
-} // namespace
 
 namespace BPrivate {
 
@@ -35,11 +25,7 @@ view_attach(BView* view, ViewHost* host)
 	BView::State& state = view_state(view);
 	state.host = host;
 	view->AttachedToWindow();
-	for (BView* child : std::vector<BView*>(state.children)) {
-		// A hook may have removed (or deleted) a child meanwhile.
-		if (IsChild(view, child))
-			view_attach(child, host);
-	}
+	for_each_remaining(state.children, [host](BView* child) { view_attach(child, host); });
 }
 
 void
@@ -48,10 +34,7 @@ view_detach(BView* view)
 	BView::State& state = view_state(view);
 	if (state.host != nullptr)
 		view->DetachedFromWindow();
-	for (BView* child : std::vector<BView*>(state.children)) {
-		if (IsChild(view, child))
-			view_detach(child);
-	}
+	for_each_remaining(state.children, view_detach);
 	state.host = nullptr;
 	state.inUpdate = false;
 }
@@ -68,6 +51,70 @@ view_find(const std::vector<BView*>& views, const char* name)
 			return found;
 	}
 	return nullptr;
+}
+
+void
+ViewHost::AddChild(BView* view, BView* before)
+{
+	if (view == nullptr || view_is_attached(view))
+		return;
+	auto position = std::find(fChildren.begin(), fChildren.end(), before);
+	fChildren.insert(position, view);
+	view_attach(view, this);
+	Invalidate(view_visible_in_target(view));
+}
+
+bool
+ViewHost::RemoveChild(BView* view)
+{
+	auto found = std::find(fChildren.begin(), fChildren.end(), view);
+	if (view == nullptr || found == fChildren.end())
+		return false;
+	Invalidate(view_visible_in_target(view));
+	fChildren.erase(found);
+	view_detach(view);
+	return true;
+}
+
+void
+ViewHost::DeleteChildren()
+{
+	// Each is detached before it is deleted, so that its hooks run on a whole object. A hook may
+	// delete other top views, which leave the list as they go.
+	while (!fChildren.empty()) {
+		BView* view = fChildren.front();
+		RemoveChild(view);
+		delete view;
+	}
+}
+
+BView*
+ViewHost::ChildAt(int32 index) const
+{
+	if (index < 0 || index >= CountChildren())
+		return nullptr;
+	return fChildren[size_t(index)];
+}
+
+bool
+ViewHost::HasChild(const BView* view) const
+{
+	return std::find(fChildren.begin(), fChildren.end(), view) != fChildren.end();
+}
+
+BView*
+ViewHost::ChildAfter(const BView* view) const
+{
+	auto found = std::find(fChildren.begin(), fChildren.end(), view);
+	if (found == fChildren.end() || ++found == fChildren.end())
+		return nullptr;
+	return *found;
+}
+
+BView*
+ViewHost::FindView(const char* name) const
+{
+	return view_find(fChildren, name);
 }
 
 } // namespace BPrivate

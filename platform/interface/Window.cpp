@@ -381,8 +381,8 @@ BWindow::ResizeTo(float width, float height)
 	std::vector<IntRect> changed;
 	int32 dx = bounds.right - oldBounds.right;
 	int32 dy = bounds.bottom - oldBounds.bottom;
-	for (BView* view : std::vector<BView*>(state.Children()))
-		BPrivate::view_follow_parent(view, dx, dy, &changed);
+	BPrivate::for_each_remaining(state.Children(),
+		[&](BView* view) { BPrivate::view_follow_parent(view, dx, dy, &changed); });
 	for (const IntRect& rect : changed)
 		state.Invalidate(rect);
 }

@@ -53,6 +53,46 @@ private:
 	std::vector<thread_id> fDrawingThreads;
 };
 
+// A view that deletes another view from one of its hooks, once, and counts how many views of its
+// kind were deleted: each must be deleted once whatever the hooks do.
+class DeletingView : public BView {
+public:
+	enum Hook { kAttached, kDetached, kResized, kDraw };
+
+	DeletingView(BRect frame, const char* name, int32* deletions) :
+		BView(frame, name, B_FOLLOW_ALL, B_FRAME_EVENTS | B_WILL_DRAW),
+		fDeletions(deletions)
+	{
+	}
+	~DeletingView() override { (*fDeletions)++; }
+
+	// The next call of hook deletes victim.
+	void DeleteFrom(Hook hook, BView* victim)
+	{
+		fHook = hook;
+		fVictim = victim;
+	}
+
+	void AttachedToWindow() override { _Run(kAttached); }
+	void DetachedFromWindow() override { _Run(kDetached); }
+	void FrameResized(float, float) override { _Run(kResized); }
+	void Draw(BRect) override { _Run(kDraw); }
+
+private:
+	void _Run(Hook hook)
+	{
+		if (hook != fHook || fVictim == nullptr)
+			return;
+		BView* victim = fVictim;
+		fVictim = nullptr;
+		delete victim;
+	}
+
+	int32* fDeletions;
+	Hook fHook = kAttached;
+	BView* fVictim = nullptr;
+};
+
 // Windows made for a test and quit after it, each within the timeout.
 class WindowFixture : public ::testing::Test {
 protected:

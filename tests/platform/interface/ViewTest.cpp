@@ -16,6 +16,7 @@
 #include "render/GlyphCache.h"
 #include "support/Pixels.h"
 #include "support/TestSeeds.h"
+#include "InterfaceTestSupport.h"
 
 namespace {
 
@@ -650,6 +651,80 @@ TEST(BViewTest, TheTreeRefusesViewsThatAreAttachedOrItsOwnAncestors)
 	EXPECT_FALSE(bottom->RemoveSelf());
 	delete bottom;
 	delete top;
+}
+
+TEST(BViewTest, AHookMayDeleteAnotherViewOfItsTree)
+{
+	using interface_test::DeletingView;
+	enum class Layout {
+		// second is a child of first, a top view of the bitmap.
+		kChild,
+		// first and second are the children of a top view.
+		kSiblings,
+		// first and second are top views of the bitmap.
+		kTopViews,
+	};
+	enum class Action { kAttach, kResizeParent, kDeleteBitmap };
+	struct Case {
+		const char* what;
+		DeletingView::Hook hook;
+		Layout layout;
+		Action action;
+	} cases[] = {
+		{"AttachedToWindow deletes a child", DeletingView::kAttached, Layout::kChild,
+			Action::kAttach},
+		{"FrameResized deletes the next sibling", DeletingView::kResized, Layout::kSiblings,
+			Action::kResizeParent},
+		{"DetachedFromWindow deletes a child", DeletingView::kDetached, Layout::kChild,
+			Action::kDeleteBitmap},
+		{"DetachedFromWindow deletes the next sibling", DeletingView::kDetached, Layout::kSiblings,
+			Action::kDeleteBitmap},
+		{"DetachedFromWindow deletes the next top view", DeletingView::kDetached, Layout::kTopViews,
+			Action::kDeleteBitmap},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		int32 deletions = 0;
+		BBitmap* bitmap = new BBitmap(BRect(0, 0, 19, 19), B_RGB32, true);
+		DeletingView* first = new DeletingView(BRect(0, 0, 9, 9), "first", &deletions);
+		DeletingView* second = new DeletingView(BRect(10, 0, 19, 9), "second", &deletions);
+		first->DeleteFrom(test.hook, second);
+		BView* parent = nullptr;
+		bitmap->Lock();
+		switch (test.layout) {
+			case Layout::kChild:
+				first->AddChild(second);
+				bitmap->AddChild(first);
+				break;
+			case Layout::kSiblings:
+				parent = new BView(bitmap->Bounds(), "parent", B_FOLLOW_NONE, 0);
+				parent->AddChild(first);
+				parent->AddChild(second);
+				bitmap->AddChild(parent);
+				break;
+			case Layout::kTopViews:
+				bitmap->AddChild(first);
+				bitmap->AddChild(second);
+				break;
+		}
+		switch (test.action) {
+			case Action::kAttach:
+				EXPECT_EQ(deletions, 1);
+				EXPECT_EQ(first->CountChildren(), 0);
+				break;
+			case Action::kResizeParent:
+				parent->ResizeBy(5, 5);
+				EXPECT_EQ(deletions, 1);
+				EXPECT_EQ(parent->CountChildren(), 1);
+				EXPECT_EQ(first->Frame(), BRect(0, 0, 14, 14));
+				break;
+			case Action::kDeleteBitmap:
+				break;
+		}
+		bitmap->Unlock();
+		delete bitmap;
+		EXPECT_EQ(deletions, 2);
+	}
 }
 
 TEST(BViewTest, SetViewColorAndSetDrawingModeAreVirtual)

@@ -705,6 +705,41 @@ TEST_F(BWindowTest, DeletingTheWindowDetachesItsViewsBeforeDeletingThem)
 	EXPECT_EQ(record.deleted, 2);
 }
 
+TEST_F(BWindowTest, AHookMayDeleteAnotherTopView)
+{
+	struct Case {
+		const char* what;
+		DeletingView::Hook hook;
+	} cases[] = {
+		{"Draw, in the window's repaint", DeletingView::kDraw},
+		{"FrameResized, as the window is resized", DeletingView::kResized},
+		{"DetachedFromWindow, as the window is deleted", DeletingView::kDetached},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		int32 deletions = 0;
+		BWindow* window = MakeWindow(BRect(100, 100, 139, 119));
+		DeletingView* first = new DeletingView(BRect(0, 0, 19, 19), "first", &deletions);
+		DeletingView* second = new DeletingView(BRect(20, 0, 39, 19), "second", &deletions);
+		first->DeleteFrom(test.hook, second);
+		ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+		window->AddChild(first);
+		window->AddChild(second);
+		if (test.hook == DeletingView::kResized)
+			window->ResizeBy(5, 5);
+		window->Unlock();
+		ShowAndWait(window);
+		if (test.hook != DeletingView::kDetached) {
+			ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+			EXPECT_EQ(deletions, 1);
+			EXPECT_EQ(window->CountChildren(), 1);
+			window->Unlock();
+		}
+		QuitWindow(window);
+		EXPECT_EQ(deletions, 2);
+	}
+}
+
 TEST_F(BWindowTest, AddChildRefusesViewsAttachedElsewhere)
 {
 	BWindow* first = MakeWindow(BRect(0, 0, 9, 9));
