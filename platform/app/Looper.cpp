@@ -1,7 +1,6 @@
 #include <Looper.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -85,15 +84,7 @@ BLooper::State::WaitForLock(thread_id self, bigtime_t timeout)
 	std::unique_lock<std::mutex> locker(lockMutex);
 	auto available = [this] { return owner.load() == kNoThread || deleting; };
 
-	bool acquired;
-	if (timeout >= BPrivate::kLongestTimeout) {
-		lockChanged.wait(locker, available);
-		acquired = true;
-	} else {
-		auto deadline = std::chrono::steady_clock::now()
-			+ std::chrono::microseconds(timeout > 0 ? timeout : 0);
-		acquired = lockChanged.wait_until(locker, deadline, available);
-	}
+	bool acquired = BPrivate::Deadline(timeout).Wait(lockChanged, locker, available);
 
 	waiters--;
 	if (deleting) {

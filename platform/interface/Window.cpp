@@ -1,7 +1,6 @@
 #include <Window.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -208,16 +207,10 @@ post_marker(BWindow* window, WindowSync& sync)
 
 // Waits until ticket is done or the loop has ended: false when deadline passed first.
 bool
-wait_for_ticket(WindowSync& sync, uint64 ticket, std::chrono::steady_clock::time_point deadline,
-	bool forever)
+wait_for_ticket(WindowSync& sync, uint64 ticket, const BPrivate::Deadline& deadline)
 {
 	std::unique_lock<std::mutex> locker(sync.lock);
-	auto reached = [&] { return sync.done >= ticket || sync.ended; };
-	if (forever) {
-		sync.changed.wait(locker, reached);
-		return true;
-	}
-	return sync.changed.wait_until(locker, deadline, reached);
+	return deadline.Wait(sync.changed, locker, [&] { return sync.done >= ticket || sync.ended; });
 }
 
 } // namespace
@@ -510,7 +503,7 @@ BWindow::Sync()
 		std::shared_ptr<WindowSync> sync = fWindowState->sync;
 		uint64 ticket = post_marker(this, *sync);
 		if (ticket != 0)
-			wait_for_ticket(*sync, ticket, std::chrono::steady_clock::time_point(), true);
+			wait_for_ticket(*sync, ticket, BPrivate::Deadline(B_INFINITE_TIMEOUT));
 	}
 	// What the window committed may still be on its way to an X server.
 	Display::Default().Sync(kDisplaySyncTimeout);
@@ -595,9 +588,7 @@ namespace BPrivate {
 status_t
 wait_for_all_windows(bigtime_t timeout)
 {
-	bool forever = timeout >= BPrivate::kLongestTimeout;
-	auto deadline = std::chrono::steady_clock::now()
-		+ std::chrono::microseconds(forever ? 0 : std::max(timeout, bigtime_t(0)));
+	Deadline deadline(timeout);
 
 	std::vector<std::pair<std::shared_ptr<WindowSync>, uint64>> waits;
 	std::vector<BWindow*> lockedHere;
@@ -621,13 +612,10 @@ wait_for_all_windows(bigtime_t timeout)
 		window->UpdateIfNeeded();
 
 	for (const auto& [sync, ticket] : waits) {
-		if (!wait_for_ticket(*sync, ticket, deadline, forever))
+		if (!wait_for_ticket(*sync, ticket, deadline))
 			return B_TIMED_OUT;
 	}
-	bigtime_t left = forever ? kDisplaySyncTimeout
-		: std::chrono::duration_cast<std::chrono::microseconds>(
-			deadline - std::chrono::steady_clock::now()).count();
-	return Display::Default().Sync(std::max(left, bigtime_t(0)));
+	return Display::Default().Sync(deadline.IsForever() ? kDisplaySyncTimeout : deadline.Left());
 }
 
 } // namespace BPrivate

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/Timeout.h"
 #include "render/Painter.h"
 
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
@@ -625,9 +626,7 @@ X11Backend::Sync(bigtime_t timeout)
 		return B_OK;
 	}
 	std::unique_lock<std::mutex> locker(answer->lock);
-	bool done = answer->done.wait_for(locker,
-		std::chrono::microseconds(std::max(timeout, bigtime_t(0))),
-		[&] { return answer->ready; });
+	bool done = Deadline(timeout).Wait(answer->done, locker, [&] { return answer->ready; });
 	return done ? B_OK : B_TIMED_OUT;
 }
 
