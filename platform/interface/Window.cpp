@@ -205,6 +205,15 @@ post_marker(BWindow* window, WindowSync& sync)
 	return ticket;
 }
 
+// No marker will be reached any more: wakes whoever waits for one.
+void
+mark_loop_ended(WindowSync& sync)
+{
+	std::lock_guard<std::mutex> locker(sync.lock);
+	sync.ended = true;
+	sync.changed.notify_all();
+}
+
 // Waits until ticket is done or the loop has ended: false when deadline passed first.
 bool
 wait_for_ticket(WindowSync& sync, uint64 ticket, const BPrivate::Deadline& deadline)
@@ -270,12 +279,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 BWindow::~BWindow()
 {
 	State& state = *fWindowState;
+	// Whoever still finds the window's record in the list finds it ended.
+	mark_loop_ended(*state.sync);
 	BPrivate::unregister_window(this);
-	{
-		std::lock_guard<std::mutex> locker(state.sync->lock);
-		state.sync->ended = true;
-		state.sync->changed.notify_all();
-	}
 
 	Display::Default().DeleteWindow(state.serverWindow);
 	state.serverWindow = nullptr;
@@ -548,10 +554,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BWindow::LoopEnded()
 {
-	State& state = *fWindowState;
-	std::lock_guard<std::mutex> locker(state.sync->lock);
-	state.sync->ended = true;
-	state.sync->changed.notify_all();
+	mark_loop_ended(*fWindowState->sync);
 }
 
 BPrivate::PixelBufferView
