@@ -1737,10 +1737,13 @@ TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNot
 		{"", "line 1, column 1: the text ends where a value should be"},
 		{"{\n  \"what\": 0,\n  \"fields\": [\n}", "line 4, column 1: not a JSON value"},
 		{"{\"what\": 0, \"fields\": []} x", "line 1, column 27: text after the JSON value"},
-		{"{\"what\": 0, \"what\": 1, \"fields\": []}", "line 1, column 13: member \"what\" given twice"},
-		{"{\"what\": \"abc\", \"fields\": []}", "line 1, column 10: a code is a number or a string"},
+		{"{\"what\": 0, \"what\": 1, \"fields\": []}",
+			"line 1, column 13: member \"what\" given twice"},
+		{"{\"what\": \"abc\", \"fields\": []}",
+			"line 1, column 10: a code is a number or a string"},
 		{"{\"fields\": []}", "line 1, column 1: a message needs \"what\" and \"fields\""},
-		{"{\"what\": 0, \"fields\": [], \"extra\": 1}", "line 1, column 36: unknown member \"extra\""},
+		{"{\"what\": 0, \"fields\": [], \"extra\": 1}",
+			"line 1, column 36: unknown member \"extra\""},
 		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"LONG\", \"values\": []}]}",
 			"line 1, column 64: \"values\" is a list of at least one value"},
 		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"BYTE\", \"values\": [128]}]}",
@@ -1749,17 +1752,27 @@ TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNot
 			"line 1, column 65: a number within the range of a float"},
 		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"RAWT\", \"values\": [\"00\"]}]}",
 			"line 1, column 65: a value of this type is given as {\"hex\": \"...\"}"},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"RAWT\", \"values\": [{\"hex\": \"0\"}]}]}",
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"RAWT\", \"values\": [{\"hex\": "
+		 "\"0\"}]}]}",
 			"line 1, column 73: \"hex\" takes a string of hex digits"},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"CSTR\", \"values\": [\"\\u0000\"]}]}",
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"CSTR\", \"values\": "
+		 "[\"\\u0000\"]}]}",
 			"a string value cannot hold a NUL character"},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"BPNT\", \"values\": [{\"y\": 1, \"x\": 2}]}]}",
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"BPNT\", \"values\": [{\"y\": 1, "
+		 "\"x\": 2}]}]}",
 			"an object of \"x\", \"y\", in that order, expected"},
 		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"LONG\", \"values\": [1]}, "
-			"{\"name\": \"n\", \"type\": \"LONG\", \"values\": [2]}]}", "a second field named \"n\""},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"MSGG\", \"values\": [{\"what\": 0, "
-			"\"fields\": [], \"form\": \"native\"}]}]}", "unknown member \"form\""},
+		 "{\"name\": \"n\", \"type\": \"LONG\", \"values\": [2]}]}",
+			"a second field named \"n\""},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"MSGG\", \"values\": [{\"what\": "
+		 "0, "
+		 "\"fields\": [], \"form\": \"native\"}]}]}",
+			"unknown member \"form\""},
 		{"\"\xff\"", "line 1, column 2: bytes that are not UTF-8 inside a string"},
+		{"\"a\xc0\x80\"", "line 1, column 3: bytes that are not UTF-8 inside a string"},
+		{"\"\xed\xa0\x80\"", "line 1, column 2: bytes that are not UTF-8 inside a string"},
+		{"\"\xe2\x82\"", "line 1, column 2: bytes that are not UTF-8 inside a string"},
+		{"\"\xf4\x90\x80\x80\"", "line 1, column 2: bytes that are not UTF-8 inside a string"},
 		{kDeepArrays.c_str(), "nested too deeply"},
 	};
 	std::string existing = Copy("old-little-endian-numbers.settings");

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include <support/Utf8.h>
+
 namespace {
 
 class Parser {
@@ -247,40 +249,6 @@ private:
 		}
 	}
 
-	// The length of the UTF-8 sequence at the position, or 0 when it is not valid UTF-8.
-	size_t _Utf8Length() const
-	{
-		const unsigned char* bytes
-			= reinterpret_cast<const unsigned char*>(fText.data()) + fPosition;
-		size_t left = fText.size() - fPosition;
-		unsigned char first = bytes[0];
-		size_t length;
-		uint32_t code;
-		if (first >= 0xC2 && first <= 0xDF) {
-			length = 2;
-			code = first & 0x1F;
-		} else if (first >= 0xE0 && first <= 0xEF) {
-			length = 3;
-			code = first & 0x0F;
-		} else if (first >= 0xF0 && first <= 0xF4) {
-			length = 4;
-			code = first & 0x07;
-		} else {
-			return 0;
-		}
-		if (left < length)
-			return 0;
-		for (size_t i = 1; i < length; i++) {
-			if ((bytes[i] & 0xC0) != 0x80)
-				return 0;
-			code = code << 6 | (bytes[i] & 0x3F);
-		}
-		static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-		if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-			return 0;
-		return length;
-	}
-
 	bool _ParseString(std::string* text)
 	{
 		fPosition++;
@@ -295,11 +263,13 @@ private:
 			if (character < 0x20)
 				return _Fail("a control character inside a string (write it as \\u00XX)");
 			if (character >= 0x80) {
-				size_t length = _Utf8Length();
-				if (length == 0)
+				size_t end = fPosition;
+				bool wellFormed = false;
+				BPrivate::decode_utf8(fText.data(), fText.size(), &end, &wellFormed);
+				if (!wellFormed)
 					return _Fail("bytes that are not UTF-8 inside a string");
-				text->append(fText.substr(fPosition, length));
-				fPosition += length;
+				text->append(fText.substr(fPosition, end - fPosition));
+				fPosition = end;
 				continue;
 			}
 			if (character != '\\') {

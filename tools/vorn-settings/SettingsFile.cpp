@@ -21,11 +21,14 @@ TooLargeText()
 		+ " MiB, more than a settings file holds";
 }
 
-// Reads what remains of standard input, a pipe or a file alike, up to the limit.
+// Reads with readSome(buffer, count) (which gives the bytes read, 0 at the end, or -1 with
+// *error set) to the end, but never past the limit; first with room for expected bytes and one
+// more, since a file may grow while it is read.
+template<typename Read>
 bool
-ReadStandardInput(std::vector<char>* bytes, std::string* error)
+ReadToEnd(size_t expected, Read readSome, std::vector<char>* bytes, std::string* error)
 {
-	bytes->assign(64 * 1024, 0);
+	bytes->assign(expected + 1, 0);
 	size_t filled = 0;
 	while (true) {
 		if (filled == bytes->size()) {
@@ -35,13 +38,9 @@ ReadStandardInput(std::vector<char>* bytes, std::string* error)
 			}
 			bytes->resize(std::min(bytes->size() * 2, kMaxSettingsFileSize + 1));
 		}
-		ssize_t got = read(STDIN_FILENO, bytes->data() + filled, bytes->size() - filled);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0) {
-			*error = ErrnoText(errno);
+		ssize_t got = readSome(bytes->data() + filled, bytes->size() - filled);
+		if (got < 0)
 			return false;
-		}
 		if (got == 0)
 			break;
 		filled += size_t(got);
@@ -52,6 +51,22 @@ ReadStandardInput(std::vector<char>* bytes, std::string* error)
 	}
 	bytes->resize(filled);
 	return true;
+}
+
+// Reads what remains of standard input, a pipe or a file alike, up to the limit.
+bool
+ReadStandardInput(std::vector<char>* bytes, std::string* error)
+{
+	auto readSome = [error](char* buffer, size_t count) -> ssize_t {
+		ssize_t got;
+		do {
+			got = read(STDIN_FILENO, buffer, count);
+		} while (got < 0 && errno == EINTR);
+		if (got < 0)
+			*error = ErrnoText(errno);
+		return got;
+	};
+	return ReadToEnd(64 * 1024 - 1, readSome, bytes, error);
 }
 
 } // namespace
@@ -85,31 +100,15 @@ ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* er
 
 	// The file may change while it is read: read to its end, whatever its size was, but never
 	// past the limit.
-	bytes->assign(size_t(size) + 1, 0);
-	size_t filled = 0;
-	while (true) {
-		if (filled == bytes->size()) {
-			if (bytes->size() > kMaxSettingsFileSize) {
-				*error = TooLargeText();
-				return false;
-			}
-			bytes->resize(std::min(bytes->size() * 2, kMaxSettingsFileSize + 1));
-		}
-		ssize_t got = file.Read(bytes->data() + filled, bytes->size() - filled);
+	auto readSome = [&file, error](char* buffer, size_t count) -> ssize_t {
+		ssize_t got = file.Read(buffer, count);
 		if (got < 0) {
 			*error = StatusText(status_t(got));
-			return false;
+			return -1;
 		}
-		if (got == 0)
-			break;
-		filled += size_t(got);
-	}
-	if (filled > kMaxSettingsFileSize) {
-		*error = TooLargeText();
-		return false;
-	}
-	bytes->resize(filled);
-	return true;
+		return got;
+	};
+	return ReadToEnd(size_t(size), readSome, bytes, error);
 }
 
 bool
