@@ -30,7 +30,7 @@ std::atomic<uint64> sErrorCount{0};
 // Xlib's handler is one for the process. An error is a fault of ours or of the server's; it is
 // counted and the first few are reported, and the connection goes on.
 int
-handle_x_error(::Display* display, XErrorEvent* event)
+HandleXError(::Display* display, XErrorEvent* event)
 {
 	uint64 count = ++sErrorCount;
 	if (count <= 5) {
@@ -43,7 +43,7 @@ handle_x_error(::Display* display, XErrorEvent* event)
 }
 
 void
-include_rect(IntRect* into, const IntRect& rect)
+IncludeRect(IntRect* into, const IntRect& rect)
 {
 	if (!rect.IsValid())
 		return;
@@ -65,7 +65,7 @@ struct XGeometry {
 };
 
 XGeometry
-x_geometry(const IntRect& frame)
+ToXGeometry(const IntRect& frame)
 {
 	return XGeometry{std::clamp(frame.left, int32(-32768), int32(32767)),
 		std::clamp(frame.top, int32(-32768), int32(32767)),
@@ -74,7 +74,7 @@ x_geometry(const IntRect& frame)
 }
 
 uint32
-pixel_value(rgb_color color)
+PixelValue(rgb_color color)
 {
 	return 0xff000000u | uint32(color.red) << 16 | uint32(color.green) << 8 | color.blue;
 }
@@ -82,7 +82,7 @@ pixel_value(rgb_color color)
 // Copies area (inside both) of source to the same place in destination, or to destination's
 // (0, 0) with toOrigin; both are 4-byte pixels.
 void
-copy_rows(const PixelBufferView& source, const PixelBufferView& destination, const IntRect& area,
+CopyRows(const PixelBufferView& source, const PixelBufferView& destination, const IntRect& area,
 	bool toOrigin)
 {
 	size_t bytes = size_t(area.Width()) * 4;
@@ -94,7 +94,7 @@ copy_rows(const PixelBufferView& source, const PixelBufferView& destination, con
 }
 
 bool
-is_ascii(const std::string& text)
+IsAscii(const std::string& text)
 {
 	return std::all_of(text.begin(), text.end(),
 		[](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -191,21 +191,21 @@ struct X11Backend::Answer {
 namespace {
 
 void
-set_title(::Display* display, ::Window id, const Atom* atoms, const std::string& title)
+SetTitle(::Display* display, ::Window id, const Atom* atoms, const std::string& title)
 {
 	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title.c_str());
 	XChangeProperty(display, id, atoms[kNetWmName], atoms[kUtf8String], 8, PropModeReplace,
 		bytes, int(title.size()));
 	// WM_NAME is Latin-1 by the old rules; a title beyond ASCII goes as UTF-8, which window
 	// managers read as well.
-	XChangeProperty(display, id, XA_WM_NAME, is_ascii(title) ? XA_STRING : atoms[kUtf8String],
-		8, PropModeReplace, bytes, int(title.size()));
+	XChangeProperty(display, id, XA_WM_NAME, IsAscii(title) ? XA_STRING : atoms[kUtf8String], 8,
+		PropModeReplace, bytes, int(title.size()));
 }
 
 void
-set_size_hints(::Display* display, ::Window id, const IntRect& frame, bool resizable)
+SetSizeHints(::Display* display, ::Window id, const IntRect& frame, bool resizable)
 {
-	XGeometry geometry = x_geometry(frame);
+	XGeometry geometry = ToXGeometry(frame);
 	XSizeHints hints = {};
 	hints.flags = USPosition | USSize | PPosition | PSize;
 	hints.x = geometry.x;
@@ -230,7 +230,7 @@ X11Backend::Open(const char* displayName, std::string* error)
 	// Xlib on threads of its own.
 	XInitThreads();
 	static std::once_flag sHandler;
-	std::call_once(sHandler, [] { XSetErrorHandler(handle_x_error); });
+	std::call_once(sHandler, [] { XSetErrorHandler(HandleXError); });
 
 	const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0') {
@@ -340,7 +340,7 @@ X11Backend::SetDesktopColor(rgb_color color)
 	}
 	_Queue([this, color] {
 		Connection& x = *fConnection;
-		XSetWindowBackground(x.display, x.root, pixel_value(color) & 0xffffff);
+		XSetWindowBackground(x.display, x.root, PixelValue(color) & 0xffffff);
 		XClearWindow(x.display, x.root);
 	});
 }
@@ -425,7 +425,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		attributes.event_mask = ExposureMask | StructureNotifyMask;
 		attributes.override_redirect = window->popup;
 		attributes.save_under = window->popup;
-		XGeometry geometry = x_geometry(frame);
+		XGeometry geometry = ToXGeometry(frame);
 		::Window id = XCreateWindow(c.display, c.root, geometry.x, geometry.y,
 			geometry.width, geometry.height, 0, c.depth, InputOutput,
 			c.visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
@@ -441,7 +441,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 				PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 		} else {
 			XSetWMProtocols(c.display, id, &c.atoms[kWmDeleteWindow], 1);
-			set_size_hints(c.display, id, frame, window->resizable);
+			SetSizeHints(c.display, id, frame, window->resizable);
 			XWMHints hints = {};
 			hints.flags = InputHint | StateHint;
 			hints.input = True;
@@ -459,7 +459,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 					reinterpret_cast<unsigned char*>(motif), 5);
 			}
 		}
-		set_title(c.display, id, c.atoms, title);
+		SetTitle(c.display, id, c.atoms, title);
 	});
 	return window;
 }
@@ -503,7 +503,7 @@ X11Backend::SetWindowFrame(Window* base, const IntRect& frame)
 		PixelBuffer picture = make_picture(frame.Width(), frame.Height(), window->background);
 		if (picture.InitCheck() == B_OK && window->picture.InitCheck() == B_OK) {
 			IntRect kept = picture.View().Bounds() & window->picture.View().Bounds();
-			copy_rows(window->picture.View(), picture.View(), kept, false);
+			CopyRows(window->picture.View(), picture.View(), kept, false);
 		}
 		window->picture = std::move(picture);
 		window->dirty = window->dirty & window->picture.View().Bounds();
@@ -528,8 +528,8 @@ X11Backend::Commit(Window* base, const PixelBufferView& picture, const IntRect& 
 	std::lock_guard<std::mutex> locker(fLock);
 	IntRect changed = area & window->picture.View().Bounds() & picture.Bounds();
 	if (window->picture.InitCheck() == B_OK && changed.IsValid()) {
-		copy_rows(picture, window->picture.View(), changed, false);
-		include_rect(&window->dirty, changed);
+		CopyRows(picture, window->picture.View(), changed, false);
+		IncludeRect(&window->dirty, changed);
 	}
 	if (show)
 		window->shown = true;
@@ -610,7 +610,7 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 		return B_TIMED_OUT;
 	if (answer->status != B_OK)
 		return answer->status;
-	copy_rows(answer->pixels.View(), destination, answer->pixels.View().Bounds(), false);
+	CopyRows(answer->pixels.View(), destination, answer->pixels.View().Bounds(), false);
 	return B_OK;
 }
 
@@ -784,7 +784,7 @@ X11Backend::_Update(X11Window* window)
 			put = IntRect();
 		if (put.IsValid()) {
 			if (c.staging.SetTo(put.Width(), put.Height(), B_RGB32) == B_OK)
-				copy_rows(window->picture.View(), c.staging.View(), put, true);
+				CopyRows(window->picture.View(), c.staging.View(), put, true);
 			else
 				put = IntRect();
 		}
@@ -795,14 +795,14 @@ X11Backend::_Update(X11Window* window)
 
 	if (frame != window->xFrame) {
 		if (!window->popup)
-			set_size_hints(c.display, id, frame, window->resizable);
-		XGeometry geometry = x_geometry(frame);
+			SetSizeHints(c.display, id, frame, window->resizable);
+		XGeometry geometry = ToXGeometry(frame);
 		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width,
 			geometry.height);
 		window->xFrame = frame;
 	}
 	if (title != window->xTitle) {
-		set_title(c.display, id, c.atoms, title);
+		SetTitle(c.display, id, c.atoms, title);
 		window->xTitle = title;
 	}
 	if (!shown && window->mapped) {
@@ -853,7 +853,7 @@ X11Backend::_HandleEvents()
 					event.xexpose.x + event.xexpose.width - 1,
 					event.xexpose.y + event.xexpose.height - 1);
 				std::lock_guard<std::mutex> locker(fLock);
-				include_rect(&window->dirty, exposed);
+				IncludeRect(&window->dirty, exposed);
 				_QueueUpdate(window);
 				break;
 			}
