@@ -60,7 +60,10 @@ ReadMessage(const uint8* data, size_t size, ReadContext& context, uint32* what,
 }
 
 // The hook every read context gets: a message inside a message is read by the same rules, one
-// level deeper, and stored as vorn itself writes it.
+// level deeper, and stored as vorn itself writes it. It is checked first, keeping nothing:
+// bytes that are already in vorn's own form are then stored as they are, so that each message
+// below is read once and copied once, not once for every message above it. Other bytes are read
+// again, keeping their values, and flattened.
 status_t
 ReadNestedMessage(const uint8* data, size_t size, ReadContext& context,
 	std::vector<uint8>* flattened)
@@ -68,10 +71,26 @@ ReadNestedMessage(const uint8* data, size_t size, ReadContext& context,
 	BMessage::Fields fields;
 	uint32 what = 0;
 	MessageForm form;
-	status_t status = ReadMessage(data, size, context, &what, &fields, &form);
+	if (context.checkOnly)
+		return ReadMessage(data, size, context, &what, &fields, &form);
+
+	bool canonical = true;
+	ReadContext check = context;
+	check.checkOnly = true;
+	check.canonical = &canonical;
+	status_t status = ReadMessage(data, size, check, &what, &fields, &form);
 	if (status != B_OK)
 		return status;
-	*flattened = flatten_old_form(what, fields);
+	if (canonical) {
+		flattened->assign(data, data + size);
+		return B_OK;
+	}
+
+	BMessage::Fields kept;
+	status = ReadMessage(data, size, context, &what, &kept, &form);
+	if (status != B_OK)
+		return status;
+	*flattened = flatten_old_form(what, kept);
 	return B_OK;
 }
 

@@ -67,6 +67,8 @@ status_t
 read_native_form(const uint8* data, size_t size, ReadContext& context, uint32* what,
 	BMessage::Fields* fields)
 {
+	// vorn writes the old form only.
+	context.NotCanonical();
 	if (size < kNativeHeaderSize)
 		return context.Fail(size, B_BAD_DATA, "message header is truncated");
 	// Counts are int32 values everywhere else; no message of 2 GB or more is taken.

@@ -125,6 +125,13 @@ Checksum(const uint8* bytes, size_t size)
 	return sum + rest;
 }
 
+uint32
+ReadLittle32(const uint8* bytes)
+{
+	return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16
+		| uint32(bytes[3]) << 24;
+}
+
 // A record's size fields: one byte each in a mini record, else four in the message's order.
 bool
 ReadSize(ByteCursor& cursor, bool mini, uint32* value)
@@ -204,6 +211,31 @@ ReadFixedValues(const RecordHeader& header, bool swap, ReadContext& context, Mes
 		swap, header.dataOffset, context);
 }
 
+// The flags vorn writes for a record of these values: a message field is always variable-size.
+uint8
+RecordFlags(type_code type, bool fixedSize, uint32 count, uint32 dataSize)
+{
+	uint8 flags = kFieldValid;
+	if (dataSize <= 255 && count <= 255)
+		flags |= kFieldMini;
+	if (fixedSize && type != B_MESSAGE_TYPE)
+		flags |= kFieldFixedSize;
+	if (count == 1)
+		flags |= kFieldSingleItem;
+	return flags;
+}
+
+// Whether the padding after a value is all zeros, as vorn writes it.
+bool
+IsZeroed(const uint8* bytes, size_t count)
+{
+	for (size_t i = 0; i < count; i++) {
+		if (bytes[i] != 0)
+			return false;
+	}
+	return true;
+}
+
 // Each value is its size, its bytes and the padding to a multiple of 8.
 status_t
 ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadContext& context,
@@ -224,6 +256,8 @@ ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadC
 			itemOffset + 4, context);
 		if (status != B_OK)
 			return status;
+		if (!IsZeroed(items.Current() + itemSize, size_t(padded - 4) - itemSize))
+			context.NotCanonical();
 		items.Skip(size_t(padded - 4));
 	}
 	if (items.Remaining() != 0) {
@@ -243,6 +277,8 @@ ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields*
 		return status;
 
 	bool fixedSize = (header.flags & kFieldFixedSize) != 0;
+	if (header.flags != RecordFlags(header.type, fixedSize, header.count, header.dataSize))
+		context.NotCanonical();
 	MessageField* field;
 	status = add_read_field(fields, header.name, header.nameLength, header.type, fixedSize,
 		header.nameOffset, context, &field);
@@ -273,6 +309,10 @@ read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& co
 	cursor.ReadUInt8(&flags);
 	if (totalSize != size || totalSize > uint32(INT32_MAX))
 		return context.Fail(8, B_BAD_DATA, "total size does not match the message's bytes");
+	if (order != std::endian::little || flags != kHeaderValid
+		|| Checksum(data + 8, kOldHeaderSize - 8) != ReadLittle32(data + 4)) {
+		context.NotCanonical();
+	}
 	if ((flags & kHeaderHasTarget) != 0 && !cursor.Skip(kTargetSize))
 		return context.Fail(kOldHeaderSize, B_BAD_DATA, "message header is truncated");
 	if ((flags & kHeaderHasReply) != 0 && !cursor.Skip(kReplySize))

@@ -80,12 +80,17 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 		ReadContext nested = context.Nested(offset);
 		std::vector<uint8> flattened;
 		// A nested message that is no message at all still leaves the outer one damaged.
-		if (context.readNested(data, size, nested, &flattened) != B_OK)
+		if (context.readNested(data, size, nested, context.checkOnly ? nullptr : &flattened)
+			!= B_OK) {
 			return B_BAD_DATA;
-		field.AppendItem(flattened.data(), flattened.size());
+		}
+		if (!context.checkOnly)
+			field.AppendItem(flattened.data(), flattened.size());
 		return B_OK;
 	}
 
+	if (context.checkOnly && (!field.IsFixedSize() || field.CountItems() > 0))
+		return B_OK;
 	uint8* stored = field.AppendItem(data, size);
 	if (swap && fixed_type_size(type) != 0)
 		swap_value(type, stored, size);
@@ -96,7 +101,8 @@ status_t
 add_fixed_values(MessageField& field, const uint8* data, size_t itemSize, uint32 count,
 	bool swap, size_t offset, ReadContext& context)
 {
-	field.ReserveData(size_t(count) * itemSize);
+	if (!context.checkOnly)
+		field.ReserveData(size_t(count) * itemSize);
 	for (uint32 i = 0; i < count; i++) {
 		status_t status = add_read_value(field, data + i * itemSize, itemSize, swap,
 			offset + i * itemSize, context);

@@ -43,8 +43,9 @@ struct UnflattenReport {
 struct ReadContext;
 
 // Reads the message held in exactly size bytes, at the depth and offset that context gives,
-// and puts it in *flattened as vorn writes it. On failure returns B_NOT_A_MESSAGE or
-// B_BAD_DATA with the fault in context.
+// and puts it in *flattened as vorn writes it (flattened is nullptr, and not touched, when the
+// context only checks). On failure returns B_NOT_A_MESSAGE or B_BAD_DATA with the fault in
+// context.
 using NestedMessageReader = status_t (*)(const uint8* data, size_t size, ReadContext& context,
 	std::vector<uint8>* flattened);
 
@@ -63,6 +64,19 @@ struct ReadContext {
 	UnflattenReport* report = nullptr;
 	// Reads the values of type B_MESSAGE_TYPE; without it, such a value is refused.
 	NestedMessageReader readNested = nullptr;
+	// Set while a message is only checked: every rule is applied, but values are not kept (the
+	// fields get the first value of a fixed-size field only, for its size), and the messages
+	// inside are checked the same way, with nothing flattened.
+	bool checkOnly = false;
+	// Cleared when the bytes differ from what vorn writes for the message they hold, the
+	// messages inside included; nullptr when nobody asks.
+	bool* canonical = nullptr;
+
+	void NotCanonical()
+	{
+		if (canonical != nullptr)
+			*canonical = false;
+	}
 };
 
 // A read position in untrusted bytes, with integers in one byte order. Reads past the end fail

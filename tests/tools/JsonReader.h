@@ -98,7 +98,9 @@ private:
 
 	JsonValue ReadValue(int depth)
 	{
-		if (depth > 64)
+		// A message level takes four JSON levels (message, fields, field, values), and messages
+		// nest 64 deep below the outermost.
+		if (depth > 4 * 65 + 4)
 			Fail("nested too deep");
 		SkipSpace();
 		JsonValue value;

@@ -561,6 +561,50 @@ TEST_F(VornSettingsTest, ShowReadsNestedMessagesOfTheNativeForm)
 	EXPECT_EQ(ValueTexts(FieldOf(child, "on")), (std::vector<std::string>{"false"}));
 }
 
+TEST_F(VornSettingsTest, ShowWalksMessagesNestedToTheBound)
+{
+	// 65 levels, 0 to 64, each holding its depth, the deepest a value of its own as well.
+	BMessage message(B_FOUR_CHAR_CODE("l064"));
+	message.AddInt32("level", 64);
+	message.AddString("leaf", "bottom");
+	for (int level = 63; level >= 0; level--) {
+		char what[5];
+		std::snprintf(what, sizeof(what), "l%03d", level);
+		BMessage outer(B_FOUR_CHAR_CODE(what));
+		outer.AddInt32("level", level);
+		ASSERT_EQ(outer.AddMessage("child", &message), B_OK) << level;
+		message = outer;
+	}
+	std::string path = WriteMessage(message);
+
+	JsonValue json = ShowJson(path);
+	const JsonValue* level = &json;
+	for (int depth = 0; depth <= 64; depth++) {
+		SCOPED_TRACE(depth);
+		char what[5];
+		std::snprintf(what, sizeof(what), "l%03d", depth);
+		EXPECT_EQ((*level)["what"].text, what);
+		EXPECT_EQ(ValueTexts(FieldOf(*level, "level")),
+			(std::vector<std::string>{std::to_string(depth)}));
+		if (depth < 64)
+			level = &FieldOf(*level, "child")["values"][0];
+	}
+	EXPECT_EQ(ValueTexts(FieldOf(*level, "leaf")), (std::vector<std::string>{"bottom"}));
+
+	RunResult shown = RunTool({"show", path});
+	EXPECT_EQ(shown.exitCode, 0) << Describe(shown);
+	for (int depth = 0; depth <= 64; depth++) {
+		std::string line = "\n" + std::string(size_t(2 + 4 * depth), ' ')
+			+ "level (B_INT32_TYPE): " + std::to_string(depth) + "\n";
+		EXPECT_NE(shown.output.find(line), std::string::npos) << depth;
+	}
+	EXPECT_NE(shown.output.find("\n" + std::string(2 + 4 * 64, ' ')
+				  + "leaf (B_STRING_TYPE): "
+					"\"bottom\"\n"),
+		std::string::npos)
+		<< shown.output;
+}
+
 TEST_F(VornSettingsTest, ShowAndCheckAcceptBytesAfterTheMessage)
 {
 	std::string path = Copy("trailing-bytes.settings");

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include <Errors.h>
@@ -8,6 +9,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "FieldName.h"
+#include "FlatMessage.h"
 #include "Program.h"
 #include "SettingsFile.h"
 #include "Show.h"
@@ -106,18 +108,12 @@ GetCommand(int count, char** arguments)
 			std::puts(text.c_str());
 			break;
 		}
-		case FieldValue::kMessage: {
-			BMessage nested;
-			status = decoded.message.FindMessage(name.c_str(), index, &nested);
-			if (status != B_OK) {
-				PrintError(path,
-					"cannot read field " + BPrivate::quoted_text(name) + ": "
-						+ status_string(status));
-				return kExitFailure;
-			}
-			PrintMessageBody(stdout, nested, 0);
+		case FieldValue::kMessage:
+			// The value is the nested message as vorn flattens it, read where it lies.
+			PrintMessageBody(stdout,
+				FlatMessage(std::span<const uint8>(static_cast<const uint8*>(data), size_t(size))),
+				0);
 			break;
-		}
 		case FieldValue::kBytes:
 			std::puts(HexText(value.bytes).c_str());
 			break;

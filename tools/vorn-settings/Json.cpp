@@ -3,16 +3,41 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include <TypeConstants.h>
 
 #include <app/MessageTypes.h>
+#include <support/Utf8.h>
 
-#include "SettingsFile.h"
 #include "Values.h"
 
 namespace {
 
 const int kIndentStep = 2;
+
+// The text is written out whenever this much of it has gathered.
+const size_t kFlushSize = 64 * 1024;
+
+// The JSON text on its way out.
+struct JsonOutput {
+	FILE* file;
+	std::string text;
+
+	void MaybeFlush()
+	{
+		if (text.size() >= kFlushSize)
+			Flush();
+	}
+
+	void Flush()
+	{
+		std::fwrite(text.data(), 1, text.size(), file);
+		text.clear();
+	}
+};
 
 std::string
 Indent(int level)
@@ -35,7 +60,7 @@ NumberJson(const Number& number)
 	return number.isFinite ? number.text : JsonString(number.text);
 }
 
-void AppendMessage(std::string& text, const BMessage& message, const char* form, int level);
+void AppendMessage(JsonOutput& output, const FlatMessage& message, const char* form, int level);
 
 // Whether a real is a NaN other than the one "NaN" loads back as (another sign or payload),
 // which only its bytes carry.
@@ -51,30 +76,42 @@ IsUnusualNaN(const void* data, size_t size)
 	return std::isnan(value) && std::memcmp(&value, &usual, sizeof(Real)) != 0;
 }
 
+// {"hex": "..."}, the digits written out as they are made, however many there are.
 void
-AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, int32 index,
-	int level)
+AppendHexObject(JsonOutput& output, std::string_view bytes)
 {
-	const void* data = nullptr;
-	ssize_t size = 0;
-	if (message.FindData(field.name, field.type, index, &data, &size) != B_OK || size < 0)
-		size = 0;
-	FieldValue value = DecodeValue(field.type, data, size_t(size));
+	output.text += "{\"hex\": \"";
+	for (size_t offset = 0; offset < bytes.size(); offset += kFlushSize) {
+		output.text += HexText(bytes.substr(offset, kFlushSize));
+		output.MaybeFlush();
+	}
+	output.text += "\"}";
+}
+
+void
+AppendValue(JsonOutput& output, const FlatField& field, std::span<const uint8> bytes, int level)
+{
+	const void* data = bytes.data();
+	size_t size = bytes.size();
+	FieldValue value = DecodeValue(field.type, data, size);
+	std::string& text = output.text;
 
 	switch (value.kind) {
 		case FieldValue::kBool:
 			text += value.boolean ? "true" : "false";
 			return;
 		case FieldValue::kNumber:
-			if ((field.type == B_FLOAT_TYPE && IsUnusualNaN<float>(data, size_t(size)))
-				|| (field.type == B_DOUBLE_TYPE && IsUnusualNaN<double>(data, size_t(size)))) {
-				value.bytes = std::string_view(static_cast<const char*>(data), size_t(size));
+			if ((field.type == B_FLOAT_TYPE && IsUnusualNaN<float>(data, size))
+				|| (field.type == B_DOUBLE_TYPE && IsUnusualNaN<double>(data, size))) {
 				break;
 			}
 			text += NumberJson(value.number);
 			return;
 		case FieldValue::kString:
-			text += JsonText(value.bytes);
+			if (BPrivate::is_valid_utf8(value.bytes))
+				text += JsonString(value.bytes);
+			else
+				AppendHexObject(output, value.bytes);
 			return;
 		case FieldValue::kParts:
 			text += "{";
@@ -87,9 +124,9 @@ AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, 
 			text += "}";
 			return;
 		case FieldValue::kMessage: {
-			BMessage nested;
-			if (message.FindMessage(field.name, index, &nested) == B_OK) {
-				AppendMessage(text, nested, nullptr, level);
+			FlatMessage nested(bytes);
+			if (nested.IsValid()) {
+				AppendMessage(output, nested, nullptr, level);
 				return;
 			}
 			break;
@@ -97,12 +134,13 @@ AppendValue(std::string& text, const BMessage& message, const FieldInfo& field, 
 		case FieldValue::kBytes:
 			break;
 	}
-	text += "{\"hex\": " + JsonString(HexText(value.bytes)) + "}";
+	AppendHexObject(output, std::string_view(static_cast<const char*>(data), size));
 }
 
 void
-AppendField(std::string& text, const BMessage& message, const FieldInfo& field, int level)
+AppendField(JsonOutput& output, const FlatField& field, int level)
 {
+	std::string& text = output.text;
 	text += Indent(level) + "{\n";
 	text += Indent(level + 1) + "\"name\": " + JsonText(field.name) + ",\n";
 	text += Indent(level + 1) + "\"type\": " + CodeJson(field.type) + ",\n";
@@ -112,43 +150,51 @@ AppendField(std::string& text, const BMessage& message, const FieldInfo& field, 
 			+ ",\n";
 	}
 	text += Indent(level + 1) + "\"values\": [";
+	FlatValues values(field);
+	std::span<const uint8> bytes;
 	for (int32 index = 0; index < field.count; index++) {
-		text += index == 0 ? "\n" : ",\n";
-		text += Indent(level + 2);
-		AppendValue(text, message, field, index, level + 2);
+		if (!values.Next(&bytes))
+			bytes = {};
+		output.text += index == 0 ? "\n" : ",\n";
+		output.text += Indent(level + 2);
+		AppendValue(output, field, bytes, level + 2);
+		output.MaybeFlush();
 	}
 	if (field.count > 0)
-		text += "\n" + Indent(level + 1);
-	text += "]\n";
-	text += Indent(level) + "}";
+		output.text += "\n" + Indent(level + 1);
+	output.text += "]\n";
+	output.text += Indent(level) + "}";
 }
 
 void
-AppendMessage(std::string& text, const BMessage& message, const char* form, int level)
+AppendMessage(JsonOutput& output, const FlatMessage& message, const char* form, int level)
 {
-	text += "{\n";
+	output.text += "{\n";
 	if (form != nullptr)
-		text += Indent(level + 1) + "\"form\": " + JsonString(form) + ",\n";
-	text += Indent(level + 1) + "\"what\": " + CodeJson(message.what) + ",\n";
-	text += Indent(level + 1) + "\"fields\": [";
-	std::vector<FieldInfo> fields = ListFields(message);
-	for (size_t i = 0; i < fields.size(); i++) {
-		text += i == 0 ? "\n" : ",\n";
-		AppendField(text, message, fields[i], level + 2);
+		output.text += Indent(level + 1) + "\"form\": " + JsonString(form) + ",\n";
+	output.text += Indent(level + 1) + "\"what\": " + CodeJson(message.What()) + ",\n";
+	output.text += Indent(level + 1) + "\"fields\": [";
+	FlatMessage::Cursor fields(message);
+	FlatField field;
+	bool first = true;
+	while (fields.Next(&field)) {
+		output.text += first ? "\n" : ",\n";
+		first = false;
+		AppendField(output, field, level + 2);
 	}
-	if (!fields.empty())
-		text += "\n" + Indent(level + 1);
-	text += "]\n";
-	text += Indent(level) + "}";
+	if (!first)
+		output.text += "\n" + Indent(level + 1);
+	output.text += "]\n";
+	output.text += Indent(level) + "}";
 }
 
 } // namespace
 
 void
-PrintJsonMessage(FILE* output, const BMessage& message, const char* form)
+PrintJsonMessage(FILE* output, const FlatMessage& message, const char* form)
 {
-	std::string text;
-	AppendMessage(text, message, form, 0);
-	text += "\n";
-	std::fwrite(text.data(), 1, text.size(), output);
+	JsonOutput json{output, {}};
+	AppendMessage(json, message, form, 0);
+	json.text += "\n";
+	json.Flush();
 }

@@ -8,9 +8,10 @@
 
 #include <cstdio>
 
-#include <Message.h>
+#include "FlatMessage.h"
 
-// form is the top-level message's form name; nested messages have none of their own.
-void PrintJsonMessage(FILE* output, const BMessage& message, const char* form);
+// form is the top-level message's form name; nested messages have none of their own. The text
+// goes out as it is made, a buffer at a time.
+void PrintJsonMessage(FILE* output, const FlatMessage& message, const char* form);
 
 #endif

@@ -136,9 +136,10 @@ DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded, DecodeFai
 		messageSize = claimed;
 	}
 
-	BMessage message;
+	// Read straight into the result, which a failed read leaves as it was.
 	BPrivate::UnflattenReport report;
-	status_t status = BPrivate::unflatten_message(bytes.data(), messageSize, &message, &report);
+	status_t status
+		= BPrivate::unflatten_message(bytes.data(), messageSize, &decoded->message, &report);
 	if (status != B_OK) {
 		failure->offset = report.errorOffset;
 		failure->reason = report.reason != nullptr && report.reason[0] != '\0'
@@ -146,7 +147,6 @@ DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded, DecodeFai
 		return false;
 	}
 
-	decoded->message = message;
 	decoded->form = report.form;
 	decoded->messageSize = messageSize;
 	decoded->trailingBytes = bytes.size() - messageSize;
@@ -157,6 +157,15 @@ std::string
 DescribeFailure(const DecodeFailure& failure)
 {
 	return "offset " + std::to_string(failure.offset) + ": " + failure.reason;
+}
+
+std::vector<uint8>
+FlattenedBytes(const BMessage& message)
+{
+	std::vector<uint8> bytes(size_t(message.FlattenedSize()));
+	if (message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())) != B_OK)
+		bytes.clear();
+	return bytes;
 }
 
 std::vector<FieldInfo>

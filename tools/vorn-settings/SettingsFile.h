@@ -56,6 +56,9 @@ struct FieldInfo {
 	bool fixedSize;
 };
 
+// The message as BMessage::Flatten writes it (FlatMessage.h reads it in place).
+std::vector<uint8> FlattenedBytes(const BMessage& message);
+
 // The message's fields in order. The names belong to the message.
 std::vector<FieldInfo> ListFields(const BMessage& message);
 

@@ -1,11 +1,15 @@
 #include "Show.h"
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <app/MessageTypes.h>
 #include <support/QuotedText.h>
 
 #include "Arguments.h"
+#include "FlatMessage.h"
 #include "Commands.h"
 #include "Json.h"
 #include "Program.h"
@@ -103,12 +107,13 @@ HasHexBlock(const FieldValue& value)
 }
 
 void
-PrintValueBlock(FILE* output, const BMessage& message, const FieldInfo& field, int32 index,
-	const FieldValue& value, int indent)
+PrintValueBlock(FILE* output, const FieldValue& value, int indent)
 {
 	if (value.kind == FieldValue::kMessage) {
-		BMessage nested;
-		if (message.FindMessage(field.name, index, &nested) == B_OK)
+		FlatMessage nested(
+			std::span<const uint8>(reinterpret_cast<const uint8*>(value.bytes.data()),
+				value.bytes.size()));
+		if (nested.IsValid())
 			PrintMessageBody(output, nested, indent);
 		else
 			PrintLine(output, indent, "(unreadable message) " + HexText(value.bytes));
@@ -127,24 +132,24 @@ NeedsBlock(const FieldValue& value)
 }
 
 void
-PrintField(FILE* output, const BMessage& message, const FieldInfo& field, int indent)
+PrintField(FILE* output, const FlatField& field, int indent)
 {
 	std::string heading = DisplayName(field.name) + " (" + TypeText(field.type);
 	if (field.type == B_RAW_TYPE || BPrivate::type_constant_name(field.type) == nullptr)
 		heading += field.fixedSize ? ", fixed size" : ", variable size";
 	heading += ")";
 
+	FlatValues values(field);
+	std::span<const uint8> data;
 	for (int32 index = 0; index < field.count; index++) {
-		const void* data = nullptr;
-		ssize_t size = 0;
 		FieldValue value;
-		if (message.FindData(field.name, field.type, index, &data, &size) == B_OK && size >= 0)
-			value = DecodeValue(field.type, data, size_t(size));
+		if (values.Next(&data))
+			value = DecodeValue(field.type, data.data(), data.size());
 
 		std::string text = InlineText(value);
 		if (field.count == 1) {
 			PrintLine(output, indent, heading + ":" + (text.empty() ? "" : " " + text));
-			PrintValueBlock(output, message, field, index, value, indent + 2);
+			PrintValueBlock(output, value, indent + 2);
 			return;
 		}
 		if (index == 0) {
@@ -153,20 +158,21 @@ PrintField(FILE* output, const BMessage& message, const FieldInfo& field, int in
 		std::string label = "[" + std::to_string(index) + "]";
 		PrintLine(output, indent + 2, label + (text.empty() ? "" : " " + text));
 		if (NeedsBlock(value))
-			PrintValueBlock(output, message, field, index, value, indent + 4);
+			PrintValueBlock(output, value, indent + 4);
 	}
 }
 
 } // namespace
 
 void
-PrintMessageBody(FILE* output, const BMessage& message, int indent)
+PrintMessageBody(FILE* output, const FlatMessage& message, int indent)
 {
-	std::vector<FieldInfo> fields = ListFields(message);
-	PrintLine(output, indent, "what: " + WhatText(message.what));
-	PrintLine(output, indent, "fields: " + std::to_string(fields.size()));
-	for (const FieldInfo& field : fields)
-		PrintField(output, message, field, indent + 2);
+	PrintLine(output, indent, "what: " + WhatText(message.What()));
+	PrintLine(output, indent, "fields: " + std::to_string(message.CountFields()));
+	FlatMessage::Cursor fields(message);
+	FlatField field;
+	while (fields.Next(&field))
+		PrintField(output, field, indent + 2);
 }
 
 namespace {
@@ -193,12 +199,17 @@ RunShow(const char* command, const char* help, bool json, int count, char** argu
 	if (!LoadSettingsFile(path, &decoded))
 		return kExitFailure;
 
+	// Printed from the message's own flattening: nested messages are then walked where they
+	// lie, each level read once.
+	std::vector<uint8> flattened = FlattenedBytes(decoded.message);
+	decoded.message.MakeEmpty();
+	FlatMessage message(flattened);
 	if (json || list.Has("--json")) {
-		PrintJsonMessage(stdout, decoded.message, BPrivate::message_form_name(decoded.form));
+		PrintJsonMessage(stdout, message, BPrivate::message_form_name(decoded.form));
 	} else {
 		std::printf("form: %s\n", BPrivate::message_form_name(decoded.form));
 		std::printf("size: %zu bytes\n", decoded.messageSize);
-		PrintMessageBody(stdout, decoded.message, 0);
+		PrintMessageBody(stdout, message, 0);
 		if (decoded.trailingBytes > 0) {
 			std::printf("(%zu byte%s after the message)\n", decoded.trailingBytes,
 				decoded.trailingBytes == 1 ? "" : "s");

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include <Message.h>
+#include "FlatMessage.h"
 
 // Prints the what code, the field count and every field with its values, each line indented by
 // indent spaces; nested messages are indented further.
-void PrintMessageBody(FILE* output, const BMessage& message, int indent);
+void PrintMessageBody(FILE* output, const FlatMessage& message, int indent);
 
 #endif

@@ -945,6 +945,68 @@ TEST_F(MessageFormatTest, ReadsNestingUpToTheBound)
 	EXPECT_EQ(inner.what, B_FOUR_CHAR_CODE("leaf"));
 }
 
+// A message field "m" holding inner as vorn itself writes it: short sizes, one value.
+Bytes
+WrapAsVornDoes(const Bytes& inner)
+{
+	Bytes framed = Framed({inner});
+	return OldMessage(0,
+		Record(framed.size() <= 255 ? 0x0B : 0x09, "MSGG", 1, uint32(framed.size()), "m", framed));
+}
+
+TEST_F(MessageFormatTest, StoresNestedMessagesAsVornWritesThemWhateverTheirBytes)
+{
+	// Each holds "n" = 7, laid out as vorn writes it or in one of the ways it does not.
+	Bytes padded = Framed({StringBytes("abcdef")});
+	padded.back() = 0xEE;
+	struct NestedCase {
+		const char* name;
+		Bytes bytes;
+		bool asVornWrites;
+	};
+	const NestedCase cases[] = {
+		{"as vorn writes", Int32Message(), true},
+		{"wrong checksum", Patched(Int32Message(), 4, 0xDEADBEEF), false},
+		{"target token",
+			OldMessage(0, Record(0x0F, "LONG", 1, 4, "n", Int32Bytes(7)), 0x03, Bytes(4, 0xEE)),
+			false},
+		{"full sizes", OldMessage(0, Record(0x0D, "LONG", 1, 4, "n", Int32Bytes(7))), false},
+		{"a count of 1", OldMessage(0, Record(0x07, "LONG", 1, 4, "n", Int32Bytes(7))), false},
+		{"padding not zero",
+			OldMessage(0,
+				Concatenated(Record(0x0F, "LONG", 1, 4, "n", Int32Bytes(7)),
+					Record(0x0B, "CSTR", 1, uint32(padded.size()), "s", padded))),
+			false},
+		{"native", NativeMessage(0, {{0x3, "n", "LONG", 1, Int32Bytes(7)}}), false},
+	};
+	for (const NestedCase& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		for (Bytes (*wrap)(const Bytes&) : {WrapAsVornDoes, Wrap}) {
+			fBytes = wrap(wrap(testCase.bytes));
+			ASSERT_EQ(Unflatten(), B_OK);
+			BMessage message = fMessage;
+			for (int level = 0; level < 2; level++) {
+				const void* data = nullptr;
+				ssize_t size = 0;
+				ASSERT_EQ(message.FindData("m", B_MESSAGE_TYPE, &data, &size), B_OK);
+				Bytes stored(static_cast<const uint8*>(data),
+					static_cast<const uint8*>(data) + size);
+				BMessage child;
+				ASSERT_EQ(message.FindMessage("m", &child), B_OK);
+				// What is stored is what flattening the message gives, byte for byte.
+				EXPECT_EQ(stored, FlattenToBytes(child)) << "level " << level;
+				if (level == 1 && testCase.asVornWrites) {
+					EXPECT_EQ(stored, testCase.bytes);
+				}
+				message = child;
+			}
+			int32 value = 0;
+			EXPECT_EQ(message.FindInt32("n", &value), B_OK);
+			EXPECT_EQ(value, 7);
+		}
+	}
+}
+
 TEST_F(MessageFormatTest, RejectsNestingPastTheBound)
 {
 	const int depths[] = {65, 66, 1000};
