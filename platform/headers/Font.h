@@ -53,9 +53,11 @@ public:
 
 	// The line extent at this size; all 0 when no font is installed.
 	void GetHeight(font_height* height) const;
-	// The width in pixels of the text, the sum of its glyphs' unrounded advances (no kerning);
-	// length counts bytes of UTF-8 (stopping early at a NUL). 0 for null or empty text and when
-	// no font is installed. Control characters (tab, newline, ...) have no width.
+	// The width in pixels of the text as DrawString lays it out: the sum of its shaped glyphs'
+	// unrounded advances, kerned and joined as the fonts say, characters the face lacks measured
+	// in their fallback fonts. length counts bytes of UTF-8 (stopping early at a NUL). 0 for null
+	// or empty text and when no font is installed. Control characters (tab, newline, ...) have
+	// no width.
 	float StringWidth(const char* text) const;
 	float StringWidth(const char* text, int32 length) const;
 

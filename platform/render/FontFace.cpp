@@ -13,6 +13,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -137,8 +138,10 @@ CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 	}
 }
 
-// A font for shaping at one unit a font unit; an empty font when HarfBuzz cannot read the
-// file, or null when out of memory.
+// A font for shaping at one unit a font unit, or null when out of memory. HarfBuzz reads
+// OpenType and TrueType files itself; any other font FreeType reads (Type 1, say) is shaped
+// through HarfBuzz's FreeType functions, which open the file a second time in a FreeType of
+// HarfBuzz's own, so that shaping still needs none of this file's lock.
 hb_font_t*
 CreateShapingFont(const char* path, int32 index)
 {
@@ -147,11 +150,15 @@ CreateShapingFont(const char* path, int32 index)
 		blob = hb_blob_get_empty();
 	hb_face_t* face = hb_face_create(blob, unsigned(index));
 	hb_blob_destroy(blob);
+	bool openType = hb_face_get_glyph_count(face) > 0;
 	hb_font_t* font = hb_font_create(face);
 	hb_face_destroy(face);
 	if (font == hb_font_get_empty())
 		return nullptr;
-	// Scale and pixel size stay unset: positions come out in font units and unhinted.
+	// Scale and pixel size stay unset: positions come out in font units and unhinted (the
+	// FreeType functions then work at a size of one 64th of a pixel a unit, unhinted).
+	if (!openType)
+		hb_ft_font_set_funcs(font);
 	hb_font_make_immutable(font);
 	return font;
 }

@@ -8,9 +8,11 @@
 // at the size rounded to 1/64 pixel. Glyphs are hinted lightly (vertically only), so their
 // advances are the font's own, unrounded.
 //
-// Each face also carries a HarfBuzz font for shaping, read from the same file with HarfBuzz's
-// own OpenType code at the design size (one unit a font unit): shaping needs no FreeType call,
-// so it holds no lock and never changes the size FreeType rasterises at.
+// Each face also carries a HarfBuzz font for shaping at the design size (one unit a font unit),
+// read from the same file: by HarfBuzz's own OpenType code for an OpenType or TrueType font, by
+// HarfBuzz's FreeType functions on a FreeType face of their own for any other (Type 1, say).
+// Shaping makes no call on this face's FreeType face, so it holds no lock and never changes the
+// size FreeType rasterises at.
 #ifndef VORN_RENDER_FONT_FACE_H
 #define VORN_RENDER_FONT_FACE_H
 
@@ -93,8 +95,9 @@ public:
 	bool HasCharacter(uint32 codePoint) const;
 
 	// The font that HarfBuzz shapes with, at a scale of one font unit, never null; and the
-	// size of the font's em square in those units. A font HarfBuzz cannot read (not OpenType
-	// or TrueType) shapes every character to the missing glyph.
+	// size of the font's em square in those units (1000 for a font without OpenType tables).
+	// A font without OpenType tables has no ligatures, kerning or mark positions of its own:
+	// HarfBuzz shapes it by its characters' glyphs and advances.
 	hb_font_t* ShapingFont() const { return fShapingFont; }
 	int32 UnitsPerEm() const { return fUnitsPerEm; }
 

@@ -1,6 +1,5 @@
 #include "FontFallback.h"
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -68,14 +67,12 @@ SortedFonts(const FontFace& primary)
 	return fonts;
 }
 
+// A bitmap font draws at the sizes of its strikes only; text is drawn at any size.
 bool
-IsShapableFormat(FcPattern* font)
+IsScalable(FcPattern* font)
 {
-	FcChar8* format = nullptr;
-	if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
-		return false;
-	const char* name = reinterpret_cast<const char*>(format);
-	return std::strcmp(name, "TrueType") == 0 || std::strcmp(name, "CFF") == 0;
+	FcBool scalable = FcFalse;
+	return FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcTrue;
 }
 
 // With the lock held. The face of font, opened on first use; null when it does not open.
@@ -108,7 +105,7 @@ Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
 		FcPattern* font = primary.fonts->fonts[i];
 		FcCharSet* characters = nullptr;
 		if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
-			|| !FcCharSetHasChar(characters, codePoint) || !IsShapableFormat(font)) {
+			|| !FcCharSetHasChar(characters, codePoint) || !IsScalable(font)) {
 			continue;
 		}
 		const FontFace* face = OpenFace(state, font);

@@ -15,8 +15,8 @@ namespace BPrivate {
 
 // The face to draw codePoint with in text set in primary: primary itself when it has the
 // character; else the first font in fontconfig's order of preference for primary's family and
-// style that has it (an OpenType or TrueType font); else primary, whose missing glyph then
-// shows.
+// style that has it (a scalable one: an OpenType, TrueType or Type 1 font, not a bitmap font);
+// else primary, whose missing glyph then shows.
 const FontFace& fallback_face(const FontFace& primary, uint32 codePoint);
 
 } // namespace BPrivate

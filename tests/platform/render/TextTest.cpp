@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "render/FontFallback.h"
+#include "render/Painter.h"
 #include "support/Utf8.h"
 
 namespace {
@@ -156,6 +159,89 @@ TEST_F(TextTest, TheDefaultCacheIsUsedWhenNoneIsGiven)
 	EXPECT_EQ(after, before + 1);
 	ASSERT_EQ(layout_text(*fFace, 31, "\xE2\x82\xAC", 3, nullptr, &glyphs, nullptr), B_OK);
 	EXPECT_EQ(GlyphCache::Default().RasterizationCount(), after);
+}
+
+// A font without OpenType tables (Type 1) lays text out in its own glyphs at its own advances,
+// and only what it lacks comes from the fallback fonts. The font's glyphs are boxes on whole
+// pixels at 20 pixels (tests/data/fonts/make-type1.py): A 0..500 by 0..500 thousandths of the
+// em with an advance of 600, V 100..400 by 0..700 with 500, o 100..300 by 0..300 with 400, a
+// space of 250, and U+E000 100..600 by 0..500 with 700.
+TEST(Type1Text, IsLaidOutInItsOwnGlyphsAndFallsBackOnlyForWhatItLacks)
+{
+	std::shared_ptr<FontFace> face;
+	ASSERT_EQ(FontFace::Open(TestDataPath("fonts/VornBoxes.pfa").c_str(), &face), B_OK);
+	EXPECT_EQ(face->UnitsPerEm(), 1000);
+	EXPECT_TRUE(face->HasCharacter('A'));
+	EXPECT_FALSE(face->HasCharacter('B'));
+	const FontFace& fallback = fallback_face(*face, 'B');
+	EXPECT_NE(&fallback, face.get());
+	EXPECT_TRUE(fallback.HasCharacter('B')) << "install fonts-dejavu-core";
+
+	GlyphCache cache;
+	EXPECT_FLOAT_EQ(string_width(*face, 20, "AV o", 4, &cache), 12 + 10 + 5 + 8);
+	std::vector<PlacedGlyph> glyphs;
+	float width = 0;
+	ASSERT_EQ(layout_text(*face, 20, "AoB", 3, &cache, &glyphs, &width), B_OK);
+	ASSERT_EQ(glyphs.size(), 3u);
+	std::shared_ptr<const Glyph> ownA, ownO, fallbackB;
+	ASSERT_EQ(cache.Lookup(*face, 20, face->GlyphIndex('A'), &ownA), B_OK);
+	ASSERT_EQ(cache.Lookup(*face, 20, face->GlyphIndex('o'), &ownO), B_OK);
+	ASSERT_EQ(cache.Lookup(fallback, 20, fallback.GlyphIndex('B'), &fallbackB), B_OK);
+	EXPECT_EQ(glyphs[0].glyph, ownA);
+	EXPECT_EQ(glyphs[1].glyph, ownO);
+	EXPECT_EQ(glyphs[2].glyph, fallbackB);
+	EXPECT_FLOAT_EQ(glyphs[1].penX, 12);
+	EXPECT_FLOAT_EQ(glyphs[2].penX, 20);
+	EXPECT_NEAR(width, 20 + string_width(fallback, 20, "B", 1, &cache), 1e-3);
+
+	// "AV" with its baseline at (10, 30): A fills columns 10..19 of rows 20..29; V, from the
+	// pen at 22, columns 24..29 of rows 16..29.
+	const rgb_color kWhite = {255, 255, 255, 255};
+	const rgb_color kBlack = {0, 0, 0, 255};
+	PixelBuffer buffer = render_test::MakeBuffer(40, 40, B_RGB32, kWhite);
+	Painter painter(buffer.View());
+	painter.SetHighColor(kBlack);
+	ASSERT_EQ(painter.DrawString(*face, 20, "AV", 2, BPoint(10, 30), &cache), B_OK);
+	const struct {
+		int32 x;
+		int32 y;
+		rgb_color color;
+	} points[] = {
+		{10, 20, kBlack},
+		{19, 29, kBlack},
+		{9, 25, kWhite},
+		{20, 25, kWhite},
+		{15, 19, kWhite},
+		{15, 30, kWhite},
+		{23, 25, kWhite},
+		{24, 16, kBlack},
+		{29, 29, kBlack},
+		{30, 20, kWhite},
+		{26, 15, kWhite},
+	};
+	for (const auto& point : points) {
+		EXPECT_EQ(render_test::GetPixel(buffer.View(), point.x, point.y), point.color)
+			<< "at (" << point.x << ", " << point.y << ")";
+	}
+}
+
+// fontconfig's choice for a character may be a Type 1 font: once the box font is known to
+// fontconfig, it draws U+E000, which no other font has, in text set in DejaVu Sans.
+TEST(Type1Text, ATypeOneFontDrawsWhatOnlyItHas)
+{
+	std::string path = TestDataPath("fonts/VornBoxes.pfa");
+	ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())));
+	std::shared_ptr<FontFace> sans = render_test::TestFace();
+	ASSERT_NE(sans, nullptr);
+	// A face of its own, so that its fallbacks are sorted after the box font came.
+	std::shared_ptr<FontFace> primary;
+	ASSERT_EQ(FontFace::Open(sans->Path().c_str(), &primary), B_OK);
+	ASSERT_FALSE(primary->HasCharacter(0xE000));
+
+	const FontFace& fallback = fallback_face(*primary, 0xE000);
+	EXPECT_EQ(fallback.Path(), path);
+	GlyphCache cache;
+	EXPECT_FLOAT_EQ(string_width(*primary, 20, "\xEE\x80\x80", 3, &cache), 14);
 }
 
 } // namespace
