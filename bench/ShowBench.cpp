@@ -1,11 +1,12 @@
 // The help bubble's whole Show until its pixels are on the headless screen, timed against the
 // least any hand-over to another thread costs: a round trip through a condition variable.
 //
-//   vorn-bench-show [ROUNDS]
+//   vorn-bench-show [ROUNDS [TEXT]]
 //
-// Each round times one of each, in turn: a Show (the bubble hidden and the screen settled
-// before, untimed) until BScreen::WaitForRetrace returns, and one round trip to a waiting
-// thread. The medians are printed. Show's trace lines go to /dev/null while it runs.
+// Each round times one of each, in turn: a Show of TEXT ("Save settings" by default; the
+// bubble hidden and the screen settled before, untimed) until BScreen::WaitForRetrace returns,
+// and one round trip to a waiting thread. The medians are printed. Show's trace lines go to
+// /dev/null while it runs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ main(int argc, char** argv)
 {
 	int rounds = argc > 1 ? std::atoi(argv[1]) : 2001;
 	if (rounds <= 0) {
-		std::fprintf(stderr, "usage: vorn-bench-show [ROUNDS]\n");
+		std::fprintf(stderr, "usage: vorn-bench-show [ROUNDS [TEXT]]\n");
 		return 2;
 	}
 	BApplication application("application/x-vnd.vorn-bench-show");
@@ -97,7 +98,7 @@ main(int argc, char** argv)
 		std::fprintf(stderr, "vorn-bench-show: no application\n");
 		return 1;
 	}
-	MBubble* bubble = new MBubble("bench", "Save settings");
+	MBubble* bubble = new MBubble("bench", argc > 2 ? argv[2] : "Save settings");
 	Echo echo;
 
 	std::fflush(stdout);
