@@ -22,6 +22,14 @@ struct JsonValue {
 		kObject,
 	};
 
+	// Made where JsonValue is complete: the members below hold JsonValues themselves.
+	JsonValue();
+	JsonValue(const JsonValue& other);
+	JsonValue(JsonValue&& other) noexcept;
+	JsonValue& operator=(const JsonValue& other);
+	JsonValue& operator=(JsonValue&& other) noexcept;
+	~JsonValue();
+
 	Type type = kNull;
 	bool boolean = false;
 	// A number's text as written, or a string's bytes (UTF-8).
