@@ -34,16 +34,25 @@ IsValidName(const char* name)
 	return length > 0 && length <= 255;
 }
 
+// The field named name, or the reason there is none.
+status_t
+FindField(const BMessage::Fields& fields, const char* name, const MessageField** field)
+{
+	if (!IsValidName(name))
+		return B_BAD_VALUE;
+	*field = fields.Find(name);
+	return *field != nullptr ? B_OK : B_NAME_NOT_FOUND;
+}
+
 // The field's value at index, or the reason there is none.
 status_t
 FindItem(const BMessage::Fields& fields, const char* name, type_code type, int32 index,
 	std::span<const uint8>* item)
 {
-	if (!IsValidName(name))
-		return B_BAD_VALUE;
-	const MessageField* field = fields.Find(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
+	const MessageField* field = nullptr;
+	status_t status = FindField(fields, name, &field);
+	if (status != B_OK)
+		return status;
 	if (type != B_ANY_TYPE && field->Type() != type)
 		return B_BAD_TYPE;
 	if (index < 0 || index >= field->CountItems())
@@ -143,11 +152,10 @@ BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound, type_c
 status_t
 BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
 {
-	if (!IsValidName(name))
-		return B_BAD_VALUE;
-	const MessageField* field = MessageAccess::FieldsOf(*this).Find(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
+	const MessageField* field = nullptr;
+	status_t status = FindField(MessageAccess::FieldsOf(*this), name, &field);
+	if (status != B_OK)
+		return status;
 	if (typeFound != nullptr)
 		*typeFound = field->Type();
 	if (countFound != nullptr)
@@ -158,11 +166,10 @@ BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) con
 status_t
 BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const
 {
-	if (!IsValidName(name))
-		return B_BAD_VALUE;
-	const MessageField* field = MessageAccess::FieldsOf(*this).Find(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
+	const MessageField* field = nullptr;
+	status_t status = FindField(MessageAccess::FieldsOf(*this), name, &field);
+	if (status != B_OK)
+		return status;
 	if (typeFound != nullptr)
 		*typeFound = field->Type();
 	if (fixedSize != nullptr)
