@@ -2,8 +2,6 @@
 // wishes on to its host.
 #include <View.h>
 
-#include <Window.h>
-
 #include "ViewHost.h"
 #include "ViewPrivate.h"
 
@@ -246,13 +244,13 @@ BView::Invalidate()
 void
 BView::Flush() const
 {
-	if (BWindow* window = Window())
-		window->Flush();
+	if (fState->host != nullptr)
+		fState->host->Flush();
 }
 
 void
 BView::Sync() const
 {
-	if (BWindow* window = Window())
-		window->Sync();
+	if (fState->host != nullptr)
+		fState->host->Sync();
 }

@@ -1,9 +1,8 @@
 // Between a view's coordinates and its parent's, its host's and the screen's.
 #include <View.h>
 
-#include <Window.h>
-
 #include "server/Display.h"
+#include "ViewHost.h"
 #include "ViewPrivate.h"
 
 using BPrivate::IntRect;
@@ -14,10 +13,8 @@ namespace {
 BPoint
 TargetOriginOnScreen(const BView* view)
 {
-	BWindow* window = view->Window();
-	if (window == nullptr)
-		return BPoint(0, 0);
-	return window->Frame().LeftTop();
+	BPrivate::ViewHost* host = view_state(view).host;
+	return host != nullptr ? host->ScreenOrigin() : BPoint(0, 0);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <Point.h>
+
 #include "render/IntRect.h"
 #include "render/PixelBufferView.h"
 
@@ -31,6 +33,14 @@ public:
 	virtual void Drawn(const IntRect& area) = 0;
 	// The window that is the host, or null.
 	virtual BWindow* Window() const = 0;
+	// Flush passes what was drawn on to the screen without waiting; Sync returns once the
+	// screen shows all the host was told (BWindow::Flush and Sync). A host that shows nothing
+	// has nothing to do.
+	virtual void Flush() {}
+	virtual void Sync() {}
+	// Where the host's (0, 0) lies on the screen; a host that is not on the screen counts as
+	// lying at the screen's origin.
+	virtual BPoint ScreenOrigin() const { return BPoint(0, 0); }
 
 	// Attaches view, which must be attached to nothing, as a top view before the top view
 	// before (at the end when before is null or not one), and has it painted. A null or

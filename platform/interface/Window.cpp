@@ -132,6 +132,9 @@ public:
 	void Invalidate(const IntRect& area) override;
 	void Drawn(const IntRect& area) override;
 	BWindow* Window() const override { return window; }
+	void Flush() override { window->Flush(); }
+	void Sync() override { window->Sync(); }
+	BPoint ScreenOrigin() const override { return BPoint(frame.left, frame.top); }
 };
 
 namespace {
