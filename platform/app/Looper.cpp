@@ -37,6 +37,20 @@ enum QuitState {
 	kQuitByOther,
 };
 
+// A copy of message for a queue to take over: B_OK, B_BAD_VALUE for no message, or B_NO_MEMORY.
+status_t
+CopyForQueue(const BMessage* message, BMessage** copy)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	try {
+		*copy = new BMessage(*message);
+	} catch (...) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
 } // namespace
 
 class BLooper::State {
@@ -252,15 +266,10 @@ BLooper::PostMessage(uint32 command)
 status_t
 BLooper::PostMessage(BMessage* message)
 {
-	if (message == nullptr)
-		return B_BAD_VALUE;
-
-	BMessage* copy;
-	try {
-		copy = new BMessage(*message);
-	} catch (...) {
-		return B_NO_MEMORY;
-	}
+	BMessage* copy = nullptr;
+	status_t status = CopyForQueue(message, &copy);
+	if (status != B_OK)
+		return status;
 	return fState->Enqueue(copy, false);
 }
 
@@ -475,15 +484,10 @@ LooperAccess::Exists(uint64 id)
 status_t
 LooperAccess::Post(uint64 id, BMessage* message)
 {
-	if (message == nullptr)
-		return B_BAD_VALUE;
-
-	BMessage* copy;
-	try {
-		copy = new BMessage(*message);
-	} catch (...) {
-		return B_NO_MEMORY;
-	}
+	BMessage* copy = nullptr;
+	status_t status = CopyForQueue(message, &copy);
+	if (status != B_OK)
+		return status;
 
 	// The registry's lock keeps the looper from being deleted until the message is queued.
 	LooperRegistry& registry = Registry();
