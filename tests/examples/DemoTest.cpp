@@ -19,7 +19,7 @@ namespace {
 // "Grüße 日本語": Latin with kerning, and Japanese from a fallback font.
 const std::string kGoldenText = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
 
-TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
+TEST(DemoTest, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 {
 	TempDirectory directory;
 	std::string settings = directory.File("settings");
@@ -50,7 +50,7 @@ TEST(Demo, KeepsItsSettingsShowsTheBubbleAndWritesTheScreen)
 	EXPECT_NE(second.output.find(launch), std::string::npos) << second.output;
 }
 
-TEST(Demo, ReportsAnUnusableSettingsDirectory)
+TEST(DemoTest, ReportsAnUnusableSettingsDirectory)
 {
 	TempDirectory directory;
 	std::string blocker = directory.File("file");
@@ -63,7 +63,7 @@ TEST(Demo, ReportsAnUnusableSettingsDirectory)
 
 // The display the demo gets when no X server can be had: the headless one, the same screen,
 // and a word on stderr only when X11 was asked for by name.
-TEST(Demo, FallsBackToTheHeadlessDisplay)
+TEST(DemoTest, FallsBackToTheHeadlessDisplay)
 {
 	struct Case {
 		const char* choice;
@@ -102,7 +102,7 @@ TEST(Demo, FallsBackToTheHeadlessDisplay)
 	setenv("VORN_DISPLAY", "headless", 1);
 }
 
-TEST(Demo, CountsOnlyTheLaunchesThatFinished)
+TEST(DemoTest, CountsOnlyTheLaunchesThatFinished)
 {
 	TempDirectory directory;
 	std::string settings = directory.File("settings");
@@ -131,11 +131,10 @@ struct UsageErrorCase {
 	const char* message;
 };
 
-class DemoUsage : public testing::TestWithParam<UsageErrorCase> {
-};
+class DemoUsageTest : public testing::TestWithParam<UsageErrorCase> {};
 
 // Wrong usage is refused before anything is read, written or shown.
-TEST_P(DemoUsage, IsRefusedWithTheReason)
+TEST_P(DemoUsageTest, IsRefusedWithTheReason)
 {
 	TempDirectory directory;
 	std::vector<std::string> arguments = {"--settings", directory.File("settings"), "--output",
@@ -151,22 +150,21 @@ TEST_P(DemoUsage, IsRefusedWithTheReason)
 	EXPECT_FALSE(std::filesystem::exists(directory.File("screen.png")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, DemoUsage, testing::Values(
-	UsageErrorCase{"UnknownShortOption", {"-x"}, "unknown option -x"},
-	UsageErrorCase{"UnknownOptionWithValue", {"--bogus=1", "text"}, "unknown option --bogus"},
-	UsageErrorCase{"ExtraArgument", {"one", "two"}, "extra argument \"two\""},
-	UsageErrorCase{"ExtraArgumentAfterEnd", {"--", "one", "--two"},
-		"extra argument \"--two\""},
-	UsageErrorCase{"MissingValue", {"--output"}, "option --output needs a value"},
-	UsageErrorCase{"EmptyValue", {"--settings="}, "invalid value \"\" for --settings"},
-	UsageErrorCase{"NegativeHold", {"--hold", "-1"}, "invalid value \"-1\" for --hold"},
-	UsageErrorCase{"HoldNotANumber", {"--hold=2s"}, "invalid value \"2s\" for --hold"},
-	UsageErrorCase{"HoldTooLong", {"--hold", "1e9"}, "invalid value \"1e9\" for --hold"},
-	UsageErrorCase{"HoldNotFinite", {"--hold=nan"}, "invalid value \"nan\" for --hold"},
-	UsageErrorCase{"MissingHold", {"--hold"}, "option --hold needs a value"}),
+INSTANTIATE_TEST_SUITE_P(Demo, DemoUsageTest,
+	testing::Values(UsageErrorCase{"UnknownShortOption", {"-x"}, "unknown option -x"},
+		UsageErrorCase{"UnknownOptionWithValue", {"--bogus=1", "text"}, "unknown option --bogus"},
+		UsageErrorCase{"ExtraArgument", {"one", "two"}, "extra argument \"two\""},
+		UsageErrorCase{"ExtraArgumentAfterEnd", {"--", "one", "--two"}, "extra argument \"--two\""},
+		UsageErrorCase{"MissingValue", {"--output"}, "option --output needs a value"},
+		UsageErrorCase{"EmptyValue", {"--settings="}, "invalid value \"\" for --settings"},
+		UsageErrorCase{"NegativeHold", {"--hold", "-1"}, "invalid value \"-1\" for --hold"},
+		UsageErrorCase{"HoldNotANumber", {"--hold=2s"}, "invalid value \"2s\" for --hold"},
+		UsageErrorCase{"HoldTooLong", {"--hold", "1e9"}, "invalid value \"1e9\" for --hold"},
+		UsageErrorCase{"HoldNotFinite", {"--hold=nan"}, "invalid value \"nan\" for --hold"},
+		UsageErrorCase{"MissingHold", {"--hold"}, "option --hold needs a value"}),
 	[](const testing::TestParamInfo<UsageErrorCase>& info) { return info.param.name; });
 
-TEST(Demo, TellsItsUsageAndVersion)
+TEST(DemoTest, TellsItsUsageAndVersion)
 {
 	ProgramResult help = RunProgram(VORN_DEMO_PROGRAM, {"--help"});
 	EXPECT_EQ(help.exitCode, 0);

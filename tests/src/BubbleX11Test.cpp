@@ -288,7 +288,7 @@ const Scene kScenes[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, BubbleSceneTest, ::testing::ValuesIn(kScenes),
 	[](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
-TEST(DemoOnX11, WritesTheRealScreenAsTheHeadlessDemoDoes)
+TEST(DemoOnX11Test, WritesTheRealScreenAsTheHeadlessDemoDoes)
 {
 	XvfbServer server(1024, 768);
 	ASSERT_TRUE(server.IsRunning()) << server.Error();

@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(BFont, ThePlainFontIsASansFaceAtSizeTen)
+TEST(BFontTest, ThePlainFontIsASansFaceAtSizeTen)
 {
 	ASSERT_NE(be_plain_font, nullptr);
 	EXPECT_EQ(be_plain_font->Size(), 10);
@@ -31,7 +31,7 @@ TEST(BFont, ThePlainFontIsASansFaceAtSizeTen)
 	EXPECT_EQ(BFont(static_cast<const BFont*>(nullptr)), *be_plain_font);
 }
 
-TEST(BFont, HeightGrowsWithTheSize)
+TEST(BFontTest, HeightGrowsWithTheSize)
 {
 	font_height ten;
 	be_plain_font->GetHeight(&ten);
@@ -49,7 +49,7 @@ TEST(BFont, HeightGrowsWithTheSize)
 	font.GetHeight(nullptr);
 }
 
-TEST(BFont, StringWidthAddsUpAndSkipsControlCharacters)
+TEST(BFontTest, StringWidthAddsUpAndSkipsControlCharacters)
 {
 	BFont font;
 	float hello = font.StringWidth("Hello");
@@ -65,7 +65,7 @@ TEST(BFont, StringWidthAddsUpAndSkipsControlCharacters)
 	EXPECT_NEAR(font.StringWidth("Hello"), 2 * hello, 0.01);
 }
 
-TEST(BFont, SetSizeClampsAndIgnoresNaN)
+TEST(BFontTest, SetSizeClampsAndIgnoresNaN)
 {
 	struct Case {
 		float size;
@@ -85,7 +85,7 @@ TEST(BFont, SetSizeClampsAndIgnoresNaN)
 	}
 }
 
-TEST(BFont, MeasuringRasterisesNothingAndShapesATextOnce)
+TEST(BFontTest, MeasuringRasterisesNothingAndShapesATextOnce)
 {
 	BFont font;
 	font.SetSize(17);
@@ -124,7 +124,7 @@ TextIsBlank()
 
 // Fonts are found once a process, so a system without fonts is tried in a process of its own,
 // with a fontconfig configuration that knows no font directory.
-TEST(BFont, WithoutFontsTextMeasuresZeroAndDrawsNothing)
+TEST(BFontTest, WithoutFontsTextMeasuresZeroAndDrawsNothing)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	TempDirectory directory;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace BPrivate;
 
-TEST(FontFace, FindsTheDefaultSansFamily)
+TEST(FontFaceTest, FindsTheDefaultSansFamily)
 {
 	std::shared_ptr<FontFace> face;
 	ASSERT_EQ(FontFace::Find("sans", nullptr, &face), B_OK);
@@ -26,7 +26,7 @@ TEST(FontFace, FindsTheDefaultSansFamily)
 	EXPECT_EQ(FontFace::Find("sans", nullptr, nullptr), B_BAD_VALUE);
 }
 
-TEST(FontFace, FindsAFamilyByNameAndStyle)
+TEST(FontFaceTest, FindsAFamilyByNameAndStyle)
 {
 	std::shared_ptr<FontFace> face;
 	ASSERT_EQ(FontFace::Find("dejavu sans", "Bold", &face), B_OK);
@@ -34,7 +34,7 @@ TEST(FontFace, FindsAFamilyByNameAndStyle)
 	EXPECT_EQ(face->StyleName(), "Bold");
 }
 
-TEST(FontFace, AMissingFamilyIsAnErrorNamedOnStderr)
+TEST(FontFaceTest, AMissingFamilyIsAnErrorNamedOnStderr)
 {
 	std::shared_ptr<FontFace> face;
 	testing::internal::CaptureStderr();
@@ -44,7 +44,7 @@ TEST(FontFace, AMissingFamilyIsAnErrorNamedOnStderr)
 	EXPECT_NE(message.find("No Such Family Anywhere"), std::string::npos) << message;
 }
 
-TEST(FontFace, OpensAFileByPath)
+TEST(FontFaceTest, OpensAFileByPath)
 {
 	std::shared_ptr<FontFace> found = render_test::TestFace();
 	ASSERT_NE(found, nullptr);
@@ -70,7 +70,7 @@ TEST(FontFace, OpensAFileByPath)
 	EXPECT_EQ(other, nullptr);
 }
 
-TEST(FontFace, MissingAndDamagedFilesAreErrorsNamedOnStderr)
+TEST(FontFaceTest, MissingAndDamagedFilesAreErrorsNamedOnStderr)
 {
 	TempDirectory directory;
 	std::shared_ptr<FontFace> face;
@@ -92,7 +92,7 @@ TEST(FontFace, MissingAndDamagedFilesAreErrorsNamedOnStderr)
 	EXPECT_EQ(face, nullptr);
 }
 
-TEST(FontFace, MetricsScaleWithTheSizeAndLeadingIsNeverNegative)
+TEST(FontFaceTest, MetricsScaleWithTheSizeAndLeadingIsNeverNegative)
 {
 	std::shared_ptr<FontFace> face = render_test::TestFace();
 	ASSERT_NE(face, nullptr);
@@ -113,7 +113,7 @@ TEST(FontFace, MetricsScaleWithTheSizeAndLeadingIsNeverNegative)
 	}
 }
 
-TEST(FontFace, RasterizesGlyphsAsCoverage)
+TEST(FontFaceTest, RasterizesGlyphsAsCoverage)
 {
 	std::shared_ptr<FontFace> face = render_test::TestFace();
 	ASSERT_NE(face, nullptr);
@@ -140,7 +140,7 @@ TEST(FontFace, RasterizesGlyphsAsCoverage)
 	EXPECT_EQ(untouched.advance, 99);
 }
 
-TEST(FontFace, SizeKeysAreSixtyFourthsOfAPixel)
+TEST(FontFaceTest, SizeKeysAreSixtyFourthsOfAPixel)
 {
 	EXPECT_EQ(FontFace::SizeKey(12), 12 * 64);
 	EXPECT_EQ(FontFace::SizeKey(10.5f), 672);

@@ -152,7 +152,7 @@ const MaskCase kMaskCases[] = {
 		}},
 };
 
-TEST(RoundRectShape, CoversExactlyTheHandWorkedPixels)
+TEST(RoundRectShapeTest, CoversExactlyTheHandWorkedPixels)
 {
 	for (const MaskCase& test : kMaskCases) {
 		int32 width = int32(test.expected[0].size());
@@ -163,7 +163,7 @@ TEST(RoundRectShape, CoversExactlyTheHandWorkedPixels)
 	}
 }
 
-TEST(RoundRectShape, ContainsAgreesWithTheRowSpans)
+TEST(RoundRectShapeTest, ContainsAgreesWithTheRowSpans)
 {
 	RoundRectShape shape(IntRect(0, 0, 19, 16), 5, 5);
 	Mask mask = ShapeMask(shape, 22, 18, false);
@@ -173,7 +173,7 @@ TEST(RoundRectShape, ContainsAgreesWithTheRowSpans)
 	}
 }
 
-TEST(RoundRectShape, RadiiAreClampedAndNaNCountsAsZero)
+TEST(RoundRectShapeTest, RadiiAreClampedAndNaNCountsAsZero)
 {
 	RoundRectShape clamped(IntRect(0, 0, 9, 3), 20, 20);
 	EXPECT_FLOAT_EQ(clamped.XRadius(), 5);
@@ -185,7 +185,7 @@ TEST(RoundRectShape, RadiiAreClampedAndNaNCountsAsZero)
 	EXPECT_EQ(negative.XRadius(), 0);
 }
 
-TEST(RoundRectShape, AnInvalidFrameCoversNothing)
+TEST(RoundRectShapeTest, AnInvalidFrameCoversNothing)
 {
 	RoundRectShape shape(IntRect(5, 5, 4, 9), 2, 2);
 	PixelSpan spans[2];
@@ -227,7 +227,7 @@ ReferenceCovers(const IntRect& frame, double rx, double ry, int32 x, int32 y)
 	return (px - cx) * (px - cx) * ry * ry + (py - cy) * (py - cy) * rx * rx <= rx * rx * ry * ry;
 }
 
-TEST(RoundRectShape, RandomShapesMatchTheDefinition)
+TEST(RoundRectShapeTest, RandomShapesMatchTheDefinition)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -270,7 +270,7 @@ TEST(RoundRectShape, RandomShapesMatchTheDefinition)
 	}
 }
 
-TEST(RoundRectShape, HugeShapesComputeOnlyTheRowsAsked)
+TEST(RoundRectShapeTest, HugeShapesComputeOnlyTheRowsAsked)
 {
 	RoundRectShape shape(IntRect(-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate,
 		kMaxCoordinate), 1e7f, 1e7f);
@@ -334,7 +334,7 @@ ExpectRowsLikeTheShape(const IntRect& frame, float xRadius, float yRadius)
 	}
 }
 
-TEST(RoundRectRows, GiveTheSpansOfTheShapeForEverySmallShape)
+TEST(RoundRectRowsTest, GiveTheSpansOfTheShapeForEverySmallShape)
 {
 	std::vector<float> radii;
 	for (int32 half = 0; half <= 26; half++)
@@ -355,7 +355,7 @@ TEST(RoundRectRows, GiveTheSpansOfTheShapeForEverySmallShape)
 	}
 }
 
-TEST(RoundRectRows, GiveTheSpansOfTheShapeForLargeRadii)
+TEST(RoundRectRowsTest, GiveTheSpansOfTheShapeForLargeRadii)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);

@@ -36,7 +36,7 @@ ColorFor(int32 value, uint8 alpha)
 
 // Runs of every colour at every alpha over every old value, in both colour spaces: the plain
 // and the SSE2 form write the bytes Compositor::Shape writes pixel by pixel. 2 × 16.7 M pixels.
-TEST(SpanBlend, AlphaSpansAreTheCompositorsPixelsForEveryInput)
+TEST(SpanBlendTest, AlphaSpansAreTheCompositorsPixelsForEveryInput)
 {
 	constexpr int32 kCount = 256;
 	std::vector<uint8> original(kCount * 4);
@@ -68,7 +68,7 @@ TEST(SpanBlend, AlphaSpansAreTheCompositorsPixelsForEveryInput)
 
 // Every length and byte offset around the SSE2 form's blocks of 8, 4, 2 and 1: the run's pixels
 // blended, the bytes around it untouched.
-TEST(SpanBlend, SpansOfEveryLengthTouchOnlyTheirPixels)
+TEST(SpanBlendTest, SpansOfEveryLengthTouchOnlyTheirPixels)
 {
 	constexpr int32 kGuard = 8;
 	const AlphaSpan span = make_alpha_span(make_color(200, 100, 50, 77), true);
@@ -135,7 +135,7 @@ ExpectCoverageLikeCompositor(drawing_mode mode, rgb_color high, bool hasAlpha,
 
 // Every coverage over every old value for every high alpha in B_OP_ALPHA (16.7 M pixels a
 // colour space), and every coverage, old value and colour in B_OP_COPY (16.7 M more).
-TEST(SpanBlend, CoverageSpansAreTheCompositorsPixelsForEveryInput)
+TEST(SpanBlendTest, CoverageSpansAreTheCompositorsPixelsForEveryInput)
 {
 	constexpr int32 kCount = 256;
 	std::vector<uint8> original(kCount * 4);
@@ -164,7 +164,7 @@ TEST(SpanBlend, CoverageSpansAreTheCompositorsPixelsForEveryInput)
 
 // Glyph rows of every length, at every byte offset, with random coverage: OVER like COPY, and
 // the bytes around the row untouched.
-TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
+TEST(SpanBlendTest, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -201,7 +201,7 @@ TEST(SpanBlend, CoverageSpansOfEveryLengthTouchOnlyTheirPixels)
 
 // A glyph's box in a wider picture: the rows blended alike by both forms and by the
 // compositor, the pixels between the rows untouched.
-TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
+TEST(SpanBlendTest, CoverageRectsBlendEachRowOfTheBox)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -243,7 +243,7 @@ TEST(SpanBlend, CoverageRectsBlendEachRowOfTheBox)
 
 // A B_RGBA32 bitmap row of every colour at every alpha over every old value, in both target
 // spaces: both forms write what Compositor::Source writes pixel by pixel. 2 × 16.7 M pixels.
-TEST(SpanBlend, BitmapSpansAreTheCompositorsPixelsForEveryInput)
+TEST(SpanBlendTest, BitmapSpansAreTheCompositorsPixelsForEveryInput)
 {
 	constexpr int32 kCount = 256;
 	std::vector<uint8> original(kCount * 4);
@@ -274,7 +274,7 @@ TEST(SpanBlend, BitmapSpansAreTheCompositorsPixelsForEveryInput)
 
 // Bitmap rows of every length with transparent, opaque and translucent pixels mixed within the
 // blocks of four, blended and copied opaque: the bytes around the row untouched.
-TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
+TEST(SpanBlendTest, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
@@ -331,7 +331,7 @@ TEST(SpanBlend, BitmapSpansOfEveryLengthTouchOnlyTheirPixels)
 
 // B_OP_OVER rows of every length from both source spaces into both target spaces, transparent
 // pixels mixed in and whole blocks of them: both forms write what Compositor::Source writes.
-TEST(SpanBlend, OverSpansCopyAllButTheTransparentPixels)
+TEST(SpanBlendTest, OverSpansCopyAllButTheTransparentPixels)
 {
 	for (uint32 seed : TestSeeds()) {
 		SeedTrace trace(seed);
