@@ -1,6 +1,5 @@
 #include "render/ShapedTextCache.h"
 
-#include <cstdio>
 #include <future>
 #include <random>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "RenderTestSupport.h"
 #include "render/Text.h"
+#include "support/TestSeeds.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -110,40 +110,41 @@ TEST_F(ShapedTextCacheTest, ThreadsMeasuringAtOnceAgreeWithOneThread)
 		for (const std::string& text : texts)
 			expected.push_back(string_width(*fFace, 12, text.data(), text.size(), &glyphs));
 	}
-	ShapedTextCache::Default().Clear();
-	GlyphCache glyphs;
-	unsigned seed = unsigned(std::random_device()());
-	std::printf("seed %u\n", seed);
-	const int kThreads = 8;
-	std::vector<std::future<bool>> results;
-	std::vector<std::thread> threads;
-	for (int i = 0; i < kThreads; i++) {
-		std::packaged_task<bool()> task([&, i]() {
-			std::mt19937 random(seed + unsigned(i));
-			for (int round = 0; round < 200; round++) {
-				size_t which = random() % texts.size();
-				const std::string& text = texts[which];
-				std::vector<PlacedGlyph> placed;
-				float width = 0;
-				if (layout_text(*fFace, 12, text.data(), text.size(), &glyphs, &placed, &width)
-						!= B_OK
-					|| width != expected[which] || placed.empty()) {
-					return false;
+	for (uint32 seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		ShapedTextCache::Default().Clear();
+		GlyphCache glyphs;
+		const int kThreads = 8;
+		std::vector<std::future<bool>> results;
+		std::vector<std::thread> threads;
+		for (int i = 0; i < kThreads; i++) {
+			std::packaged_task<bool()> task([&, i]() {
+				std::mt19937 random(seed + unsigned(i));
+				for (int round = 0; round < 200; round++) {
+					size_t which = random() % texts.size();
+					const std::string& text = texts[which];
+					std::vector<PlacedGlyph> placed;
+					float width = 0;
+					if (layout_text(*fFace, 12, text.data(), text.size(), &glyphs, &placed, &width)
+							!= B_OK
+						|| width != expected[which] || placed.empty()) {
+						return false;
+					}
 				}
-			}
-			return true;
-		});
-		results.push_back(task.get_future());
-		threads.emplace_back(std::move(task));
+				return true;
+			});
+			results.push_back(task.get_future());
+			threads.emplace_back(std::move(task));
+		}
+		for (std::future<bool>& result : results) {
+			// A stuck thread cannot be left behind: it works on what the test deletes.
+			if (!IsReady(result, 60 * 1000000))
+				ExitForStuckThread("a thread did not finish within 60 s");
+			EXPECT_TRUE(result.get());
+		}
+		for (std::thread& thread : threads)
+			thread.join();
 	}
-	for (std::future<bool>& result : results) {
-		// A stuck thread cannot be left behind: it works on what the test deletes.
-		if (!IsReady(result, 60 * 1000000))
-			ExitForStuckThread("a thread did not finish within 60 s");
-		EXPECT_TRUE(result.get());
-	}
-	for (std::thread& thread : threads)
-		thread.join();
 }
 
 } // namespace
