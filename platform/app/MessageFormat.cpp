@@ -7,6 +7,7 @@
 #include "MessageFields.h"
 #include "MessageFormatNative.h"
 #include "MessageFormatOld.h"
+#include "MessageTree.h"
 
 namespace BPrivate {
 
@@ -61,16 +62,20 @@ ReadMessage(const uint8* data, size_t size, ReadContext& context, uint32* what,
 
 // The hook every read context gets: a message inside a message is read by the same rules, one
 // level deeper, and stored as vorn itself writes it. It is checked first, keeping nothing:
-// bytes that are already in vorn's own form are then stored as they are, so that each message
-// below is read once and copied once, not once for every message above it. Other bytes are read
-// again, keeping their values, and flattened.
+// bytes that are already in vorn's own form are then stored as they are. Other bytes are read
+// again into a tree, the messages inside included, which is flattened in one pass. Either way
+// each message below is read and copied a fixed number of times, not once for every message
+// above it.
 status_t
 ReadNestedMessage(const uint8* data, size_t size, ReadContext& context,
 	std::vector<uint8>* flattened)
 {
+	MessageForm form;
+	if (context.tree != nullptr) {
+		return ReadMessage(data, size, context, &context.tree->what, &context.tree->fields, &form);
+	}
 	BMessage::Fields fields;
 	uint32 what = 0;
-	MessageForm form;
 	if (context.checkOnly)
 		return ReadMessage(data, size, context, &what, &fields, &form);
 
@@ -86,11 +91,13 @@ ReadNestedMessage(const uint8* data, size_t size, ReadContext& context,
 		return B_OK;
 	}
 
-	BMessage::Fields kept;
-	status = ReadMessage(data, size, context, &what, &kept, &form);
+	MessageTree tree;
+	ReadContext build = context;
+	build.tree = &tree;
+	status = ReadMessage(data, size, build, &tree.what, &tree.fields, &form);
 	if (status != B_OK)
 		return status;
-	*flattened = flatten_old_form(what, kept);
+	*flattened = flatten_message_tree(tree);
 	return B_OK;
 }
 

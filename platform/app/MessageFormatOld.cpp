@@ -39,13 +39,13 @@ PaddedValueSize(uint64 size)
 }
 
 size_t
-FramedDataSize(const MessageField& field)
+FramedDataSize(const MessageField& field, const OldFormValues& values)
 {
 	if (field.IsFixedSize())
 		return field.DataSize();
 	size_t size = 0;
 	for (int32 i = 0; i < field.CountItems(); i++)
-		size += size_t(PaddedValueSize(field.ItemAt(i).size()));
+		size += size_t(PaddedValueSize(values.Size(field, i)));
 	return size;
 }
 
@@ -56,9 +56,9 @@ IsMini(const MessageField& field, size_t dataSize)
 }
 
 size_t
-RecordSize(const MessageField& field)
+RecordSize(const MessageField& field, const OldFormValues& values)
 {
-	size_t dataSize = FramedDataSize(field);
+	size_t dataSize = FramedDataSize(field, values);
 	bool mini = IsMini(field, dataSize);
 	size_t countSize = field.CountItems() == 1 ? 0 : (mini ? 1 : 4);
 	return 1 + 4 + countSize + (mini ? 1 : 4) + 1 + field.Name().size() + dataSize;
@@ -91,17 +91,8 @@ public:
 		fPosition += count;
 	}
 
-	// A value of a known numeric type in little-endian order whatever the machine's.
-	void Value(type_code type, std::span<const uint8> value)
-	{
-		if constexpr (std::endian::native == std::endian::little) {
-			Bytes(value.data(), value.size());
-		} else {
-			uint8* start = fBuffer + fPosition;
-			Bytes(value.data(), value.size());
-			swap_value(type, start, value.size());
-		}
-	}
+	uint8* Current() { return fBuffer + fPosition; }
+	void Skip(size_t count) { fPosition += count; }
 
 private:
 	uint8* fBuffer;
@@ -352,16 +343,38 @@ old_form_claimed_size(const uint8* header, std::endian order, size_t* size)
 }
 
 size_t
-old_form_size(const BMessage::Fields& fields)
+OldFormValues::Size(const MessageField& field, int32 index) const
 {
-	size_t size = kOldMinimumSize;
-	for (int32 i = 0; i < fields.CountFields(); i++)
-		size += RecordSize(fields.FieldAt(i));
-	return size;
+	return field.ItemAt(index).size();
 }
 
 void
-write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_t size)
+OldFormValues::Write(const MessageField& field, int32 index, uint8* destination) const
+{
+	std::span<const uint8> value = field.ItemAt(index);
+	std::memcpy(destination, value.data(), value.size());
+	if constexpr (std::endian::native != std::endian::little)
+		swap_value(field.Type(), destination, value.size());
+}
+
+size_t
+old_form_size(const BMessage::Fields& fields, const OldFormValues& values)
+{
+	size_t size = kOldMinimumSize;
+	for (int32 i = 0; i < fields.CountFields(); i++)
+		size += RecordSize(fields.FieldAt(i), values);
+	return size;
+}
+
+size_t
+old_form_size(const BMessage::Fields& fields)
+{
+	return old_form_size(fields, OldFormValues());
+}
+
+void
+write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues& values,
+	uint8* buffer, size_t size)
 {
 	uint32 totalSize = uint32(size);
 	Writer writer(buffer);
@@ -375,7 +388,7 @@ write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_
 
 	for (int32 i = 0; i < fields.CountFields(); i++) {
 		const MessageField& field = fields.FieldAt(i);
-		size_t dataSize = FramedDataSize(field);
+		size_t dataSize = FramedDataSize(field, values);
 		bool mini = IsMini(field, dataSize);
 		int32 count = field.CountItems();
 
@@ -402,17 +415,22 @@ write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_
 		writer.Bytes(field.Name().data(), field.Name().size());
 
 		for (int32 item = 0; item < count; item++) {
-			std::span<const uint8> value = field.ItemAt(item);
-			if (field.IsFixedSize()) {
-				writer.Value(field.Type(), value);
-				continue;
-			}
-			writer.UInt32(uint32(value.size()));
-			writer.Value(field.Type(), value);
-			writer.Zeros(size_t(PaddedValueSize(value.size())) - 4 - value.size());
+			size_t valueSize = values.Size(field, item);
+			if (!field.IsFixedSize())
+				writer.UInt32(uint32(valueSize));
+			values.Write(field, item, writer.Current());
+			writer.Skip(valueSize);
+			if (!field.IsFixedSize())
+				writer.Zeros(size_t(PaddedValueSize(valueSize)) - 4 - valueSize);
 		}
 	}
 	writer.UInt8(0);
+}
+
+void
+write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_t size)
+{
+	write_old_form(what, fields, OldFormValues(), buffer, size);
 }
 
 std::vector<uint8>

@@ -30,10 +30,22 @@ status_t read_old_form(const uint8* data, size_t size, std::endian order, ReadCo
 // B_BAD_DATA for a size no message can have.
 status_t old_form_claimed_size(const uint8* header, std::endian order, size_t* size);
 
+// Where the writer takes each value from: as the field stores it, unless a subclass says
+// otherwise. Write puts Size bytes at destination, numbers of known types little-endian.
+class OldFormValues {
+public:
+	virtual ~OldFormValues() = default;
+	virtual size_t Size(const MessageField& field, int32 index) const;
+	virtual void Write(const MessageField& field, int32 index, uint8* destination) const;
+};
+
 // The size of the message as vorn writes it.
 size_t old_form_size(const BMessage::Fields& fields);
+size_t old_form_size(const BMessage::Fields& fields, const OldFormValues& values);
 // Writes the size bytes to buffer; size must be old_form_size(fields).
 void write_old_form(uint32 what, const BMessage::Fields& fields, uint8* buffer, size_t size);
+void write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues& values,
+	uint8* buffer, size_t size);
 // The whole message flattened; may throw std::bad_alloc.
 std::vector<uint8> flatten_old_form(uint32 what, const BMessage::Fields& fields);
 

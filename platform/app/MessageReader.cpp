@@ -1,9 +1,11 @@
 #include "MessageReader.h"
 
+#include <memory>
 #include <string_view>
 
 #include <TypeConstants.h>
 
+#include "MessageTree.h"
 #include "MessageTypes.h"
 
 namespace BPrivate {
@@ -78,6 +80,14 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 		if (context.readNested == nullptr)
 			return context.Fail(offset, B_BAD_DATA, "nested messages are not read here");
 		ReadContext nested = context.Nested(offset);
+		if (context.tree != nullptr) {
+			auto child = std::make_unique<MessageTree>();
+			nested.tree = child.get();
+			if (context.readNested(data, size, nested, nullptr) != B_OK)
+				return B_BAD_DATA;
+			add_tree_child(*context.tree, field, std::move(child));
+			return B_OK;
+		}
 		std::vector<uint8> flattened;
 		// A nested message that is no message at all still leaves the outer one damaged.
 		if (context.readNested(data, size, nested, context.checkOnly ? nullptr : &flattened)

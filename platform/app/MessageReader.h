@@ -40,6 +40,7 @@ struct UnflattenReport {
 	const char* reason = nullptr;
 };
 
+struct MessageTree;
 struct ReadContext;
 
 // Reads the message held in exactly size bytes, at the depth and offset that context gives,
@@ -71,6 +72,9 @@ struct ReadContext {
 	// Cleared when the bytes differ from what vorn writes for the message they hold, the
 	// messages inside included; nullptr when nobody asks.
 	bool* canonical = nullptr;
+	// Set while a message is read into a tree (MessageTree.h): the messages inside become its
+	// children, read the same way, instead of being flattened one by one.
+	MessageTree* tree = nullptr;
 
 	void NotCanonical()
 	{
