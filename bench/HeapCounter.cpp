@@ -48,13 +48,21 @@ heap_count_start()
 	sAllocations.store(0, std::memory_order_relaxed);
 }
 
+void
+heap_count_forget_peak()
+{
+	sPeakBytes.store(sLiveBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 HeapCount
 heap_count_now()
 {
 	HeapCount count;
 	count.allocations = sAllocations.load(std::memory_order_relaxed);
-	count.peakBytes = sPeakBytes.load(std::memory_order_relaxed)
-		- sBaseBytes.load(std::memory_order_relaxed);
+	size_t base = sBaseBytes.load(std::memory_order_relaxed);
+	count.peakBytes = sPeakBytes.load(std::memory_order_relaxed) - base;
+	size_t live = sLiveBytes.load(std::memory_order_relaxed);
+	count.liveBytes = live > base ? live - base : 0;
 	return count;
 }
 

@@ -11,10 +11,15 @@ struct HeapCount {
 	size_t allocations = 0;
 	// Bytes in use above the point where counting started, at their highest.
 	size_t peakBytes = 0;
+	// And now.
+	size_t liveBytes = 0;
 };
 
 // Starts counting afresh from what is in use now.
 void heap_count_start();
+// Forgets the highest point so far, keeping the starting point and the allocations counted:
+// the next peak is that of what follows, still measured from the start.
+void heap_count_forget_peak();
 HeapCount heap_count_now();
 
 #endif

@@ -13,6 +13,7 @@
 #include <Message.h>
 
 #include "HeapCounter.h"
+#include "TinyFields.h"
 
 namespace {
 
@@ -169,32 +170,6 @@ BM_FindLarge(benchmark::State& state)
 }
 BENCHMARK(BM_FindLarge);
 
-// A flattened message of one-byte int8 fields with six-character names, laid out as vorn
-// writes it (a 14-byte record a field), of about size bytes.
-std::vector<char>
-TinyFieldsMessage(size_t size)
-{
-	const size_t kRecordSize = 14;
-	size_t count = (size - 18) / kRecordSize;
-	std::vector<char> bytes(18 + count * kRecordSize);
-	uint32 total = uint32(bytes.size());
-	const uint8 header[17] = {0x31, 0x42, 0x4F, 0x46, 0, 0, 0, 0, uint8(total),
-		uint8(total >> 8), uint8(total >> 16), uint8(total >> 24), 0, 0, 0, 0, 1};
-	std::memcpy(bytes.data(), header, sizeof(header));
-	char* record = bytes.data() + 17;
-	for (size_t i = 0; i < count; i++, record += kRecordSize) {
-		// valid, mini, fixed size, single value; 'BYTE'; 1 data byte; a 6-byte name.
-		const char kStart[] = {0x0F, 'E', 'T', 'Y', 'B', 1, 6};
-		std::memcpy(record, kStart, sizeof(kStart));
-		size_t number = i;
-		for (int digit = 0; digit < 6; digit++, number /= 26)
-			record[7 + digit] = char('a' + number % 26);
-		record[13] = char(i);
-	}
-	bytes.back() = 0;
-	return bytes;
-}
-
 // A stream that takes every byte and keeps none.
 class NullStream : public BDataIO {
 public:
@@ -213,8 +188,8 @@ SetHeapCounters(benchmark::State& state, const HeapCount& count, size_t fields, 
 void
 BM_UnflattenTinyFields(benchmark::State& state)
 {
-	std::vector<char> bytes = TinyFieldsMessage(size_t(state.range(0)));
-	size_t fields = (bytes.size() - 18) / 14;
+	std::vector<char> bytes = tiny_fields_message(size_t(state.range(0)));
+	size_t fields = tiny_fields_count(bytes);
 	HeapCount count;
 	for (auto _ : state) {
 		BMessage read;
@@ -235,8 +210,8 @@ BENCHMARK(BM_UnflattenTinyFields)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20)->I
 void
 BM_CycleTinyFields(benchmark::State& state)
 {
-	std::vector<char> bytes = TinyFieldsMessage(size_t(state.range(0)));
-	size_t fields = (bytes.size() - 18) / 14;
+	std::vector<char> bytes = tiny_fields_message(size_t(state.range(0)));
+	size_t fields = tiny_fields_count(bytes);
 	HeapCount count;
 	for (auto _ : state) {
 		BMemoryIO input(static_cast<const void*>(bytes.data()), bytes.size());

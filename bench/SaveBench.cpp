@@ -1,7 +1,9 @@
 // The cost of one settings call against the floor under it: the same system calls made by hand
 // on the same bytes (the lock, one read, one write: in place for a message of one page, through
 // a new file renamed over the old for a longer one), in alternating batches in one run, so that
-// both see the same machine.
+// both see the same machine; once on a file that still holds what the object wrote last, once
+// on a file that another writer changed since. And the heap one call takes, over the file's
+// size, for the worst case of many tiny fields.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include <vorn/Save.h>
 
 #include "AlternatingTimer.h"
+#include "HeapCounter.h"
+#include "TinyFields.h"
 
 namespace {
 
@@ -45,6 +49,15 @@ private:
 	std::string fPath;
 };
 
+void
+WriteWhole(const std::string& path, const std::vector<char>& bytes)
+{
+	int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+		std::abort();
+	close(file);
+}
+
 // Writes a file of the given number of string fields, as MSave would have left it.
 void
 FillSettings(const std::string& path, int fields)
@@ -56,10 +69,7 @@ FillSettings(const std::string& path, int fields)
 	}
 	std::vector<char> bytes(size_t(message.FlattenedSize()));
 	message.Flatten(bytes.data(), ssize_t(bytes.size()));
-	int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-		std::abort();
-	close(file);
+	WriteWhole(path, bytes);
 }
 
 // What the settings cycle does in system calls, without the library: lock, read the whole
@@ -137,6 +147,105 @@ BENCHMARK(BM_CycleAgainstHandMade)
 	->Arg(20)
 	->Arg(1000)
 	->Arg(10000)
+	->Iterations(1)
+	->Unit(benchmark::kMillisecond);
+
+// The same on a file that another writer changed since each call's object wrote it: two
+// objects take turns, each storing its own value of one field, so that every call reads bytes
+// it did not write, parses them, changes the field and flattens the message anew.
+void
+BM_ChangedFileAgainstHandMade(benchmark::State& state)
+{
+	int fields = int(state.range(0));
+	SettingsDirectory directory;
+	FillSettings(directory.File(), fields);
+	MSave first("first");
+	MSave second("second");
+	BPath settingsDirectory = directory.Path();
+	first.AddFloat(settingsDirectory, kFile, "volume", 1.0f, true);
+	second.AddFloat(settingsDirectory, kFile, "volume", 2.0f, true);
+	std::string path = directory.File();
+	std::vector<char> buffer;
+	int held = -1;
+	int64_t turn = 0;
+
+	bench_support::AlternatingTiming timing;
+	for (auto _ : state) {
+		timing = bench_support::time_alternating(
+			[&] {
+				MSave& save = turn % 2 == 0 ? first : second;
+				float value = turn % 2 == 0 ? 1.0f : 2.0f;
+				turn++;
+				benchmark::DoNotOptimize(
+					save.AddFloat(settingsDirectory, kFile, "volume", value, true));
+			},
+			[&] { HandMadeCycle(path, buffer, &held); });
+	}
+	close(held);
+	state.counters["cycle_us"] = timing.first / 1000;
+	state.counters["syscalls_us"] = timing.second / 1000;
+	state.counters["ratio"] = timing.Ratio();
+	state.counters["batch"] = double(timing.batch);
+	struct stat info;
+	stat(path.c_str(), &info);
+	state.counters["file_bytes"] = double(info.st_size);
+}
+BENCHMARK(BM_ChangedFileAgainstHandMade)
+	->Arg(20)
+	->Arg(1000)
+	->Arg(10000)
+	->Iterations(1)
+	->Unit(benchmark::kMillisecond);
+
+// The heap an object takes during one FindString, at its highest, over the file's size, on a
+// file of nothing but one-byte fields of about range(0) bytes: in a new object's first call, and
+// in the same object's next call after another writer changed every value (its working message
+// still holds the old ones while it reads the new); and what the object keeps between calls.
+void
+BM_CallHeapTinyFields(benchmark::State& state)
+{
+	size_t size = size_t(state.range(0));
+	SettingsDirectory directory;
+	std::string path = directory.File();
+	HeapCount firstCall;
+	HeapCount changedCall;
+	HeapCount kept;
+	for (auto _ : state) {
+		std::vector<char> bytes = tiny_fields_message(size);
+		state.counters["file_bytes"] = double(bytes.size());
+		state.counters["fields"] = double(tiny_fields_count(bytes));
+
+		WriteWhole(path, bytes);
+		std::vector<char>().swap(bytes);
+
+		BString value;
+		heap_count_start();
+		MSave* save = new MSave("bench");
+		status_t status = save->FindString(directory.Path(), kFile, "name", &value, "text");
+		firstCall = heap_count_now();
+		if (status != B_OK)
+			state.SkipWithError("the first call failed");
+		kept = heap_count_now();
+
+		std::vector<char> changed = tiny_fields_message(size, 1);
+		WriteWhole(path, changed);
+		std::vector<char>().swap(changed);
+		heap_count_forget_peak();
+		status = save->FindString(directory.Path(), kFile, "name", &value, "text");
+		changedCall = heap_count_now();
+		if (status != B_OK)
+			state.SkipWithError("the call after the change failed");
+		delete save;
+	}
+	double fileBytes = state.counters["file_bytes"];
+	state.counters["first_peak/size"] = double(firstCall.peakBytes) / fileBytes;
+	state.counters["changed_peak/size"] = double(changedCall.peakBytes) / fileBytes;
+	state.counters["kept/size"] = double(kept.liveBytes) / fileBytes;
+}
+// Room for the field the call adds under the 64 MiB that MSave reads.
+BENCHMARK(BM_CallHeapTinyFields)
+	->Arg(1 << 20)
+	->Arg((64 << 20) - 4096)
 	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 

@@ -97,6 +97,8 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 	if (size > kMaxSettingsSize)
 		return B_FILE_TOO_LARGE;
 
+	// Emptied first, so that a larger buffer copies nothing and gets no room to spare.
+	fBuffer.clear();
 	fBuffer.resize(size_t(size));
 	size_t filled = 0;
 	while (filled < fBuffer.size()) {
@@ -120,6 +122,11 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 		*asWritten = true;
 		return B_OK;
 	}
+	// Those bytes no longer say what the working message holds; a large copy of them goes now
+	// rather than after the parse, which needs room of its own.
+	fWritten.clear();
+	if (fWritten.capacity() > kKeptBufferSize)
+		std::vector<char>().swap(fWritten);
 	return fSettings.Unflatten(bytes, ssize_t(filled));
 }
 
@@ -145,6 +152,10 @@ MSave::_WriteBack(bool asWritten)
 	else if (size > kMaxSettingsSize)
 		status = B_FILE_TOO_LARGE;
 	else {
+		// The bytes read are parsed and not needed: dropped before a larger buffer is made,
+		// not copied into it.
+		if (size_t(size) > fBuffer.capacity())
+			std::vector<char>().swap(fBuffer);
 		fBuffer.resize(size_t(size));
 		status = fSettings.Flatten(fBuffer.data(), size);
 	}
