@@ -51,7 +51,9 @@ public:
 	// one write, through a second open of the path, after the blocks under them are allocated;
 	// stale bytes of a longer old content stay after them. More go to a new file in the same
 	// directory, with the old file's mode (and owner, when allowed), renamed over the path (the
-	// file a symbolic link names, when the path is one); the result is just the bytes. The BFile
+	// file a symbolic link names, when the path is one); the result is just the bytes. Where the
+	// file system allows, that file has no name until it is whole, so that a process killed
+	// while writing it leaves nothing behind (elsewhere a ".name.XXXXXX" may stay). The BFile
 	// then holds the file that the path names, unlocked, positioned after the bytes.
 	// On failure the file is unchanged and still held locked: B_DEVICE_FULL, B_FILE_TOO_LARGE,
 	// B_PERMISSION_DENIED (no new file can be made beside it), another error, B_NO_INIT without

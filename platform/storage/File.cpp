@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -163,41 +166,99 @@ ReplacedPath(const std::string& path, std::string* target)
 	return B_OK;
 }
 
-// Writes bytes to a new file beside target with the old file's owner (where allowed) and mode,
-// and renames it over target. Returns the new file's descriptor, or the error with no new file
-// left behind (unless the process dies on the way: then a file ".name.XXXXXX" may stay).
+// Gives a new file the old one's owner (where allowed) and mode, and writes bytes into it.
 status_t
-ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes, size_t size,
-	int* descriptor)
+FillNewFile(int file, const struct stat& info, const void* bytes, size_t size)
 {
-	std::string::size_type slash = target.rfind('/');
-	std::string temporary;
-	if (slash == std::string::npos)
-		temporary = "." + target;
-	else
-		temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-	temporary += ".XXXXXX";
-	int file = mkostemp(temporary.data(), O_CLOEXEC);
-	if (file < 0)
-		return LastError();
-
-	status_t status = B_OK;
 	// Only root can give a file away: for anyone else the new file stays their own.
 	if ((info.st_uid != geteuid() || info.st_gid != getegid())
 		&& fchown(file, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
-		status = LastError();
+		return LastError();
 	}
-	if (status == B_OK && fchmod(file, info.st_mode & 07777) != 0)
-		status = LastError();
-	if (status == B_OK) {
-		ssize_t written = WriteAll(file, bytes, size);
-		if (written < 0)
-			status = status_t(written);
+	if (fchmod(file, info.st_mode & 07777) != 0)
+		return LastError();
+	ssize_t written = WriteAll(file, bytes, size);
+	return written < 0 ? status_t(written) : B_OK;
+}
+
+// Replaces the last six characters of name (its "XXXXXX") with letters and digits that differ
+// from call to call, without a system call.
+void
+PickTemporaryName(std::string* name)
+{
+	static const char kLetters[]
+		= "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+	static thread_local uint64_t sCount = 0;
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	uint64_t value = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30)
+		^ (++sCount * 0x9E3779B97F4A7C15ull) ^ uint64_t(reinterpret_cast<uintptr_t>(&now));
+	for (size_t i = name->size() - 6; i < name->size(); i++) {
+		(*name)[i] = kLetters[value % (sizeof(kLetters) - 1)];
+		value /= sizeof(kLetters) - 1;
 	}
-	if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
+}
+
+// Gives a file opened with O_TMPFILE a free name made from pattern (ending in "XXXXXX").
+status_t
+LinkUnnamedFile(int file, std::string* name)
+{
+	char source[32];
+	std::snprintf(source, sizeof(source), "/proc/self/fd/%d", file);
+	for (int attempt = 0; attempt < 100; attempt++) {
+		PickTemporaryName(name);
+		if (linkat(AT_FDCWD, source, AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0)
+			return B_OK;
+		if (errno != EEXIST)
+			return LastError();
+	}
+	return B_FILE_EXISTS;
+}
+
+// Writes bytes to a new file beside target with the old file's owner (where allowed) and mode,
+// and renames it over target. Returns the new file's descriptor, or the error with no new file
+// left behind. Where the file system allows, the new file has no name while it is written
+// (O_TMPFILE), so that a process killed meanwhile leaves nothing; it is named ".name.XXXXXX"
+// only when whole, just before the rename. Elsewhere it has that name from the start, and a
+// process that dies while writing it leaves it behind.
+status_t
+ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes, size_t size,
+	int* descriptor, bool mayBeUnnamed = true)
+{
+	std::string::size_type slash = target.rfind('/');
+	std::string directory;
+	std::string temporary;
+	if (slash == std::string::npos) {
+		directory = ".";
+		temporary = "." + target;
+	} else {
+		directory = slash == 0 ? "/" : target.substr(0, slash);
+		temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+	}
+	temporary += ".XXXXXX";
+
+	int file = -1;
+	if (mayBeUnnamed)
+		file = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	bool unnamed = file >= 0;
+	if (!unnamed) {
+		file = mkostemp(temporary.data(), O_CLOEXEC);
+		if (file < 0)
+			return LastError();
+	}
+
+	status_t status = FillNewFile(file, info, bytes, size);
+	if (status == B_OK && unnamed && LinkUnnamedFile(file, &temporary) != B_OK) {
+		// No name can be given to it (no /proc, say): written again as a named file.
+		close(file);
+		return ReplaceByRename(target, info, bytes, size, descriptor, false);
+	}
+	if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0) {
 		status = LastError();
-	if (status != B_OK) {
 		unlink(temporary.c_str());
+	} else if (status != B_OK && !unnamed)
+		unlink(temporary.c_str());
+	if (status != B_OK) {
 		close(file);
 		return status;
 	}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -226,7 +227,31 @@ const KillCase kKillCases[] = {
 	{"TwoMegabyteValue", 2 * 1024 * 1024, 6, 1, 100000},
 };
 
-class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {};
+class SaveKillTest : public SaveSharingTest, public ::testing::WithParamInterface<KillCase> {
+protected:
+	// Whether the file holds a readable message whose "big" is one letter size times.
+	static ::testing::AssertionResult HoldsWholeValue(const std::string& path, size_t size,
+		char* letter)
+	{
+		std::vector<unsigned char> bytes = ReadFileBytes(path);
+		BMessage stored;
+		if (stored.Unflatten(reinterpret_cast<const char*>(bytes.data()), ssize_t(bytes.size()))
+			!= B_OK) {
+			return ::testing::AssertionFailure() << path << " is torn";
+		}
+		const char* text = nullptr;
+		ssize_t found = 0;
+		if (stored.FindData("big", B_STRING_TYPE, reinterpret_cast<const void**>(&text), &found)
+				!= B_OK
+			|| size_t(found) != size + 1) {
+			return ::testing::AssertionFailure() << path << " lacks the value or its length";
+		}
+		if (std::string(text, size) != std::string(size, text[0]))
+			return ::testing::AssertionFailure() << path << ": the value mixes two writes";
+		*letter = text[0];
+		return ::testing::AssertionSuccess();
+	}
+};
 
 // A writer killed by SIGKILL at a random moment leaves the old value or the new one, whole.
 TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
@@ -257,19 +282,20 @@ TEST_P(SaveKillTest, KilledWriterLeavesOldOrNewValueWhole)
 			std::string ignored;
 			Finish(writer, kTimeout, &ignored);
 
-			BMessage stored;
-			ASSERT_TRUE(Stored(&stored)) << "round " << round << ": the file is torn";
-			const char* text = nullptr;
-			ssize_t size = 0;
-			ASSERT_EQ(stored.FindData("big", B_STRING_TYPE, reinterpret_cast<const void**>(&text),
-						  &size),
-				B_OK);
-			ASSERT_EQ(size_t(size), killCase.valueSize + 1) << "round " << round;
-			std::string value(text, killCase.valueSize);
-			ASSERT_EQ(value, std::string(killCase.valueSize, value[0]))
-				<< "round " << round << ": the value mixes two writes";
-			if (value[0] != 'z')
+			char letter = 0;
+			ASSERT_TRUE(HoldsWholeValue(FilePath(), killCase.valueSize, &letter))
+				<< "round " << round;
+			if (letter != 'z')
 				changed++;
+			// A new file is named only once it is whole, just before it is renamed over the
+			// old one: a writer killed in between leaves a whole one, never a part.
+			for (const auto& entry : std::filesystem::directory_iterator(fDirectory.Path())) {
+				if (entry.path().filename() == kFile)
+					continue;
+				ASSERT_TRUE(HoldsWholeValue(entry.path(), killCase.valueSize, &letter))
+					<< "round " << round << ": a part of a new file is left behind";
+				std::filesystem::remove(entry.path());
+			}
 		}
 	}
 	EXPECT_GT(changed, 0);
