@@ -2,6 +2,7 @@
 // calls from outside:
 //   SaveFaultProgram seed DIRECTORY   stores the field "kept" in DIRECTORY/test.settings
 //   SaveFaultProgram add DIRECTORY    adds the field "new" with a fresh object
+//   SaveFaultProgram long DIRECTORY   adds "new" with a value longer than a memory page
 // Prints the operation's result code.
 //   SaveFaultProgram has DIRECTORY    prints which of "kept" and "new" the file holds
 #include <cstdio>
@@ -42,14 +43,15 @@ main(int argc, char** argv)
 {
 	if (argc == 3 && std::strcmp(argv[1], "has") == 0)
 		return PrintFields(argv[2]);
-	if (argc != 3 || (std::strcmp(argv[1], "seed") != 0 && std::strcmp(argv[1], "add") != 0)) {
-		std::fprintf(stderr, "usage: SaveFaultProgram seed|add|has DIRECTORY\n");
+	std::string mode = argc == 3 ? argv[1] : "";
+	if (mode != "seed" && mode != "add" && mode != "long") {
+		std::fprintf(stderr, "usage: SaveFaultProgram seed|add|long|has DIRECTORY\n");
 		return 2;
 	}
-	bool seed = std::strcmp(argv[1], "seed") == 0;
+	std::string value = mode == "long" ? std::string(10000, 'v') : "value";
 	MSave save("fault");
-	int32 result = save.AddString(BPath(argv[2]), "test.settings", seed ? "kept" : "new",
-		"value", true);
+	int32 result = save.AddString(BPath(argv[2]), "test.settings",
+		mode == "seed" ? "kept" : "new", value.c_str(), true);
 	std::printf("%d\n", int(result));
 	return 0;
 }
