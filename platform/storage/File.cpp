@@ -186,8 +186,7 @@ FillNewFile(int file, const struct stat& info, const void* bytes, size_t size)
 void
 PickTemporaryName(std::string* name)
 {
-	static const char kLetters[]
-		= "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 	static thread_local uint64_t sCount = 0;
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);

@@ -50,8 +50,8 @@ main(int argc, char** argv)
 	}
 	std::string value = mode == "long" ? std::string(10000, 'v') : "value";
 	MSave save("fault");
-	int32 result = save.AddString(BPath(argv[2]), "test.settings",
-		mode == "seed" ? "kept" : "new", value.c_str(), true);
+	int32 result = save.AddString(BPath(argv[2]), "test.settings", mode == "seed" ? "kept" : "new",
+		value.c_str(), true);
 	std::printf("%d\n", int(result));
 	return 0;
 }
