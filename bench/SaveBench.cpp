@@ -73,7 +73,8 @@ FillSettings(const std::string& path, int fields)
 }
 
 // What the settings cycle does in system calls, without the library: lock, read the whole
-// file, write the same bytes back. As MSave's file does, the second descriptor stays open until
+// file, write the same bytes back (for more than a page, into a file with no name, named and
+// renamed over the old one once written). As MSave's file does, the second descriptor stays open until
 // the next call closes it: the close of the last descriptor of a replaced file waits for its
 // data to reach the disk, and whoever closes it last pays for that.
 void
@@ -97,12 +98,14 @@ HandMadeCycle(const std::string& path, std::vector<char>& buffer, int* held)
 	}
 	char link[PATH_MAX];
 	benchmark::DoNotOptimize(readlink(path.c_str(), link, sizeof(link)));
-	std::string temporary = path.substr(0, path.rfind('/')) + "/.bench.settings.XXXXXX";
-	int file = mkostemp(temporary.data(), O_CLOEXEC);
-	if (info.st_uid != geteuid() || info.st_gid != getegid())
-		benchmark::DoNotOptimize(fchown(file, info.st_uid, info.st_gid));
+	std::string directory = path.substr(0, path.rfind('/'));
+	int file = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	benchmark::DoNotOptimize(fchown(file, info.st_uid, info.st_gid));
 	fchmod(file, info.st_mode & 07777);
 	benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
+	std::string source = "/proc/self/fd/" + std::to_string(file);
+	std::string temporary = directory + "/.bench.settings.hand";
+	linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW);
 	rename(temporary.c_str(), path.c_str());
 	close(locked);
 	*held = file;

@@ -170,11 +170,11 @@ ReplacedPath(const std::string& path, std::string* target)
 status_t
 FillNewFile(int file, const struct stat& info, const void* bytes, size_t size)
 {
-	// Only root can give a file away: for anyone else the new file stays their own.
-	if ((info.st_uid != geteuid() || info.st_gid != getegid())
-		&& fchown(file, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+	// Only root can give a file away: for anyone else the new file stays their own. (One call,
+	// where asking who this process is first would take two.) The mode comes after, since a
+	// change of owner clears the set-user-ID bit.
+	if (fchown(file, info.st_uid, info.st_gid) != 0 && errno != EPERM)
 		return LastError();
-	}
 	if (fchmod(file, info.st_mode & 07777) != 0)
 		return LastError();
 	ssize_t written = WriteAll(file, bytes, size);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -528,6 +529,60 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
 	EXPECT_EQ(B_NO_INIT, file.CommitUpdate("x", 1)) << "an update that was not begun";
 	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_ONLY));
 	EXPECT_EQ(B_NOT_ALLOWED, file.CommitUpdate("x", 1));
+}
+
+// The new file that replaces a long content keeps the old one's owner and its whole mode, the
+// set-user-ID bit too, when root replaces it; a user who may not give files away replaces one
+// he does not own (in a directory he may write) with a file of his own, and leaves nothing else.
+TEST_F(BFileTest, ReplacedFileKeepsOwnerAndMode)
+{
+	struct passwd* nobody = getpwnam("nobody");
+	ASSERT_NE(nobody, nullptr) << "no user nobody (Debian package base-passwd)";
+	ASSERT_EQ(geteuid(), 0u) << "giving a file to nobody needs root";
+	std::string path = PathOf("file");
+	std::string longer(10000, 'n');
+
+	Put("file", "old");
+	ASSERT_EQ(0, chown(path.c_str(), nobody->pw_uid, nobody->pw_gid));
+	ASSERT_EQ(0, chmod(path.c_str(), 04750));
+	BFile file;
+	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_WRITE));
+	ASSERT_EQ(B_OK, file.CommitUpdate(longer.data(), longer.size()));
+	struct stat after;
+	ASSERT_EQ(0, stat(path.c_str(), &after));
+	EXPECT_EQ(after.st_uid, nobody->pw_uid);
+	EXPECT_EQ(after.st_gid, nobody->pw_gid);
+	EXPECT_EQ(after.st_mode & 07777, 04750u);
+	file.Unset();
+
+	ASSERT_EQ(0, chown(path.c_str(), 0, 0));
+	ASSERT_EQ(0, chmod(path.c_str(), 0666));
+	ASSERT_EQ(0, chmod(fDirectory.Path().c_str(), 0777));
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+			_exit(10);
+		BFile mine;
+		if (mine.SetToLocked(path.c_str(), B_READ_WRITE) != B_OK)
+			_exit(1);
+		_exit(mine.CommitUpdate(longer.data(), longer.size()) == B_OK ? 0 : 2);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		<< "1: no lock; 2: the commit failed; 10: cannot become nobody";
+	ASSERT_EQ(0, stat(path.c_str(), &after));
+	EXPECT_EQ(after.st_uid, nobody->pw_uid);
+	EXPECT_EQ(after.st_mode & 07777, 0666u);
+	EXPECT_EQ(longer, Content("file"));
+	DIR* directory = opendir(fDirectory.Path().c_str());
+	ASSERT_NE(directory, nullptr);
+	int entries = 0;
+	while (readdir(directory) != nullptr)
+		entries++;
+	closedir(directory);
+	EXPECT_EQ(entries, 3) << "., .. and the file";
 }
 
 TEST_F(BFileTest, PreallocatePastTheFileSizeLimitFailsCleanly)
