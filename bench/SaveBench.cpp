@@ -74,9 +74,9 @@ FillSettings(const std::string& path, int fields)
 
 // What the settings cycle does in system calls, without the library: lock, read the whole
 // file, write the same bytes back (for more than a page, into a file with no name, named and
-// renamed over the old one once written). As MSave's file does, the second descriptor stays open until
-// the next call closes it: the close of the last descriptor of a replaced file waits for its
-// data to reach the disk, and whoever closes it last pays for that.
+// renamed over the old one once written). As MSave's file does, the second descriptor stays
+// open until the next call closes it: the close of the last descriptor of a replaced file waits
+// for its data to reach the disk, and whoever closes it last pays for that.
 void
 HandMadeCycle(const std::string& path, std::vector<char>& buffer, int* held)
 {
