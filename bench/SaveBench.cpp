@@ -252,6 +252,24 @@ BENCHMARK(BM_CallHeapTinyFields)
 	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 
+// A FindFloat of a field that exists, 1000 times, on a file of range(0) string fields: for
+// counting its system calls (strace -c -f), which the fixed count makes comparable.
+void
+BM_FindFloatCounted(benchmark::State& state)
+{
+	SettingsDirectory directory;
+	FillSettings(directory.File(), int(state.range(0)));
+	MSave save("bench");
+	BPath settingsDirectory = directory.Path();
+	float value = 0;
+	save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f);
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(
+			save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f));
+	}
+}
+BENCHMARK(BM_FindFloatCounted)->Arg(20)->Arg(1000)->Iterations(1000);
+
 void
 BM_AddStringReplacing(benchmark::State& state)
 {

@@ -22,7 +22,9 @@
 // it stay, and readers take only the one message at the start. A longer message goes to a new
 // file in the same directory, with the old file's mode, renamed over the old one: that needs
 // write permission on the directory (the call fails and changes nothing without it), and leaves
-// hard links to the old file with the old content.
+// hard links to the old file with the old content. The new file has no name until it is whole
+// (where the file system can make such a file), so a process killed while writing it leaves
+// nothing behind.
 //
 // A file that holds bytes other than a readable message is never written; it keeps every byte.
 // Neither is a file larger than 64 MiB, which is refused unread with B_FILE_TOO_LARGE. A file
