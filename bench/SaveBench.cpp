@@ -264,8 +264,7 @@ BM_FindFloatCounted(benchmark::State& state)
 	float value = 0;
 	save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f);
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(
-			save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f));
+		benchmark::DoNotOptimize(save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f));
 	}
 }
 BENCHMARK(BM_FindFloatCounted)->Arg(20)->Arg(1000)->Iterations(1000);
