@@ -122,12 +122,19 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 		*asWritten = true;
 		return B_OK;
 	}
-	// Those bytes no longer say what the working message holds; a large copy of them goes now
-	// rather than after the parse, which needs room of its own.
+	// Someone else wrote the file. The working message is what the bytes written last say, so
+	// it is set aside as those bytes while the new ones are parsed, rather than held twice, and
+	// read back from them should the new ones not parse.
+	bool setAside = !fWritten.empty();
+	if (setAside)
+		fSettings.MakeEmpty();
+	status_t status = fSettings.Unflatten(bytes, ssize_t(filled));
+	if (status != B_OK && setAside)
+		fSettings.Unflatten(fWritten.data(), ssize_t(fWritten.size()));
 	fWritten.clear();
 	if (fWritten.capacity() > kKeptBufferSize)
 		std::vector<char>().swap(fWritten);
-	return fSettings.Unflatten(bytes, ssize_t(filled));
+	return status;
 }
 
 // Writes the working message back. When it is still what the bytes written last say, those

@@ -285,6 +285,31 @@ TEST_F(SaveTest, FileThatHoldsNoMessageIsNeverOverwritten)
 	}
 }
 
+// A file this object wrote, then damaged by someone else: the working message still holds what
+// the object wrote, the what code too, and the damaged file is kept.
+TEST_F(SaveTest, WorkingMessageSurvivesAFileDamagedSinceTheLastWrite)
+{
+	BMessage message(0x61626364);
+	message.AddFloat("number", 5.0f);
+	message.AddString("long", std::string(5000, 'l').c_str());
+	Store(message);
+	float number = 0;
+	ASSERT_EQ(fSave.FindFloat(Directory(), kFile, "number", &number, 1.5f), 5);
+	const std::vector<unsigned char> damage = {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's',
+		'a', 'g', 'e'};
+	SetBytes(damage);
+
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "number", &number, 1.5f), 5);
+	EXPECT_EQ(number, 5.0f);
+	EXPECT_EQ(Bytes(), damage);
+
+	unlink(FilePath().c_str());
+	BString text;
+	EXPECT_EQ(fSave.FindString(Directory(), kFile, "long", &text, "default"), B_OK);
+	EXPECT_EQ(text, std::string(5000, 'l').c_str());
+	EXPECT_EQ(Stored().what, 0x61626364u);
+}
+
 TEST_F(SaveTest, FailuresAreReported)
 {
 	BPath missing(fDirectory.File("missing").c_str());
