@@ -295,8 +295,8 @@ TEST_F(SaveTest, WorkingMessageSurvivesAFileDamagedSinceTheLastWrite)
 	Store(message);
 	float number = 0;
 	ASSERT_EQ(fSave.FindFloat(Directory(), kFile, "number", &number, 1.5f), 5);
-	const std::vector<unsigned char> damage = {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's',
-		'a', 'g', 'e'};
+	const std::vector<unsigned char> damage
+		= {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's', 'a', 'g', 'e'};
 	SetBytes(damage);
 
 	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "number", &number, 1.5f), 5);
