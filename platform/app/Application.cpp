@@ -12,28 +12,9 @@
 #include "ApplicationPrivate.h"
 #include "LooperPrivate.h"
 
-namespace BPrivate {
-
-class MessengerAccess {
-public:
-	static bool
-	FollowApplication(BMessenger* messenger)
-	{
-		messenger->fTarget = 0;
-		messenger->fIsApplication = true;
-		return true;
-	}
-};
-
-} // namespace BPrivate
-
 BApplication* be_app = nullptr;
-BMessenger be_app_messenger;
 
 namespace {
-
-const bool sMessengerFollowsApplication
-	= BPrivate::MessengerAccess::FollowApplication(&be_app_messenger);
 
 const char kSignaturePrefix[] = "application/";
 
@@ -86,7 +67,6 @@ BApplication::BApplication(const char* signature)
 	BLooper(signature),
 	fApplicationState(new State)
 {
-	(void)sMessengerFollowsApplication;
 	State& state = *fApplicationState;
 	if (signature != nullptr)
 		state.signature = signature;

@@ -1,7 +1,6 @@
 #include <Message.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "MessageFields.h"
 #include "MessageFormat.h"
 #include "MessageFormatOld.h"
-#include "MessagePrint.h"
 #include "MessageReader.h"
 
 using BPrivate::MessageAccess;
@@ -236,19 +234,6 @@ BMessage::RemoveData(const char* name, int32 index)
 	else
 		field.RemoveItem(index);
 	return B_OK;
-}
-
-void
-BMessage::PrintToStream() const
-{
-	std::string text;
-	try {
-		text = BPrivate::describe_message(*this);
-	} catch (const std::bad_alloc&) {
-		return;
-	}
-	std::fwrite(text.data(), 1, text.size(), stdout);
-	std::fflush(stdout);
 }
 
 ssize_t

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <TypeConstants.h>
 
@@ -221,3 +222,16 @@ describe_message(const BMessage& message)
 }
 
 } // namespace BPrivate
+
+void
+BMessage::PrintToStream() const
+{
+	std::string text;
+	try {
+		text = BPrivate::describe_message(*this);
+	} catch (const std::bad_alloc&) {
+		return;
+	}
+	std::fwrite(text.data(), 1, text.size(), stdout);
+	std::fflush(stdout);
+}

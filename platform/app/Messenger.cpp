@@ -1,9 +1,33 @@
 #include <Messenger.h>
 
+#include <Application.h>
 #include <Looper.h>
 
 #include "ApplicationPrivate.h"
 #include "LooperPrivate.h"
+
+namespace BPrivate {
+
+class MessengerAccess {
+public:
+	static bool FollowApplication(BMessenger* messenger)
+	{
+		messenger->fTarget = 0;
+		messenger->fIsApplication = true;
+		return true;
+	}
+};
+
+} // namespace BPrivate
+
+BMessenger be_app_messenger;
+
+namespace {
+
+[[maybe_unused]] const bool sMessengerFollowsApplication
+	= BPrivate::MessengerAccess::FollowApplication(&be_app_messenger);
+
+} // namespace
 
 BMessenger::BMessenger()
 	:
