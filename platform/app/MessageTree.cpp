@@ -61,14 +61,6 @@ WorkOutSizes(MessageTree& tree)
 
 } // namespace
 
-void
-add_tree_child(MessageTree& tree, MessageField& field, std::unique_ptr<MessageTree> child)
-{
-	uint32 index = uint32(tree.children.size());
-	tree.children.push_back(std::move(child));
-	field.AppendItem(&index, sizeof(index));
-}
-
 std::vector<uint8>
 flatten_message_tree(MessageTree& tree)
 {

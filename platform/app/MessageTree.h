@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "MessageFields.h"
@@ -25,8 +26,15 @@ struct MessageTree {
 };
 
 // Makes child the next value of field, a B_MESSAGE_TYPE field of tree. May throw
-// std::bad_alloc.
-void add_tree_child(MessageTree& tree, MessageField& field, std::unique_ptr<MessageTree> child);
+// std::bad_alloc. Here, not with the flattening, so that the readers that fill a tree need
+// nothing of the writer that flattens it.
+inline void
+add_tree_child(MessageTree& tree, MessageField& field, std::unique_ptr<MessageTree> child)
+{
+	uint32 index = uint32(tree.children.size());
+	tree.children.push_back(std::move(child));
+	field.AppendItem(&index, sizeof(index));
+}
 
 // The whole tree as vorn writes it, in the old little-endian form. May throw std::bad_alloc.
 std::vector<uint8> flatten_message_tree(MessageTree& tree);
