@@ -3,6 +3,7 @@
 // - reading from a buffer and from a stream agree;
 // - a message that was read flattens, and the flattened bytes read back as an equal message
 //   that flattens to the same bytes;
+// - a nested message is stored as vorn writes it, whatever form it came in;
 // - a failed read leaves the target message as it was.
 #include <cstdlib>
 #include <cstdio>
@@ -53,6 +54,9 @@ Visit(const BMessage& message, int depth)
 				BMessage nested;
 				Require(message.FindMessage(name, value, &nested) == B_OK,
 					"a nested message reads back");
+				const char* bytes = static_cast<const char*>(data);
+				Require(Flattened(nested) == std::vector<char>(bytes, bytes + size),
+					"a nested message is stored as vorn writes it");
 				Require(depth < 64, "nesting stays within its bound");
 				Visit(nested, depth + 1);
 			}

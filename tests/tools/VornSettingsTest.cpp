@@ -1759,6 +1759,18 @@ TEST_F(VornSettingsJsonTest, LoadGivesBackEveryTypeByteForByte)
 	double matrix[6] = {1, 0, 0, 1, 10.5, -20};
 	message.AddData("matrix", B_DOUBLE_TYPE, matrix, sizeof(matrix), false);
 	message.AddInt32("name \xff not UTF-8", 1);
+	// Values whose usual JSON would lose some of their bytes: a bool byte other than 0 and 1,
+	// a NUL inside a string, and unusual NaNs inside a point and a rectangle.
+	const uint8 two = 2;
+	message.AddData("bool", B_BOOL_TYPE, &two, 1);
+	message.AddData("string", B_STRING_TYPE, "before\0after", 13, false);
+	const uint32 signalling = 0x7FA00001;
+	const uint32 negative = 0xFFC00000;
+	float parts[4] = {1, 2, 3, 4};
+	std::memcpy(&parts[1], &signalling, 4);
+	message.AddData("point", B_POINT_TYPE, parts, 8);
+	std::memcpy(&parts[3], &negative, 4);
+	message.AddData("rect", B_RECT_TYPE, parts, 16);
 	std::string path = WriteMessage(message);
 
 	RunResult dump = Dump(path);

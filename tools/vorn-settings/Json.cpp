@@ -66,14 +66,28 @@ void AppendMessage(JsonOutput& output, const FlatMessage& message, const char* f
 // which only its bytes carry.
 template<typename Real>
 bool
-IsUnusualNaN(const void* data, size_t size)
+IsUnusualNaN(const uint8* data)
 {
-	if (size != sizeof(Real))
-		return false;
 	Real value;
 	std::memcpy(&value, data, sizeof(Real));
 	Real usual = std::numeric_limits<Real>::quiet_NaN();
 	return std::isnan(value) && std::memcmp(&value, &usual, sizeof(Real)) != 0;
+}
+
+// Whether a decoded value of a real type, or of a point or rectangle of them, holds such a NaN.
+bool
+HoldsUnusualNaN(type_code type, const void* data, size_t size)
+{
+	const uint8* bytes = static_cast<const uint8*>(data);
+	if (type == B_DOUBLE_TYPE)
+		return size == sizeof(double) && IsUnusualNaN<double>(bytes);
+	if (type != B_FLOAT_TYPE && type != B_POINT_TYPE && type != B_RECT_TYPE)
+		return false;
+	for (size_t offset = 0; offset + sizeof(float) <= size; offset += sizeof(float)) {
+		if (IsUnusualNaN<float>(bytes + offset))
+			return true;
+	}
+	return false;
 }
 
 // {"hex": "..."}, the digits written out as they are made, however many there are.
@@ -98,22 +112,27 @@ AppendValue(JsonOutput& output, const FlatField& field, std::span<const uint8> b
 
 	switch (value.kind) {
 		case FieldValue::kBool:
+			// A byte other than 0 and 1 reads as true, but only its bytes give it back.
+			if (*static_cast<const uint8*>(data) > 1)
+				break;
 			text += value.boolean ? "true" : "false";
 			return;
 		case FieldValue::kNumber:
-			if ((field.type == B_FLOAT_TYPE && IsUnusualNaN<float>(data, size))
-				|| (field.type == B_DOUBLE_TYPE && IsUnusualNaN<double>(data, size))) {
+			if (HoldsUnusualNaN(field.type, data, size))
 				break;
-			}
 			text += NumberJson(value.number);
 			return;
 		case FieldValue::kString:
-			if (BPrivate::is_valid_utf8(value.bytes))
+			// A NUL within the string would end it when loaded as text.
+			if (BPrivate::is_valid_utf8(value.bytes)
+				&& value.bytes.find('\0') == std::string_view::npos)
 				text += JsonString(value.bytes);
 			else
 				AppendHexObject(output, value.bytes);
 			return;
 		case FieldValue::kParts:
+			if (HoldsUnusualNaN(field.type, data, size))
+				break;
 			text += "{";
 			for (size_t i = 0; i < value.parts.size(); i++) {
 				if (i > 0)

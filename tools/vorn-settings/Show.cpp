@@ -175,6 +175,27 @@ PrintMessageBody(FILE* output, const FlatMessage& message, int indent)
 		PrintField(output, field, indent + 2);
 }
 
+void
+PrintDecodedMessage(FILE* output, DecodedMessage& decoded, bool json)
+{
+	// Printed from the message's own flattening: nested messages are then walked where they
+	// lie, each level read once.
+	std::vector<uint8> flattened = FlattenedBytes(decoded.message);
+	decoded.message.MakeEmpty();
+	FlatMessage message(flattened);
+	if (json) {
+		PrintJsonMessage(output, message, BPrivate::message_form_name(decoded.form));
+		return;
+	}
+	std::fprintf(output, "form: %s\n", BPrivate::message_form_name(decoded.form));
+	std::fprintf(output, "size: %zu bytes\n", decoded.messageSize);
+	PrintMessageBody(output, message, 0);
+	if (decoded.trailingBytes > 0) {
+		std::fprintf(output, "(%zu byte%s after the message)\n", decoded.trailingBytes,
+			decoded.trailingBytes == 1 ? "" : "s");
+	}
+}
+
 namespace {
 
 // show and dump: the message of one file, as text or as JSON.
@@ -199,22 +220,7 @@ RunShow(const char* command, const char* help, bool json, int count, char** argu
 	if (!LoadSettingsFile(path, &decoded))
 		return kExitFailure;
 
-	// Printed from the message's own flattening: nested messages are then walked where they
-	// lie, each level read once.
-	std::vector<uint8> flattened = FlattenedBytes(decoded.message);
-	decoded.message.MakeEmpty();
-	FlatMessage message(flattened);
-	if (json || list.Has("--json")) {
-		PrintJsonMessage(stdout, message, BPrivate::message_form_name(decoded.form));
-	} else {
-		std::printf("form: %s\n", BPrivate::message_form_name(decoded.form));
-		std::printf("size: %zu bytes\n", decoded.messageSize);
-		PrintMessageBody(stdout, message, 0);
-		if (decoded.trailingBytes > 0) {
-			std::printf("(%zu byte%s after the message)\n", decoded.trailingBytes,
-				decoded.trailingBytes == 1 ? "" : "s");
-		}
-	}
+	PrintDecodedMessage(stdout, decoded, json || list.Has("--json"));
 	return FinishOutput(kExitSuccess);
 }
 

@@ -1,0 +1,346 @@
+#include "JsonMessage.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include <Errors.h>
+
+#include <app/MessageReader.h>
+#include <app/MessageTypes.h>
+#include <support/QuotedText.h>
+
+#include "JsonReader.h"
+
+namespace {
+
+// Each message level takes four JSON levels: the message, its fields, a field, its values.
+const size_t kMaxJsonDepth = 4 * (size_t(BPrivate::kMaxMessageDepth) + 1) + 4;
+
+struct LoadFault {
+	const JsonValue* where = nullptr;
+	std::string reason;
+};
+
+bool
+Fail(LoadFault* fault, const JsonValue& where, const std::string& reason)
+{
+	fault->where = &where;
+	fault->reason = reason;
+	return false;
+}
+
+bool
+IsHexObject(const JsonValue& value)
+{
+	return value.type == JsonValue::kObject && value.members.size() == 1
+		&& value.members[0].first == "hex";
+}
+
+bool
+ParseHex(const JsonValue& value, std::string* bytes, LoadFault* fault)
+{
+	const JsonValue& digits = value.members[0].second;
+	if (digits.type != JsonValue::kString || digits.text.size() % 2 != 0)
+		return Fail(fault, digits, "\"hex\" takes a string of hex digits, two a byte");
+	bytes->clear();
+	for (size_t i = 0; i < digits.text.size(); i += 2) {
+		unsigned byte;
+		auto [end, error]
+			= std::from_chars(digits.text.data() + i, digits.text.data() + i + 2, byte, 16);
+		if (error != std::errc() || end != digits.text.data() + i + 2)
+			return Fail(fault, digits, "\"hex\" takes a string of hex digits, two a byte");
+		*bytes += char(byte);
+	}
+	return true;
+}
+
+// A what or type code: its four characters, or its number.
+bool
+ParseCode(const JsonValue& value, uint32* code, LoadFault* fault)
+{
+	if (value.type == JsonValue::kString) {
+		if (value.text.size() != 4)
+			return Fail(fault, value, "a code is a number or a string of four characters");
+		*code = 0;
+		for (char character : value.text)
+			*code = *code << 8 | uint8(character);
+		return true;
+	}
+	if (value.type == JsonValue::kNumber) {
+		auto [end, error]
+			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), *code);
+		if (error == std::errc() && end == value.text.data() + value.text.size())
+			return true;
+	}
+	return Fail(fault, value, "a code is a number from 0 to 4294967295 or four characters");
+}
+
+template<typename Integer>
+bool
+ParseInteger(const JsonValue& value, std::string* bytes, LoadFault* fault)
+{
+	Integer number = 0;
+	if (value.type == JsonValue::kNumber) {
+		auto [end, error]
+			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+		if (error == std::errc() && end == value.text.data() + value.text.size()) {
+			bytes->assign(reinterpret_cast<const char*>(&number), sizeof(number));
+			return true;
+		}
+	}
+	return Fail(fault, value,
+		"an integer from " + std::to_string(std::numeric_limits<Integer>::min()) + " to "
+			+ std::to_string(std::numeric_limits<Integer>::max()) + " expected");
+}
+
+template<typename Real>
+bool
+ParseReal(const JsonValue& value, std::string* bytes, LoadFault* fault)
+{
+	Real number = 0;
+	bool parsed = false;
+	if (value.type == JsonValue::kNumber) {
+		auto [end, error]
+			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+		parsed = error == std::errc() && end == value.text.data() + value.text.size();
+	} else if (value.type == JsonValue::kString) {
+		parsed = true;
+		if (value.text == "NaN")
+			number = std::numeric_limits<Real>::quiet_NaN();
+		else if (value.text == "Infinity")
+			number = std::numeric_limits<Real>::infinity();
+		else if (value.text == "-Infinity")
+			number = -std::numeric_limits<Real>::infinity();
+		else
+			parsed = false;
+	}
+	if (!parsed) {
+		return Fail(fault, value,
+			std::string("a number within the range of a ")
+				+ (sizeof(Real) == 4 ? "float" : "double") + ", \"NaN\", \"Infinity\" or "
+				+ "\"-Infinity\" expected");
+	}
+	bytes->assign(reinterpret_cast<const char*>(&number), sizeof(number));
+	return true;
+}
+
+// A point, rectangle or colour: an object with exactly the parts, in order.
+template<typename Part>
+bool
+ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std::string* bytes,
+	LoadFault* fault)
+{
+	std::string expected;
+	for (const char* name : names)
+		expected += std::string(expected.empty() ? "" : ", ") + "\"" + name + "\"";
+	if (value.type != JsonValue::kObject || value.members.size() != names.size())
+		return Fail(fault, value, "an object of " + expected + " expected");
+	bytes->clear();
+	size_t index = 0;
+	for (const char* name : names) {
+		const auto& member = value.members[index++];
+		if (member.first != name)
+			return Fail(fault, value, "an object of " + expected + ", in that order, expected");
+		std::string part;
+		bool parsed = std::is_floating_point_v<Part>
+			? ParseReal<float>(member.second, &part, fault)
+			: ParseInteger<uint8>(member.second, &part, fault);
+		if (!parsed)
+			return false;
+		*bytes += part;
+	}
+	return true;
+}
+
+bool BuildMessage(const JsonValue& object, bool outermost, BMessage* message, LoadFault* fault);
+
+// One value of a field of type, as the bytes the message stores.
+bool
+ParseValue(type_code type, const JsonValue& value, std::string* bytes, LoadFault* fault)
+{
+	if (IsHexObject(value)) {
+		if (!ParseHex(value, bytes, fault))
+			return false;
+		// A string shown in hex is shown without its terminating NUL.
+		if (type == B_STRING_TYPE)
+			*bytes += '\0';
+		return true;
+	}
+	switch (type) {
+		case B_BOOL_TYPE:
+			if (value.type != JsonValue::kBool)
+				return Fail(fault, value, "true or false expected");
+			bytes->assign(1, value.boolean ? 1 : 0);
+			return true;
+		case B_INT8_TYPE:
+			return ParseInteger<int8>(value, bytes, fault);
+		case B_UINT8_TYPE:
+			return ParseInteger<uint8>(value, bytes, fault);
+		case B_INT16_TYPE:
+			return ParseInteger<int16>(value, bytes, fault);
+		case B_UINT16_TYPE:
+			return ParseInteger<uint16>(value, bytes, fault);
+		case B_INT32_TYPE:
+			return ParseInteger<int32>(value, bytes, fault);
+		case B_UINT32_TYPE:
+			return ParseInteger<uint32>(value, bytes, fault);
+		case B_INT64_TYPE:
+			return ParseInteger<int64>(value, bytes, fault);
+		case B_UINT64_TYPE:
+			return ParseInteger<uint64>(value, bytes, fault);
+		case B_FLOAT_TYPE:
+			return ParseReal<float>(value, bytes, fault);
+		case B_DOUBLE_TYPE:
+			return ParseReal<double>(value, bytes, fault);
+		case B_POINT_TYPE:
+			return ParseParts<float>(value, {"x", "y"}, bytes, fault);
+		case B_RECT_TYPE:
+			return ParseParts<float>(value, {"left", "top", "right", "bottom"}, bytes, fault);
+		case B_RGB_COLOR_TYPE:
+			return ParseParts<uint8>(value, {"red", "green", "blue", "alpha"}, bytes, fault);
+		case B_STRING_TYPE:
+			if (value.type != JsonValue::kString)
+				return Fail(fault, value, "a string or {\"hex\": ...} expected");
+			if (value.text.find('\0') != std::string::npos)
+				return Fail(fault, value, "a string value cannot hold a NUL character");
+			*bytes = value.text + '\0';
+			return true;
+		case B_MESSAGE_TYPE: {
+			BMessage nested;
+			if (!BuildMessage(value, false, &nested, fault))
+				return false;
+			ssize_t size = nested.FlattenedSize();
+			bytes->assign(size_t(size > 0 ? size : 0), '\0');
+			if (size <= 0 || nested.Flatten(bytes->data(), size) != B_OK)
+				return Fail(fault, value, "the message cannot be flattened");
+			return true;
+		}
+		default:
+			return Fail(fault, value, "a value of this type is given as {\"hex\": \"...\"}");
+	}
+}
+
+bool
+CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed, LoadFault* fault)
+{
+	for (const auto& member : object.members) {
+		bool known = false;
+		for (const char* name : allowed)
+			known = known || member.first == name;
+		if (!known)
+			return Fail(fault, member.second, "unknown member \"" + member.first + "\"");
+	}
+	return true;
+}
+
+bool
+BuildField(const JsonValue& object, BMessage* message, LoadFault* fault)
+{
+	if (object.type != JsonValue::kObject)
+		return Fail(fault, object, "a field is an object of \"name\", \"type\" and \"values\"");
+	if (!CheckMembers(object, {"name", "type", "fixed size", "values"}, fault))
+		return false;
+	const JsonValue* nameValue = object.Member("name");
+	const JsonValue* typeValue = object.Member("type");
+	const JsonValue* values = object.Member("values");
+	if (nameValue == nullptr || typeValue == nullptr || values == nullptr)
+		return Fail(fault, object, "a field needs \"name\", \"type\" and \"values\"");
+
+	std::string name;
+	if (IsHexObject(*nameValue)) {
+		if (!ParseHex(*nameValue, &name, fault))
+			return false;
+	} else if (nameValue->type == JsonValue::kString) {
+		name = nameValue->text;
+	} else {
+		return Fail(fault, *nameValue, "a field's name is a string or {\"hex\": ...}");
+	}
+	if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos)
+		return Fail(fault, *nameValue, "a field's name is 1 to 255 bytes without NUL");
+	type_code existing;
+	if (message->GetInfo(name.c_str(), &existing, static_cast<int32*>(nullptr)) == B_OK)
+		return Fail(fault, *nameValue, "a second field named " + BPrivate::quoted_text(name));
+
+	type_code type;
+	if (!ParseCode(*typeValue, &type, fault))
+		return false;
+	if (type == B_ANY_TYPE)
+		return Fail(fault, *typeValue, "'ANYT' is no field's type");
+	bool fixedSize = BPrivate::fixed_type_size(type) != 0;
+	if (const JsonValue* layout = object.Member("fixed size"); layout != nullptr) {
+		if (layout->type != JsonValue::kBool)
+			return Fail(fault, *layout, "\"fixed size\" is true or false");
+		fixedSize = layout->boolean;
+	}
+	if (values->type != JsonValue::kArray || values->items.empty())
+		return Fail(fault, *values, "\"values\" is a list of at least one value");
+
+	std::string bytes;
+	for (const JsonValue& value : values->items) {
+		if (!ParseValue(type, value, &bytes, fault))
+			return false;
+		status_t status = message->AddData(name.c_str(), type, bytes.data(), ssize_t(bytes.size()),
+			fixedSize, int32(values->items.size()));
+		if (status != B_OK) {
+			return Fail(fault, value,
+				std::string("the value cannot be stored: ")
+					+ (bytes.empty() ? "it is empty" : status_string(status)));
+		}
+	}
+	return true;
+}
+
+bool
+BuildMessage(const JsonValue& object, bool outermost, BMessage* message, LoadFault* fault)
+{
+	if (object.type != JsonValue::kObject)
+		return Fail(fault, object, "a message is an object of \"what\" and \"fields\"");
+	if (!CheckMembers(object,
+			outermost ? std::initializer_list<const char*>{"form", "what", "fields"}
+					  : std::initializer_list<const char*>{"what", "fields"},
+			fault)) {
+		return false;
+	}
+	const JsonValue* what = object.Member("what");
+	const JsonValue* fields = object.Member("fields");
+	if (what == nullptr || fields == nullptr)
+		return Fail(fault, object, "a message needs \"what\" and \"fields\"");
+	if (const JsonValue* form = object.Member("form");
+		form != nullptr && form->type != JsonValue::kString) {
+		return Fail(fault, *form, "\"form\" is a string");
+	}
+	if (!ParseCode(*what, &message->what, fault))
+		return false;
+	if (fields->type != JsonValue::kArray)
+		return Fail(fault, *fields, "\"fields\" is a list");
+	for (const JsonValue& field : fields->items) {
+		if (!BuildField(field, message, fault))
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+bool
+MessageFromJson(std::string_view text, BMessage* message, JsonProblem* problem)
+{
+	JsonValue document;
+	JsonFault syntax;
+	if (!ParseJson(text, kMaxJsonDepth, &document, &syntax)) {
+		*problem = {syntax.line, syntax.column, syntax.reason};
+		return false;
+	}
+	BMessage built;
+	LoadFault fault;
+	if (!BuildMessage(document, true, &built, &fault)) {
+		*problem = {fault.where->line, fault.where->column, fault.reason};
+		return false;
+	}
+	*message = built;
+	return true;
+}
