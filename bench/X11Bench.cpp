@@ -2,7 +2,7 @@
 // server, Hide until they are gone, against the floor of what any client pays for the same
 // pixels: a read of the bubble's area from the root window plus a map, a put and a sync of a
 // window of its size. The counter "round trips" is the requests per Show that waited for the
-// server's reply.
+// server's reply. Large reads and puts, through shared memory and through the socket.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 
 #include <vorn/Bubble.h>
 
+#include "render/PixelBuffer.h"
 #include "server/Display.h"
 #include "server/X11Backend.h"
 #include "support/XvfbServer.h"
@@ -29,6 +30,8 @@
 namespace {
 
 const char* kText = "Saved by the benchmark";
+// Longer than any put takes.
+const bigtime_t kWait = 10 * 1000000;
 
 // One X server, one application and one bubble for the whole run.
 struct Setting {
@@ -177,5 +180,74 @@ BM_RoundTripFloor(benchmark::State& state)
 	XCloseDisplay(display);
 }
 BENCHMARK(BM_RoundTripFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// Another backend on the same server, with shared memory (1) or without (0).
+std::unique_ptr<BPrivate::X11Backend>
+OwnBackend(benchmark::State& state)
+{
+	std::string error;
+	std::unique_ptr<BPrivate::X11Backend> backend = BPrivate::X11Backend::Open(
+		TheSetting().server->Name().c_str(), &error, state.range(0) != 0);
+	if (backend == nullptr) {
+		state.SkipWithError(error.c_str());
+	} else if (backend->SharesMemory() != (state.range(0) != 0)) {
+		state.SkipWithError("the server shares no memory");
+		backend->Close();
+		backend.reset();
+	}
+	return backend;
+}
+
+// BScreen::ReadBitmap of the whole 1024 × 768 screen, as write_screen_png does it.
+void
+BM_ReadWholeScreen(benchmark::State& state)
+{
+	if (!TheSetting().ready) {
+		state.SkipWithError("no Xvfb (Debian package xvfb) or no X11 display");
+		return;
+	}
+	std::unique_ptr<BPrivate::X11Backend> backend = OwnBackend(state);
+	if (backend == nullptr)
+		return;
+	BPrivate::PixelBuffer screen;
+	screen.SetTo(backend->Frame().Width(), backend->Frame().Height(), B_RGB32);
+	for (auto _ : state)
+		backend->ReadScreen(backend->Frame(), screen.View());
+	backend->Close();
+}
+BENCHMARK(BM_ReadWholeScreen)->ArgName("shared")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A whole 600 × 400 window (the demo's) committed until it is on the server.
+void
+BM_PutWindow(benchmark::State& state)
+{
+	if (!TheSetting().ready) {
+		state.SkipWithError("no Xvfb (Debian package xvfb) or no X11 display");
+		return;
+	}
+	std::unique_ptr<BPrivate::X11Backend> backend = OwnBackend(state);
+	if (backend == nullptr)
+		return;
+	BPrivate::IntRect frame(100, 100, 699, 499);
+	BPrivate::WindowStyle style;
+	style.popup = true;
+	BPrivate::DisplayBackend::Window* window
+		= backend->CreateWindow(frame, make_color(216, 216, 216), style);
+	BPrivate::PixelBuffer picture;
+	picture.SetTo(frame.Width(), frame.Height(), B_RGB32);
+	backend->Commit(window, picture.View(), picture.View().Bounds(), true);
+	backend->Sync(kWait);
+	for (auto _ : state) {
+		backend->Commit(window, picture.View(), picture.View().Bounds(), false);
+		backend->Sync(kWait);
+	}
+	backend->DeleteWindow(window);
+	backend->Close();
+}
+BENCHMARK(BM_PutWindow)->ArgName("shared")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -11,7 +11,7 @@ packages=(
 	# Droid fallback font covers Chinese, Japanese and Korean.
 	fonts-dejavu-core fonts-droid-fallback
 	# The X11 display, and the X server of its tests.
-	libx11-dev xvfb
+	libx11-dev libxext-dev xvfb
 )
 
 missing=()

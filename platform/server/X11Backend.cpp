@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "server/X11SharedMemory.h"
+
 namespace BPrivate {
 
 namespace {
@@ -32,6 +34,8 @@ std::atomic<uint64> sErrorCount{0};
 int
 HandleXError(::Display* display, XErrorEvent* event)
 {
+	if (X11SharedMemory::IsRefusal(event))
+		return 0;
 	uint64 count = ++sErrorCount;
 	if (count <= 5) {
 		char text[160];
@@ -137,6 +141,8 @@ struct X11Backend::Connection {
 	std::unordered_map<::Window, X11Window*> windows;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
+	// Where large puts and reads go through.
+	X11SharedMemory shared;
 };
 
 struct X11Backend::X11Window : DisplayBackend::Window {
@@ -224,7 +230,7 @@ SetSizeHints(::Display* display, ::Window id, const IntRect& frame, bool resizab
 } // namespace
 
 std::unique_ptr<X11Backend>
-X11Backend::Open(const char* displayName, std::string* error)
+X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory)
 {
 	// The backend's thread alone uses its connection, but the application (or a test) may use
 	// Xlib on threads of its own.
@@ -278,10 +284,10 @@ X11Backend::Open(const char* displayName, std::string* error)
 	int event;
 	int errorBase;
 	connection->xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &errorBase);
-	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
+	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection), sharedMemory));
 }
 
-X11Backend::X11Backend(std::unique_ptr<Connection> connection)
+X11Backend::X11Backend(std::unique_ptr<Connection> connection, bool sharedMemory)
 	:
 	fConnection(std::move(connection)),
 	fClosing(false),
@@ -297,6 +303,8 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 		DisplayHeight(display, screen) - 1);
 	fPointerX = fFrame.Width() / 2;
 	fPointerY = fFrame.Height() / 2;
+	fConnection->shared.Init(display, fConnection->visual, fConnection->depth, sharedMemory,
+		&fRoundTrips);
 	fThread = std::thread([this] { _Run(); });
 }
 
@@ -569,22 +577,34 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 			answer->Give(B_NO_MEMORY);
 			return;
 		}
-		fRoundTrips++;
-		XImage* image = XGetImage(c.display, c.root, area.left, area.top,
-			unsigned(area.Width()), unsigned(area.Height()), AllPlanes, ZPixmap);
-		if (image == nullptr) {
-			answer->Give(B_ERROR);
-			return;
+		// From shared memory, rows packed, blue first; else as the server sends them.
+		const uint8* bits = c.shared.Pixels(area.Width(), area.Height());
+		size_t bytesPerRow = size_t(area.Width()) * 4;
+		if (bits != nullptr
+			&& !c.shared.Get(c.root, area.left, area.top, area.Width(), area.Height())) {
+			bits = nullptr;
 		}
-		bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+		XImage* image = nullptr;
+		if (bits == nullptr) {
+			fRoundTrips++;
+			image = XGetImage(c.display, c.root, area.left, area.top, unsigned(area.Width()),
+				unsigned(area.Height()), AllPlanes, ZPixmap);
+			if (image == nullptr) {
+				answer->Give(B_ERROR);
+				return;
+			}
+			if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+				bits = reinterpret_cast<const uint8*>(image->data);
+				bytesPerRow = size_t(image->bytes_per_line);
+			}
+		}
 		uint32 any = 0;
 		for (int32 y = 0; y < area.Height(); y++) {
 			uint32* row = reinterpret_cast<uint32*>(pixels.View().RowAt(y));
-			const uint8* source = reinterpret_cast<const uint8*>(image->data)
-				+ size_t(y) * size_t(image->bytes_per_line);
+			const uint8* source = bits + size_t(y) * bytesPerRow;
 			for (int32 x = 0; x < area.Width(); x++) {
 				uint32 value;
-				if (direct)
+				if (bits != nullptr)
 					std::memcpy(&value, source + size_t(x) * 4, 4);
 				else
 					value = uint32(XGetPixel(image, x, y));
@@ -593,7 +613,8 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 				row[x] = 0xff000000u | value;
 			}
 		}
-		XDestroyImage(image);
+		if (image != nullptr)
+			XDestroyImage(image);
 		if (any == 0 && c.xwayland && !c.warnedBlack) {
 			c.warnedBlack = true;
 			std::fprintf(stderr, "vorn: the X server runs under Wayland (Xwayland), which "
@@ -666,6 +687,12 @@ uint64
 X11Backend::ErrorCount()
 {
 	return sErrorCount.load();
+}
+
+bool
+X11Backend::SharesMemory() const
+{
+	return fConnection->shared.IsUsable();
 }
 
 unsigned long
@@ -750,6 +777,7 @@ X11Backend::_Run()
 	}
 
 	// Closing the connection destroys every window and resource made on it.
+	c.shared.Release();
 	XFreeGC(c.display, c.gc);
 	XCloseDisplay(c.display);
 	std::lock_guard<std::mutex> locker(fLock);
@@ -815,16 +843,26 @@ X11Backend::_Update(X11Window* window)
 	}
 	if (put.IsValid()) {
 		const PixelBufferView& pixels = c.staging.View();
+		bool whole = put.left == 0 && put.top == 0 && put.Width() == frame.Width()
+			&& put.Height() == frame.Height();
+		if (uint8* shared = c.shared.Pixels(put.Width(), put.Height())) {
+			PixelBufferView sharedView = pixels;
+			sharedView.bits = shared;
+			sharedView.bytesPerRow = put.Width() * 4;
+			copy_rows(pixels, sharedView, pixels.Bounds(), false);
+			if (whole)
+				window->wholePutSerial = NextRequest(c.display);
+			c.shared.Put(id, c.gc, put.left, put.top, put.Width(), put.Height());
+			return;
+		}
 		XImage* image = XCreateImage(c.display, c.visual, unsigned(c.depth), ZPixmap, 0,
 			reinterpret_cast<char*>(pixels.bits), unsigned(pixels.width),
 			unsigned(pixels.height), 32, pixels.bytesPerRow);
 		if (image != nullptr) {
 			// The picture's bytes are blue, green, red, alpha whatever the server's order.
 			image->byte_order = LSBFirst;
-			if (put.left == 0 && put.top == 0 && put.Width() == frame.Width()
-				&& put.Height() == frame.Height()) {
+			if (whole)
 				window->wholePutSerial = NextRequest(c.display);
-			}
 			XPutImage(c.display, id, c.gc, image, 0, 0, put.left, put.top,
 				unsigned(put.Width()), unsigned(put.Height()));
 			image->data = nullptr;
@@ -875,7 +913,7 @@ X11Backend::_HandleEvents()
 std::unique_ptr<DisplayBackend>
 make_x11_backend(const char* displayName, std::string* error)
 {
-	return X11Backend::Open(displayName, error);
+	return X11Backend::Open(displayName, error, true);
 }
 
 } // namespace BPrivate

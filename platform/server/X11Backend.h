@@ -12,7 +12,10 @@
 // The same thread reads the server's events: exposures repaint from the backend's picture,
 // and a window manager's close request calls the window's closeRequested.
 //
-// Xlib is included by the backend's own source only.
+// Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
+// is local and has it; small ones, like a help bubble, through the socket, which is as fast.
+//
+// Xlib is included by the backend's own sources only.
 #ifndef VORN_SERVER_X11_BACKEND_H
 #define VORN_SERVER_X11_BACKEND_H
 
@@ -36,8 +39,10 @@ public:
 	static constexpr bigtime_t kAnswerTimeout = 1000000;
 
 	// The backend on the X server that displayName names (null: $DISPLAY); null, with the
-	// reason in *error, when there is none or its screen is not 24-bit true colour.
-	static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* error);
+	// reason in *error, when there is none or its screen is not 24-bit true colour. Without
+	// sharedMemory every picture goes through the socket.
+	static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* error,
+		bool sharedMemory = true);
 	~X11Backend() override;
 
 	const char* Name() const override;
@@ -62,9 +67,11 @@ public:
 
 	// For tests and measurements: the X errors the process's connections received, the
 	// requests this backend made that waited for the server's reply, and the X window of a
-	// backend window (0 before the backend's thread made it).
+	// backend window (0 before the backend's thread made it), and whether large pictures still
+	// go through shared memory.
 	static uint64 ErrorCount();
 	uint64 RoundTrips() const { return fRoundTrips.load(); }
+	bool SharesMemory() const;
 	unsigned long WindowId(const Window* window) const;
 
 private:
@@ -72,7 +79,7 @@ private:
 	struct X11Window;
 	struct Answer;
 
-	explicit X11Backend(std::unique_ptr<Connection> connection);
+	X11Backend(std::unique_ptr<Connection> connection, bool sharedMemory);
 
 	// Queues job for the backend's thread: false once the backend is closed.
 	bool _Queue(std::function<void()> job);

@@ -2,10 +2,14 @@
 // another client would: the screen and the pointer are the server's, a titled window is a
 // managed X window that shows its views' pixels 1:1 wherever it moves, the window manager's
 // close button asks the window to quit, and nothing is left on the server once the
-// application has quit.
+// application has quit. Large pictures and reads go through shared memory, and give the same
+// pixels as those through the socket.
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 
 #include <vorn/Bitmap.h>
 
+#include "render/PixelBuffer.h"
 #include "server/Display.h"
 #include "server/X11Backend.h"
 #include "support/Pixels.h"
@@ -25,7 +30,10 @@
 #include "support/Xvfb.h"
 // Last: Xlib's macros.
 #include "support/XProbe.h"
+#include "server/X11SharedMemory.h"
 
+using BPrivate::IntRect;
+using BPrivate::PixelBuffer;
 using BPrivate::X11Backend;
 
 namespace {
@@ -347,6 +355,154 @@ TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
 	EXPECT_EQ(fProbe.PixelAt(521, 411), make_color(216, 216, 216));
 	window->Lock();
 	window->Quit();
+}
+
+} // namespace
+
+namespace {
+
+// A picture of width × height in which neighbouring pixels differ, varied by seed.
+PixelBuffer
+MakePicture(int32 width, int32 height, int32 seed)
+{
+	PixelBuffer picture;
+	EXPECT_EQ(picture.SetTo(width, height, B_RGB32), B_OK);
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++) {
+			render_test::SetPixel(picture.View(), x, y,
+				make_color(uint8(x * 3 + seed), uint8(y * 5), uint8((x ^ y) + seed), 255));
+		}
+	}
+	return picture;
+}
+
+// Whether the pixels are those of picture inside area (picture coordinates), row by row.
+::testing::AssertionResult
+SamePixels(const std::vector<rgb_color>& pixels, const PixelBuffer& picture, const IntRect& area)
+{
+	if (pixels.size() != size_t(area.Width()) * size_t(area.Height()))
+		return ::testing::AssertionFailure() << pixels.size() << " pixels read";
+	for (int32 y = 0; y < area.Height(); y++) {
+		for (int32 x = 0; x < area.Width(); x++) {
+			rgb_color want = render_test::GetPixel(picture.View(), area.left + x, area.top + y);
+			want.alpha = 255;
+			rgb_color got = pixels[size_t(y) * size_t(area.Width()) + size_t(x)];
+			if (got != want) {
+				return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+					<< got << ", not " << want;
+			}
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+std::vector<rgb_color>
+PixelsOf(const PixelBuffer& buffer)
+{
+	std::vector<rgb_color> pixels;
+	for (int32 y = 0; y < buffer.Height(); y++) {
+		for (int32 x = 0; x < buffer.Width(); x++)
+			pixels.push_back(render_test::GetPixel(buffer.View(), x, y));
+	}
+	return pixels;
+}
+
+// The shared memory segments this process made that still exist.
+int
+OwnSegments()
+{
+	std::ifstream table("/proc/sysvipc/shm");
+	std::string line;
+	std::getline(table, line);
+	int count = 0;
+	while (std::getline(table, line)) {
+		std::istringstream fields(line);
+		long key;
+		long id;
+		long mode;
+		long size;
+		long creator;
+		if (fields >> key >> id >> mode >> size >> creator && creator == long(getpid()))
+			count++;
+	}
+	return count;
+}
+
+// A backend of the test's own beside the process's display, with and without shared memory:
+// a window's whole picture, a changed part of it and reads of the screen, large and small, give
+// the same pixels on the server; closing lets go of the segment.
+TEST_F(X11DisplayTest, LargeAndSmallPicturesArriveWholeWithAndWithoutSharedMemory)
+{
+	for (bool shared : {true, false}) {
+		SCOPED_TRACE(shared ? "shared memory" : "socket only");
+		int segmentsBefore = OwnSegments();
+		std::string error;
+		std::unique_ptr<X11Backend> backend
+			= X11Backend::Open(XvfbEnvironment::DisplayName(), &error, shared);
+		ASSERT_NE(backend, nullptr) << error;
+		EXPECT_EQ(backend->SharesMemory(), shared) << "a local Xvfb shares memory";
+
+		struct Size {
+			int32 width;
+			int32 height;
+		} sizes[] = {{300, 200}, {40, 30}};
+		for (const Size& size : sizes) {
+			SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+			bool large = size_t(size.width) * size_t(size.height) * 4
+				>= BPrivate::X11SharedMemory::kMinimumBytes;
+			ASSERT_EQ(large, &size == &sizes[0]) << "one size above the threshold, one below";
+			IntRect frame(50, 60, 50 + size.width - 1, 60 + size.height - 1);
+			BPrivate::WindowStyle style;
+			style.popup = true;
+			BPrivate::DisplayBackend::Window* window
+				= backend->CreateWindow(frame, make_color(216, 216, 216), style);
+			PixelBuffer picture = MakePicture(size.width, size.height, 0);
+			IntRect whole(0, 0, size.width - 1, size.height - 1);
+			backend->Commit(window, picture.View(), whole, true);
+			ASSERT_EQ(backend->Sync(kTimeout), B_OK);
+			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture,
+				whole));
+
+			// A part changed, put alone.
+			PixelBuffer changed = MakePicture(size.width, size.height, 77);
+			IntRect part(5, 4, size.width - 6, size.height - 5);
+			backend->Commit(window, changed.View(), part, false);
+			for (int32 y = part.top; y <= part.bottom; y++) {
+				for (int32 x = part.left; x <= part.right; x++) {
+					render_test::SetPixel(picture.View(), x, y,
+						render_test::GetPixel(changed.View(), x, y));
+				}
+			}
+			ASSERT_EQ(backend->Sync(kTimeout), B_OK);
+			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture,
+				whole));
+
+			PixelBuffer copy;
+			ASSERT_EQ(copy.SetTo(size.width, size.height, B_RGB32), B_OK);
+			ASSERT_EQ(backend->ReadScreen(frame, copy.View()), B_OK);
+			EXPECT_TRUE(SamePixels(PixelsOf(copy), picture, whole));
+			backend->DeleteWindow(window);
+		}
+
+		// The whole screen, the process's display's window included.
+		BWindow* other = new BWindow(BRect(400, 300, 499, 379), "beside", B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+		other->Show();
+		Flush();
+		PixelBuffer screen;
+		ASSERT_EQ(screen.SetTo(XvfbEnvironment::kWidth, XvfbEnvironment::kHeight, B_RGB32),
+			B_OK);
+		ASSERT_EQ(backend->ReadScreen(backend->Frame(), screen.View()), B_OK);
+		EXPECT_EQ(PixelsOf(screen),
+			fProbe.Pixels(0, 0, XvfbEnvironment::kWidth, XvfbEnvironment::kHeight));
+		EXPECT_EQ(render_test::GetPixel(screen.View(), 450, 340), make_color(216, 216, 216));
+		other->Lock();
+		other->Quit();
+
+		backend->Close();
+		EXPECT_TRUE(WaitUntil([&] { return OwnSegments() == segmentsBefore; }))
+			<< OwnSegments() - segmentsBefore << " shared memory segments left";
+	}
 }
 
 } // namespace
