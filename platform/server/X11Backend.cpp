@@ -849,7 +849,7 @@ X11Backend::_Update(X11Window* window)
 			PixelBufferView sharedView = pixels;
 			sharedView.bits = shared;
 			sharedView.bytesPerRow = put.Width() * 4;
-			copy_rows(pixels, sharedView, pixels.Bounds(), false);
+			CopyRows(pixels, sharedView, pixels.Bounds(), false);
 			if (whole)
 				window->wholePutSerial = NextRequest(c.display);
 			c.shared.Put(id, c.gc, put.left, put.top, put.Width(), put.Height());
