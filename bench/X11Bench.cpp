@@ -190,8 +190,9 @@ std::unique_ptr<BPrivate::X11Backend>
 OwnBackend(benchmark::State& state)
 {
 	std::string error;
-	std::unique_ptr<BPrivate::X11Backend> backend = BPrivate::X11Backend::Open(
-		TheSetting().server->Name().c_str(), &error, state.range(0) != 0);
+	std::unique_ptr<BPrivate::X11Backend> backend
+		= BPrivate::X11Backend::Open(TheSetting().server->Name().c_str(), &error,
+			state.range(0) != 0);
 	if (backend == nullptr) {
 		state.SkipWithError(error.c_str());
 	} else if (backend->SharesMemory() != (state.range(0) != 0)) {

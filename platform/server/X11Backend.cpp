@@ -141,7 +141,8 @@ struct X11Backend::Connection {
 	std::unordered_map<::Window, X11Window*> windows;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
-	// Where large puts and reads go through.
+	// Where large puts and reads go through, when wanted.
+	bool sharedMemoryWanted = true;
 	X11SharedMemory shared;
 };
 
@@ -284,10 +285,11 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory)
 	int event;
 	int errorBase;
 	connection->xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &errorBase);
-	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection), sharedMemory));
+	connection->sharedMemoryWanted = sharedMemory;
+	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
 
-X11Backend::X11Backend(std::unique_ptr<Connection> connection, bool sharedMemory)
+X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 	:
 	fConnection(std::move(connection)),
 	fClosing(false),
@@ -303,8 +305,8 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection, bool sharedMemory
 		DisplayHeight(display, screen) - 1);
 	fPointerX = fFrame.Width() / 2;
 	fPointerY = fFrame.Height() / 2;
-	fConnection->shared.Init(display, fConnection->visual, fConnection->depth, sharedMemory,
-		&fRoundTrips);
+	fConnection->shared.Init(display, fConnection->visual, fConnection->depth,
+		fConnection->sharedMemoryWanted, &fRoundTrips);
 	fThread = std::thread([this] { _Run(); });
 }
 

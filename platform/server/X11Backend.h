@@ -79,7 +79,7 @@ private:
 	struct X11Window;
 	struct Answer;
 
-	X11Backend(std::unique_ptr<Connection> connection, bool sharedMemory);
+	explicit X11Backend(std::unique_ptr<Connection> connection);
 
 	// Queues job for the backend's thread: false once the backend is closed.
 	bool _Queue(std::function<void()> job);

@@ -25,8 +25,8 @@ IsLocal(::Display* display)
 {
 	sockaddr_storage address = {};
 	socklen_t length = sizeof(address);
-	return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address),
-			&length) == 0
+	sockaddr* name = reinterpret_cast<sockaddr*>(&address);
+	return getsockname(ConnectionNumber(display), name, &length) == 0
 		&& address.ss_family == AF_UNIX;
 }
 
@@ -170,8 +170,8 @@ X11SharedMemory::_Image(int32 width, int32 height)
 {
 	if (fSize == 0 || size_t(width) * size_t(height) * 4 > fSize)
 		return nullptr;
-	XImage* image = XShmCreateImage(fDisplay, fVisual, unsigned(fDepth), ZPixmap,
-		fSegment.shmaddr, &fSegment, unsigned(width), unsigned(height));
+	XImage* image = XShmCreateImage(fDisplay, fVisual, unsigned(fDepth), ZPixmap, fSegment.shmaddr,
+		&fSegment, unsigned(width), unsigned(height));
 	if (image == nullptr)
 		return nullptr;
 	if (image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {

@@ -388,8 +388,8 @@ SamePixels(const std::vector<rgb_color>& pixels, const PixelBuffer& picture, con
 			want.alpha = 255;
 			rgb_color got = pixels[size_t(y) * size_t(area.Width()) + size_t(x)];
 			if (got != want) {
-				return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-					<< got << ", not " << want;
+				return ::testing::AssertionFailure()
+					<< "pixel (" << x << ", " << y << ") is " << got << ", not " << want;
 			}
 		}
 	}
@@ -460,8 +460,7 @@ TEST_F(X11DisplayTest, LargeAndSmallPicturesArriveWholeWithAndWithoutSharedMemor
 			IntRect whole(0, 0, size.width - 1, size.height - 1);
 			backend->Commit(window, picture.View(), whole, true);
 			ASSERT_EQ(backend->Sync(kTimeout), B_OK);
-			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture,
-				whole));
+			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture, whole));
 
 			// A part changed, put alone.
 			PixelBuffer changed = MakePicture(size.width, size.height, 77);
@@ -474,8 +473,7 @@ TEST_F(X11DisplayTest, LargeAndSmallPicturesArriveWholeWithAndWithoutSharedMemor
 				}
 			}
 			ASSERT_EQ(backend->Sync(kTimeout), B_OK);
-			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture,
-				whole));
+			EXPECT_TRUE(SamePixels(fProbe.Pixels(50, 60, size.width, size.height), picture, whole));
 
 			PixelBuffer copy;
 			ASSERT_EQ(copy.SetTo(size.width, size.height, B_RGB32), B_OK);
@@ -490,8 +488,7 @@ TEST_F(X11DisplayTest, LargeAndSmallPicturesArriveWholeWithAndWithoutSharedMemor
 		other->Show();
 		Flush();
 		PixelBuffer screen;
-		ASSERT_EQ(screen.SetTo(XvfbEnvironment::kWidth, XvfbEnvironment::kHeight, B_RGB32),
-			B_OK);
+		ASSERT_EQ(screen.SetTo(XvfbEnvironment::kWidth, XvfbEnvironment::kHeight, B_RGB32), B_OK);
 		ASSERT_EQ(backend->ReadScreen(backend->Frame(), screen.View()), B_OK);
 		EXPECT_EQ(PixelsOf(screen),
 			fProbe.Pixels(0, 0, XvfbEnvironment::kWidth, XvfbEnvironment::kHeight));
