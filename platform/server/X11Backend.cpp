@@ -97,6 +97,22 @@ CopyRows(const PixelBufferView& source, const PixelBufferView& destination, cons
 	}
 }
 
+// Copies width pixels of 4 bytes, blue first, from source to row, opaque; gives the colour bits
+// of all of them or'ed together (0 for a black row).
+uint32
+OpaqueRow(uint32* row, const uint8* source, int32 width)
+{
+	uint32 any = 0;
+	for (int32 x = 0; x < width; x++) {
+		uint32 value;
+		std::memcpy(&value, source + size_t(x) * 4, 4);
+		value &= 0xffffff;
+		any |= value;
+		row[x] = 0xff000000u | value;
+	}
+	return any;
+}
+
 bool
 IsAscii(const std::string& text)
 {
@@ -603,14 +619,12 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 		uint32 any = 0;
 		for (int32 y = 0; y < area.Height(); y++) {
 			uint32* row = reinterpret_cast<uint32*>(pixels.View().RowAt(y));
-			const uint8* source = bits + size_t(y) * bytesPerRow;
+			if (bits != nullptr) {
+				any |= OpaqueRow(row, bits + size_t(y) * bytesPerRow, area.Width());
+				continue;
+			}
 			for (int32 x = 0; x < area.Width(); x++) {
-				uint32 value;
-				if (bits != nullptr)
-					std::memcpy(&value, source + size_t(x) * 4, 4);
-				else
-					value = uint32(XGetPixel(image, x, y));
-				value &= 0xffffff;
+				uint32 value = uint32(XGetPixel(image, x, y)) & 0xffffff;
 				any |= value;
 				row[x] = 0xff000000u | value;
 			}
@@ -799,6 +813,9 @@ X11Backend::_Update(X11Window* window)
 	bool shown;
 	bool mapping;
 	IntRect put;
+	// The pixels go straight into shared memory when it is ready for them, else into staging.
+	bool putShared = false;
+	c.shared.Settle();
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		window->updateQueued = false;
@@ -812,7 +829,16 @@ X11Backend::_Update(X11Window* window)
 		window->dirty = IntRect();
 		if (!shown || window->picture.InitCheck() != B_OK)
 			put = IntRect();
-		if (put.IsValid()) {
+		uint8* shared = put.IsValid() ? c.shared.Ready(put.Width(), put.Height()) : nullptr;
+		if (shared != nullptr) {
+			PixelBufferView sharedView = window->picture.View();
+			sharedView.bits = shared;
+			sharedView.width = put.Width();
+			sharedView.height = put.Height();
+			sharedView.bytesPerRow = put.Width() * 4;
+			CopyRows(window->picture.View(), sharedView, put, true);
+			putShared = true;
+		} else if (put.IsValid()) {
 			if (c.staging.SetTo(put.Width(), put.Height(), B_RGB32) == B_OK)
 				CopyRows(window->picture.View(), c.staging.View(), put, true);
 			else
@@ -847,11 +873,15 @@ X11Backend::_Update(X11Window* window)
 		const PixelBufferView& pixels = c.staging.View();
 		bool whole = put.left == 0 && put.top == 0 && put.Width() == frame.Width()
 			&& put.Height() == frame.Height();
-		if (uint8* shared = c.shared.Pixels(put.Width(), put.Height())) {
+		// The first put of its size grows the segment, then moves there.
+		uint8* shared = putShared ? nullptr : c.shared.Pixels(put.Width(), put.Height());
+		if (shared != nullptr) {
 			PixelBufferView sharedView = pixels;
 			sharedView.bits = shared;
 			sharedView.bytesPerRow = put.Width() * 4;
 			CopyRows(pixels, sharedView, pixels.Bounds(), false);
+		}
+		if (putShared || shared != nullptr) {
 			if (whole)
 				window->wholePutSerial = NextRequest(c.display);
 			c.shared.Put(id, c.gc, put.left, put.top, put.Width(), put.Height());

@@ -73,11 +73,25 @@ X11SharedMemory::Pixels(int32 width, int32 height)
 		return nullptr;
 	if (bytes > fSize && !_Grow(bytes))
 		return nullptr;
-	if (fBusy) {
-		(*fRoundTrips)++;
-		XSync(fDisplay, False);
-		fBusy = false;
-	}
+	Settle();
+	return reinterpret_cast<uint8*>(fSegment.shmaddr);
+}
+
+void
+X11SharedMemory::Settle()
+{
+	if (!fBusy)
+		return;
+	(*fRoundTrips)++;
+	XSync(fDisplay, False);
+	fBusy = false;
+}
+
+uint8*
+X11SharedMemory::Ready(int32 width, int32 height) const
+{
+	if (fBusy || !Wants(width, height) || size_t(width) * size_t(height) * 4 > fSize)
+		return nullptr;
 	return reinterpret_cast<uint8*>(fSegment.shmaddr);
 }
 

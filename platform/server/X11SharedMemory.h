@@ -49,9 +49,14 @@ public:
 	bool Wants(int32 width, int32 height) const;
 
 	// The memory for an image of width × height pixels, rows of width × 4 bytes, free for
-	// writing (the server is done with the last put): null when the image is too small or too
-	// large for shared memory, or the segment cannot be had.
+	// writing (the server is done with the last put), the segment grown when needed: null when
+	// the image is too small or too large for shared memory, or the segment cannot be had.
 	uint8* Pixels(int32 width, int32 height);
+	// Waits for the server to be done with the last put, when it may not be.
+	void Settle();
+	// The same memory without a request to the server: null also when the segment is too small
+	// or not settled.
+	uint8* Ready(int32 width, int32 height) const;
 	// Puts the image that Pixels gave into drawable at (x, y).
 	void Put(Drawable drawable, GC gc, int x, int y, int32 width, int32 height);
 	// Reads width × height pixels of drawable at (x, y) into the memory that Pixels gave:
