@@ -157,6 +157,9 @@ struct X11Backend::Connection {
 	std::unordered_map<::Window, X11Window*> windows;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
+	// A window on the screen was unmapped, moved or destroyed since the server last answered:
+	// exposures of the windows beneath may still be on their way.
+	bool exposuresComing = false;
 	// Where large puts and reads go through, when wanted.
 	bool sharedMemoryWanted = true;
 	X11SharedMemory shared;
@@ -387,6 +390,7 @@ X11Backend::GetPointer(int32* x, int32* y)
 		fRoundTrips++;
 		bool onScreen = XQueryPointer(c.display, c.root, &rootReturn, &child, &rootX, &rootY,
 			&windowX, &windowY, &mask);
+		c.exposuresComing = false;
 		std::lock_guard<std::mutex> locker(answer->lock);
 		answer->x = rootX;
 		answer->y = rootY;
@@ -504,6 +508,7 @@ X11Backend::DeleteWindow(Window* base)
 		if (id != 0) {
 			XDestroyWindow(c.display, id);
 			c.windows.erase(id);
+			c.exposuresComing |= window->mapped;
 		}
 		delete window;
 	});
@@ -590,6 +595,7 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 	auto answer = std::make_shared<Answer>();
 	bool answered = _Ask(answer, [this, answer, area] {
 		Connection& c = *fConnection;
+		_RepaintExposed();
 		PixelBuffer pixels;
 		if (pixels.SetTo(area.Width(), area.Height(), B_RGB32) != B_OK) {
 			answer->Give(B_NO_MEMORY);
@@ -658,6 +664,7 @@ X11Backend::Sync(bigtime_t timeout)
 	if (!_Queue([this, answer] {
 			fRoundTrips++;
 			XSync(fConnection->display, False);
+			fConnection->exposuresComing = false;
 			answer->Give(B_OK);
 		})) {
 		return B_OK;
@@ -856,6 +863,7 @@ X11Backend::_Update(X11Window* window)
 		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width,
 			geometry.height);
 		window->xFrame = frame;
+		c.exposuresComing |= window->mapped;
 	}
 	if (title != window->xTitle) {
 		SetTitle(c.display, id, c.atoms, title);
@@ -864,6 +872,7 @@ X11Backend::_Update(X11Window* window)
 	if (!shown && window->mapped) {
 		XUnmapWindow(c.display, id);
 		window->mapped = false;
+		c.exposuresComing = true;
 	}
 	if (mapping) {
 		XMapWindow(c.display, id);
@@ -901,6 +910,31 @@ X11Backend::_Update(X11Window* window)
 			XDestroyImage(image);
 		}
 	}
+}
+
+// What windows going away uncovered of ours is put again before the screen is read: the server
+// leaves the old pixels there (our windows have no background) until we repaint. Once the
+// server has answered, its exposures are in; their pixels then go ahead of the read.
+void
+X11Backend::_RepaintExposed()
+{
+	Connection& c = *fConnection;
+	if (c.exposuresComing) {
+		fRoundTrips++;
+		XSync(c.display, False);
+		c.exposuresComing = false;
+	}
+	_HandleEvents();
+	std::vector<X11Window*> exposed;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		for (const auto& [id, window] : c.windows) {
+			if (window->updateQueued)
+				exposed.push_back(window);
+		}
+	}
+	for (X11Window* window : exposed)
+		_Update(window);
 }
 
 void

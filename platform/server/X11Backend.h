@@ -10,7 +10,9 @@
 // longer than a fixed time: a slow server costs an old answer, not a stuck window.
 //
 // The same thread reads the server's events: exposures repaint from the backend's picture,
-// and a window manager's close request calls the window's closeRequested.
+// and a window manager's close request calls the window's closeRequested. Before it reads the
+// screen, it repaints what windows going away uncovered of ours, so that a bubble hidden and
+// shown again is drawn over the window beneath, not over its old self.
 //
 // Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
 // is local and has it; small ones, like a help bubble, through the socket, which is as fast.
@@ -91,6 +93,7 @@ private:
 	// On the backend's thread.
 	void _Run();
 	void _Update(X11Window* window);
+	void _RepaintExposed();
 	void _HandleEvents();
 
 	std::unique_ptr<Connection> fConnection;

@@ -21,6 +21,7 @@
 
 #include <vorn/Bitmap.h>
 
+#include "render/Painter.h"
 #include "render/PixelBuffer.h"
 #include "server/Display.h"
 #include "server/X11Backend.h"
@@ -500,6 +501,62 @@ TEST_F(X11DisplayTest, LargeAndSmallPicturesArriveWholeWithAndWithoutSharedMemor
 		EXPECT_TRUE(WaitUntil([&] { return OwnSegments() == segmentsBefore; }))
 			<< OwnSegments() - segmentsBefore << " shared memory segments left";
 	}
+}
+
+} // namespace
+
+namespace {
+
+// What a window that goes away uncovers is read as the window beneath repaints it, not as the
+// window that was there: the server leaves the old pixels where the window beneath has no
+// background of its own (as ours have none) until its owner repaints them.
+TEST_F(X11DisplayTest, AReadJustAfterAWindowWentAwayShowsWhatItUncovered)
+{
+	std::string error;
+	std::unique_ptr<X11Backend> backend = X11Backend::Open(XvfbEnvironment::DisplayName(), &error);
+	ASSERT_NE(backend, nullptr) << error;
+	const rgb_color red = make_color(220, 30, 30);
+	const rgb_color green = make_color(30, 200, 60);
+	IntRect below(100, 100, 299, 249);
+	IntRect above(150, 150, 249, 169);
+	IntRect area = above.OffsetByCopy(-above.left, -above.top);
+	struct Case {
+		const char* name;
+		// How the upper window leaves: hidden, moved away, or deleted.
+		int how;
+	} cases[] = {{"hidden", 0}, {"moved away", 1}, {"deleted", 2}};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.name);
+		BPrivate::WindowStyle plain;
+		BPrivate::DisplayBackend::Window* lower = backend->CreateWindow(below, red, plain);
+		PixelBuffer lowerPicture = BPrivate::make_picture(below.Width(), below.Height(), red);
+		backend->Commit(lower, lowerPicture.View(), lowerPicture.View().Bounds(), true);
+		BPrivate::WindowStyle popup;
+		popup.popup = true;
+		BPrivate::DisplayBackend::Window* upper = backend->CreateWindow(above, green, popup);
+		PixelBuffer upperPicture = BPrivate::make_picture(above.Width(), above.Height(), green);
+		backend->Commit(upper, upperPicture.View(), upperPicture.View().Bounds(), true);
+		ASSERT_EQ(backend->Sync(kTimeout), B_OK);
+		ASSERT_EQ(fProbe.PixelAt(160, 160), green);
+
+		if (test.how == 0)
+			backend->HideWindow(upper);
+		else if (test.how == 1)
+			backend->SetWindowFrame(upper, above.OffsetByCopy(400, 300));
+		else
+			backend->DeleteWindow(upper);
+		PixelBuffer copy;
+		ASSERT_EQ(copy.SetTo(above.Width(), above.Height(), B_RGB32), B_OK);
+		ASSERT_EQ(backend->ReadScreen(above, copy.View()), B_OK);
+		EXPECT_TRUE(SamePixels(PixelsOf(copy), lowerPicture,
+			area.OffsetByCopy(above.left - below.left, above.top - below.top)));
+
+		if (test.how != 2)
+			backend->DeleteWindow(upper);
+		backend->DeleteWindow(lower);
+		ASSERT_EQ(backend->Sync(kTimeout), B_OK);
+	}
+	backend->Close();
 }
 
 } // namespace
