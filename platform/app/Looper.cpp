@@ -3,8 +3,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "kernel/Timeout.h"
 #include "LooperPrivate.h"
@@ -66,6 +68,8 @@ public:
 	std::atomic<int32> count{0};
 	int32 waiters = 0;
 	bool deleting = false;
+	// Run by the holder as it lets go of its last level; see LooperAccess::SetLastUnlockHook.
+	std::function<void()> lastUnlock;
 
 	// The queue. A null entry ends the loop.
 	std::mutex queueMutex;
@@ -286,6 +290,9 @@ BLooper::Unlock()
 	if (state.owner.load() != find_thread(nullptr))
 		debugger("BLooper::Unlock(): the calling thread does not hold the looper's lock");
 
+	// Only the holder changes the count, so this is its last level.
+	if (state.count.load() == 1 && state.lastUnlock)
+		state.lastUnlock();
 	if (state.count.fetch_sub(1) > 1)
 		return;
 
@@ -566,6 +573,12 @@ status_t
 LooperAccess::PostFirst(BLooper* looper, BMessage* message)
 {
 	return looper->fState->Enqueue(message, true);
+}
+
+void
+LooperAccess::SetLastUnlockHook(BLooper* looper, std::function<void()> hook)
+{
+	looper->fState->lastUnlock = std::move(hook);
 }
 
 int32

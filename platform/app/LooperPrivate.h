@@ -6,6 +6,8 @@
 #ifndef VORN_APP_LOOPER_PRIVATE_H
 #define VORN_APP_LOOPER_PRIVATE_H
 
+#include <functional>
+
 #include <Looper.h>
 
 namespace BPrivate {
@@ -37,6 +39,10 @@ public:
 	// Puts the message (taking it over) before every queued message: B_OK, or B_BAD_VALUE after
 	// the loop has ended (the message is deleted).
 	static status_t PostFirst(BLooper* looper, BMessage* message);
+	// Sets what a thread runs, still holding the lock, when its Unlock lets go of the last level
+	// (not when Quit or ReleaseFully release the lock); empty for nothing. Call before other
+	// threads use the looper, or with it locked.
+	static void SetLastUnlockHook(BLooper* looper, std::function<void()> hook);
 	// Releases the calling thread's lock on the looper entirely and gives its count; call with
 	// the looper locked.
 	static int32 ReleaseFully(BLooper* looper);

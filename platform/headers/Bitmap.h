@@ -19,6 +19,10 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+namespace BPrivate {
+class BitmapAccess;
+}
+
 class BView;
 
 class B_EXPORT BBitmap {
@@ -80,6 +84,8 @@ public:
 	class State;
 
 private:
+	friend class BPrivate::BitmapAccess;
+
 	std::unique_ptr<State> fState;
 };
 

@@ -1,5 +1,6 @@
 #include <Bitmap.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,10 @@ public:
 	status_t status = B_NO_INIT;
 	BPrivate::PixelBuffer pixels;
 	bool acceptsViews = false;
+	// The pixels came uncleared and nobody has reached them yet: the first to reach them clears
+	// them, unless it is about to write them all (a copy of the screen).
+	mutable std::atomic<bool> uncleared{false};
+	mutable std::mutex clearMutex;
 
 	// The lock: nestable by its owner.
 	std::mutex lockMutex;
@@ -35,6 +40,10 @@ public:
 	int32 count = 0;
 
 	void SetTo(BRect bounds, color_space space);
+	// Clears the pixels if nobody has reached them yet; call before reaching them.
+	void Settle() const;
+	// For a caller about to write every pixel: the pixels count as reached, uncleared.
+	void SettleForOverwrite() const;
 
 	BPrivate::PixelBufferView Picture() const override;
 	void Invalidate(const BPrivate::IntRect&) override {}
@@ -53,7 +62,29 @@ BBitmap::State::SetTo(BRect newBounds, color_space space)
 		return;
 	}
 	bounds = BRect(0, 0, pixelBounds.Width() - 1, pixelBounds.Height() - 1);
-	status = pixels.SetTo(pixelBounds.Width(), pixelBounds.Height(), space);
+	status = pixels.SetToUncleared(pixelBounds.Width(), pixelBounds.Height(), space);
+	uncleared.store(status == B_OK && pixels.BitsLength() > 0);
+}
+
+void
+BBitmap::State::Settle() const
+{
+	if (!uncleared.load(std::memory_order_acquire))
+		return;
+	std::lock_guard<std::mutex> locker(clearMutex);
+	if (uncleared.load(std::memory_order_relaxed)) {
+		std::memset(pixels.Bits(), 0, pixels.BitsLength());
+		uncleared.store(false, std::memory_order_release);
+	}
+}
+
+void
+BBitmap::State::SettleForOverwrite() const
+{
+	if (!uncleared.load(std::memory_order_acquire))
+		return;
+	std::lock_guard<std::mutex> locker(clearMutex);
+	uncleared.store(false, std::memory_order_release);
 }
 
 BPrivate::PixelBufferView
@@ -61,6 +92,7 @@ BBitmap::State::Picture() const
 {
 	if (status != B_OK || !BPrivate::is_drawable(colorSpace))
 		return BPrivate::PixelBufferView();
+	Settle();
 	return pixels.View();
 }
 
@@ -86,8 +118,10 @@ BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
 	fState->bounds = source->fState->bounds;
 	fState->colorSpace = source->fState->colorSpace;
 	fState->status = source->fState->status;
-	if (fState->status == B_OK)
+	if (fState->status == B_OK) {
+		source->fState->Settle();
 		fState->status = source->fState->pixels.Copy(&fState->pixels);
+	}
 }
 
 BBitmap::~BBitmap()
@@ -122,7 +156,10 @@ BBitmap::ColorSpace() const
 void*
 BBitmap::Bits() const
 {
-	return fState->status == B_OK ? fState->pixels.Bits() : nullptr;
+	if (fState->status != B_OK)
+		return nullptr;
+	fState->Settle();
+	return fState->pixels.Bits();
 }
 
 int32
@@ -148,6 +185,7 @@ BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow, int32 off
 		|| int64(offset) + length > BitsLength()) {
 		return B_BAD_VALUE;
 	}
+	fState->Settle();
 	std::memcpy(fState->pixels.Bits() + offset, data, size_t(length));
 	return B_OK;
 }
@@ -234,6 +272,15 @@ bitmap_pixels(const BBitmap* bitmap)
 	pixels.bytesPerRow = bitmap->BytesPerRow();
 	pixels.colorSpace = bitmap->ColorSpace();
 	return pixels;
+}
+
+PixelBufferView
+BitmapAccess::PixelsToOverwrite(BBitmap* bitmap)
+{
+	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
+		return PixelBufferView();
+	bitmap->fState->SettleForOverwrite();
+	return bitmap->fState->pixels.View();
 }
 
 } // namespace BPrivate

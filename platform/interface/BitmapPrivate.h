@@ -13,6 +13,12 @@ namespace BPrivate {
 
 // The bitmap's pixels; an invalid view for a null or failed bitmap.
 PixelBufferView bitmap_pixels(const BBitmap* bitmap);
+class BitmapAccess {
+public:
+	// The bitmap's pixels as bitmap_pixels gives them, for a caller that writes every pixel
+	// before anything reads them: a new bitmap's pixels are then not cleared first.
+	static PixelBufferView PixelsToOverwrite(BBitmap* bitmap);
+};
 
 } // namespace BPrivate
 

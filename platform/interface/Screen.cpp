@@ -82,7 +82,14 @@ BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* area)
 	if (space != B_RGB32 && space != B_RGBA32)
 		return B_BAD_VALUE;
 
-	return Display::Default().ReadScreen(pixels, BPrivate::bitmap_pixels(bitmap));
+	// The display writes every pixel of the bitmap that the area reaches; when it reaches them
+	// all, a new bitmap need not be cleared first.
+	BRect bounds = bitmap->Bounds();
+	bool whole = pixels.IsValid() && pixels.Width() >= bounds.IntegerWidth() + 1
+		&& pixels.Height() >= bounds.IntegerHeight() + 1;
+	return Display::Default().ReadScreen(pixels,
+		whole ? BPrivate::BitmapAccess::PixelsToOverwrite(bitmap)
+			  : BPrivate::bitmap_pixels(bitmap));
 }
 
 status_t

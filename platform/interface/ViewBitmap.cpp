@@ -89,7 +89,8 @@ BView::SetViewBitmap(const BBitmap* bitmap, uint32 followFlags, uint32 options)
 	state.viewBitmap.Unset();
 	BPrivate::PixelBufferView source = BPrivate::bitmap_pixels(bitmap);
 	if (source.IsValid() && BPrivate::is_drawable(source.colorSpace)
-		&& state.viewBitmap.SetTo(source.width, source.height, source.colorSpace) == B_OK) {
+		&& state.viewBitmap.SetToUncleared(source.width, source.height, source.colorSpace)
+			== B_OK) {
 		size_t rowBytes = size_t(source.width) * 4;
 		for (int32 y = 0; y < source.height; y++)
 			std::memcpy(state.viewBitmap.View().RowAt(y), source.RowAt(y), rowBytes);

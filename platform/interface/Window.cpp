@@ -13,6 +13,7 @@
 #include <View.h>
 
 #include "app/ApplicationPrivate.h"
+#include "app/LooperPrivate.h"
 #include "kernel/Timeout.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
@@ -118,11 +119,19 @@ public:
 	// Drawn but not yet committed, and a flush message is on its way for it.
 	BPrivate::UpdateRegion drawn;
 	bool flushPosted = false;
+	// Messages for the window's thread that wait until another thread holding the lock lets go
+	// of it: posted at once, they would only wake the thread to wait for the lock.
+	bool updateDeferred = false;
+	bool flushDeferred = false;
 
 	std::shared_ptr<WindowSync> sync;
 
 	void Init(BWindow* newWindow, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
+	// Posts what to the window's thread now, or, when another thread holds the lock, as that
+	// thread lets go of it (*deferred is set meanwhile).
+	void PostToThread(uint32 what, bool* deferred);
+	void PostDeferred();
 	IntRect Bounds() const
 	{
 		return IntRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
@@ -188,8 +197,12 @@ update(BWindow::State& state)
 void
 mark_ticket_done(WindowSync& sync, uint64 ticket)
 {
-	std::lock_guard<std::mutex> locker(sync.lock);
-	sync.done = std::max(sync.done, ticket);
+	{
+		std::lock_guard<std::mutex> locker(sync.lock);
+		sync.done = std::max(sync.done, ticket);
+	}
+	// Outside the lock, so that a waiter woken at once need not wait for it again. The record
+	// stays: the window holds it while its thread runs.
 	sync.changed.notify_all();
 }
 
@@ -255,7 +268,32 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	};
 	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground, style);
 	sync = std::make_shared<WindowSync>();
+	BPrivate::LooperAccess::SetLastUnlockHook(window, [this] { PostDeferred(); });
 	BPrivate::register_window(window, window, sync);
+}
+
+void
+BWindow::State::PostToThread(uint32 what, bool* deferred)
+{
+	thread_id holder = window->LockingThread();
+	if (holder >= 0 && holder != window->Thread()) {
+		*deferred = true;
+		return;
+	}
+	window->PostMessage(what);
+}
+
+void
+BWindow::State::PostDeferred()
+{
+	if (updateDeferred) {
+		updateDeferred = false;
+		window->PostMessage(kUpdateMessage);
+	}
+	if (flushDeferred) {
+		flushDeferred = false;
+		window->PostMessage(kFlushMessage);
+	}
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
@@ -282,6 +320,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 BWindow::~BWindow()
 {
 	State& state = *fWindowState;
+	BPrivate::LooperAccess::SetLastUnlockHook(this, nullptr);
 	// Whoever still finds the window's record in the list finds it ended.
 	mark_loop_ended(*state.sync);
 	BPrivate::unregister_window(this);
@@ -574,7 +613,7 @@ BWindow::State::Invalidate(const IntRect& area)
 	invalid.Include(area & Bounds());
 	if (!updatePosted && !invalid.IsEmpty()) {
 		updatePosted = true;
-		window->PostMessage(kUpdateMessage);
+		PostToThread(kUpdateMessage, &updateDeferred);
 	}
 }
 
@@ -585,7 +624,7 @@ BWindow::State::Drawn(const IntRect& area)
 	thread_id thread = window->Thread();
 	if (!flushPosted && thread >= 0 && thread != find_thread(nullptr)) {
 		flushPosted = true;
-		window->PostMessage(kFlushMessage);
+		PostToThread(kFlushMessage, &flushDeferred);
 	}
 }
 

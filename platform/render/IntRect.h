@@ -36,6 +36,12 @@ struct IntRect {
 	{
 		return x >= left && x <= right && y >= top && y <= bottom;
 	}
+	// Every pixel of other (a valid rectangle) lies inside.
+	constexpr bool Contains(const IntRect& other) const
+	{
+		return other.left >= left && other.right <= right && other.top >= top
+			&& other.bottom <= bottom;
+	}
 	constexpr IntRect operator&(const IntRect& other) const
 	{
 		return IntRect(std::max(left, other.left), std::max(top, other.top),

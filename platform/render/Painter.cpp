@@ -406,7 +406,8 @@ PixelBuffer
 make_picture(int32 width, int32 height, rgb_color color)
 {
 	PixelBuffer picture;
-	if (picture.SetTo(width, height, B_RGB32) == B_OK) {
+	// The fill writes every pixel.
+	if (picture.SetToUncleared(width, height, B_RGB32) == B_OK) {
 		Painter painter(picture.View());
 		painter.SetHighColor(color);
 		painter.FillRect(to_rect(picture.View().Bounds()));

@@ -40,6 +40,18 @@ PixelBuffer::operator=(PixelBuffer&& other) noexcept
 status_t
 PixelBuffer::SetTo(int32 width, int32 height, color_space space)
 {
+	return _Allocate(width, height, space, true);
+}
+
+status_t
+PixelBuffer::SetToUncleared(int32 width, int32 height, color_space space)
+{
+	return _Allocate(width, height, space, false);
+}
+
+status_t
+PixelBuffer::_Allocate(int32 width, int32 height, color_space space, bool clear)
+{
 	Unset();
 	if (width < 0 || height < 0 || bytes_per_pixel(space) == 0)
 		return fStatus = B_BAD_VALUE;
@@ -54,7 +66,8 @@ PixelBuffer::SetTo(int32 width, int32 height, color_space space)
 
 	uint8* bits = nullptr;
 	if (total > 0) {
-		bits = static_cast<uint8*>(std::calloc(size_t(total), 1));
+		bits = static_cast<uint8*>(clear ? std::calloc(size_t(total), 1)
+										 : std::malloc(size_t(total)));
 		if (bits == nullptr)
 			return fStatus = B_NO_MEMORY;
 	}
@@ -80,7 +93,7 @@ PixelBuffer::Copy(PixelBuffer* copy) const
 	if (fStatus != B_OK)
 		return fStatus;
 	PixelBuffer result;
-	status_t status = result.SetTo(fView.width, fView.height, fView.colorSpace);
+	status_t status = result.SetToUncleared(fView.width, fView.height, fView.colorSpace);
 	if (status != B_OK)
 		return status;
 	if (BitsLength() > 0)

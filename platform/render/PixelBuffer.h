@@ -1,4 +1,5 @@
-// PixelBuffer: pixels that the buffer owns, zeroed at allocation, rows padded to 4 bytes.
+// PixelBuffer: pixels that the buffer owns, zeroed at allocation (unless the owner writes every
+// pixel first), rows padded to 4 bytes.
 //
 // A buffer is used by one thread at a time (or under its owner's lock). It moves but does not
 // copy; Copy makes a second buffer explicitly, since that can fail.
@@ -35,6 +36,9 @@ public:
 	// unknown colour space; B_NO_MEMORY when the size passes the limits above or the allocation
 	// fails. On failure the buffer is left empty (InitCheck() gives the error).
 	status_t SetTo(int32 width, int32 height, color_space space);
+	// As SetTo, but the pixels are left as the allocator gives them, for a caller that writes
+	// every byte of every row before anything reads them.
+	status_t SetToUncleared(int32 width, int32 height, color_space space);
 	// Frees the pixels; InitCheck() becomes B_NO_INIT.
 	void Unset();
 	status_t InitCheck() const { return fStatus; }
@@ -52,6 +56,8 @@ public:
 	const PixelBufferView& View() const { return fView; }
 
 private:
+	status_t _Allocate(int32 width, int32 height, color_space space, bool clear);
+
 	PixelBufferView fView;
 	status_t fStatus;
 };

@@ -38,6 +38,26 @@ FillBlack(const PixelBufferView& view, const IntRect& area)
 	painter.FillRect(BRect(area.left, area.top, area.right, area.bottom));
 }
 
+// Fills the parts of area outside inside (a part of area, or invalid for none).
+void
+FillBlackAround(const PixelBufferView& view, const IntRect& area, const IntRect& inside)
+{
+	if (!inside.IsValid()) {
+		FillBlack(view, area);
+		return;
+	}
+	IntRect bands[] = {
+		IntRect(area.left, area.top, area.right, inside.top - 1),
+		IntRect(area.left, inside.bottom + 1, area.right, area.bottom),
+		IntRect(area.left, inside.top, inside.left - 1, inside.bottom),
+		IntRect(inside.right + 1, inside.top, area.right, inside.bottom),
+	};
+	for (const IntRect& band : bands) {
+		if (band.IsValid())
+			FillBlack(view, band);
+	}
+}
+
 } // namespace
 
 Display::Display(std::unique_ptr<DisplayBackend> backend)
@@ -135,11 +155,12 @@ Display::ReadScreen(const IntRect& area, const PixelBufferView& destination) con
 	IntRect target = IntRect(0, 0, area.Width() - 1, area.Height() - 1) & destination.Bounds();
 	if (!target.IsValid())
 		return B_OK;
-	FillBlack(destination, target);
+	// Every pixel of the target is written once: black off the screen, the screen's on it.
 	IntRect onScreen = target.OffsetByCopy(area.left, area.top) & fFrame;
+	IntRect part = onScreen.OffsetByCopy(-area.left, -area.top);
+	FillBlackAround(destination, target, part);
 	if (!onScreen.IsValid())
 		return B_OK;
-	IntRect part = onScreen.OffsetByCopy(-area.left, -area.top);
 	status_t status = fBackend->ReadScreen(onScreen, SubView(destination, part));
 	if (status != B_OK)
 		FillBlack(destination, part);

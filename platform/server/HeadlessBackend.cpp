@@ -282,12 +282,27 @@ HeadlessBackend::_Compose(const IntRect& dirty)
 	if (!area.IsValid())
 		return;
 
+	// Pictures are opaque and copied: what lies behind a window that covers the whole area
+	// would only be painted over.
+	auto composed = [](const HeadlessWindow* window) {
+		return window->shown && window->picture.InitCheck() == B_OK;
+	};
+	auto bottom = std::find_if(fWindows.begin(), fWindows.end(),
+		[&](const HeadlessWindow* window) {
+			return composed(window) && window->frame.Contains(area);
+		});
+
 	Painter painter(fScreen.View());
 	painter.SetClipRect(area);
-	painter.SetHighColor(fDesktopColor);
-	painter.FillRect(to_rect(area));
-	for (auto window = fWindows.rbegin(); window != fWindows.rend(); ++window) {
-		if (!(*window)->shown || (*window)->picture.InitCheck() != B_OK)
+	if (bottom == fWindows.end()) {
+		painter.SetHighColor(fDesktopColor);
+		painter.FillRect(to_rect(area));
+	} else {
+		++bottom;
+	}
+	for (auto window = std::make_reverse_iterator(bottom); window != fWindows.rend();
+		++window) {
+		if (!composed(*window))
 			continue;
 		const IntRect& frame = (*window)->frame;
 		IntRect part = area & frame;

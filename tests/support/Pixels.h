@@ -5,6 +5,8 @@
 #ifndef VORN_TESTS_PIXELS_H
 #define VORN_TESTS_PIXELS_H
 
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +49,22 @@ inline void
 FillBitmap(BBitmap* bitmap, rgb_color color)
 {
 	render_test::Fill(PixelsOf(bitmap), color);
+}
+
+// Leaves blocks of size bytes of the heap full of 0xA5, so that a bitmap of that size allocated
+// next is likely to get memory that held other pixels.
+inline void
+DirtyTheHeap(size_t size)
+{
+	std::vector<void*> blocks;
+	for (int i = 0; i < 8; i++) {
+		void* block = std::malloc(size);
+		ASSERT_NE(block, nullptr);
+		std::memset(block, 0xA5, size);
+		blocks.push_back(block);
+	}
+	for (void* block : blocks)
+		std::free(block);
 }
 
 // '#' where the bitmap's pixel differs from background, '.' elsewhere, one string a row.

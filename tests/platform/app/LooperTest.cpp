@@ -168,6 +168,43 @@ TEST(BLooperTest, LockNestsForTheThreadThatHoldsIt)
 	looper->Quit();
 }
 
+TEST(BLooperTest, TheLastUnlockHookRunsAsTheHolderLetsGoOfItsLastLevel)
+{
+	BLooper* looper = new BLooper("hooked");
+	std::vector<int32> locksSeen;
+	BPrivate::LooperAccess::SetLastUnlockHook(looper, [&] {
+		locksSeen.push_back(looper->IsLocked() ? looper->CountLocks() : 0);
+	});
+
+	ASSERT_TRUE(looper->Lock());
+	ASSERT_TRUE(looper->Lock());
+	looper->Unlock();
+	EXPECT_TRUE(locksSeen.empty()) << "an inner Unlock keeps the lock";
+	looper->Unlock();
+	EXPECT_EQ(locksSeen, std::vector<int32>{1}) << "run once, the lock still held";
+
+	// Releasing the lock whole is no Unlock; neither is an Unlock by the hook's own locking.
+	ASSERT_TRUE(looper->Lock());
+	EXPECT_EQ(BPrivate::LooperAccess::ReleaseFully(looper), 1);
+	EXPECT_EQ(locksSeen.size(), 1u);
+	BPrivate::LooperAccess::SetLastUnlockHook(looper, [&] {
+		looper->Lock();
+		looper->Unlock();
+		locksSeen.push_back(-1);
+	});
+	ASSERT_TRUE(looper->Lock());
+	looper->Unlock();
+	EXPECT_EQ(locksSeen, (std::vector<int32>{1, -1}));
+
+	BPrivate::LooperAccess::SetLastUnlockHook(looper, nullptr);
+	ASSERT_TRUE(looper->Lock());
+	looper->Unlock();
+	EXPECT_EQ(locksSeen.size(), 2u);
+
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
 TEST(BLooperTest, LockIsExclusiveAcrossThreads)
 {
 	BLooper* looper = new BLooper("exclusive");

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +49,102 @@ TEST(BBitmapTest, SizesFollowTheInclusiveBounds)
 		const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
 		for (int32 i = 0; i < bitmap.BitsLength(); i++)
 			ASSERT_EQ(bits[i], 0) << "pixels start zeroed";
+	}
+}
+
+// Counts the bytes of the bitmap that are not zero.
+int32
+NonZeroBytes(const BBitmap& bitmap)
+{
+	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
+	int32 count = 0;
+	for (int32 i = 0; i < bitmap.BitsLength(); i++)
+		count += bits[i] != 0;
+	return count;
+}
+
+// A new bitmap's pixels read as zero whichever way they are first reached, in memory that held
+// other pixels before.
+TEST(BBitmapTest, ANewBitmapReadsAsZeroHoweverItsPixelsAreFirstReached)
+{
+	const BRect bounds(0, 0, 63, 63);
+	struct Case {
+		const char* name;
+		color_space space;
+		// Reaches the new bitmap's pixels first; gives the bitmap to check.
+		std::function<int32(BBitmap* bitmap)> reach;
+	} cases[] = {
+		{"Bits", B_RGB32, [](BBitmap* bitmap) { return NonZeroBytes(*bitmap); }},
+		{"Bits, padded rows", B_CMAP8, [](BBitmap* bitmap) { return NonZeroBytes(*bitmap); }},
+		{"the copy constructor", B_RGBA32,
+			[](BBitmap* bitmap) {
+				BBitmap copy(bitmap);
+				return NonZeroBytes(copy);
+			}},
+		{"ImportBits of one pixel", B_RGBA32,
+			[](BBitmap* bitmap) {
+				const uint8 pixel[4] = {0, 0, 0, 0};
+				EXPECT_EQ(bitmap->ImportBits(pixel, 4, 256, 0, B_RGBA32), B_OK);
+				return NonZeroBytes(*bitmap);
+			}},
+		{"a view drawing one pixel", B_RGBA32,
+			[](BBitmap* bitmap) {
+				BView* view = new BView(bitmap->Bounds(), "view", B_FOLLOW_ALL, 0);
+				bitmap->Lock();
+				bitmap->AddChild(view);
+				view->SetHighColor(kRed);
+				view->FillRect(BRect(0, 0, 0, 0));
+				bitmap->RemoveChild(view);
+				bitmap->Unlock();
+				delete view;
+				EXPECT_EQ(PixelAt(bitmap, 0, 0), kRed);
+				return NonZeroBytes(*bitmap) - 4;
+			}},
+	};
+	for (const Case& test : cases) {
+		for (int round = 0; round < 3; round++) {
+			BBitmap* bitmap;
+			{
+				BBitmap sized(bounds, test.space);
+				DirtyTheHeap(size_t(sized.BitsLength()));
+			}
+			bitmap = new BBitmap(bounds, test.space, true);
+			ASSERT_EQ(bitmap->InitCheck(), B_OK);
+			EXPECT_EQ(test.reach(bitmap), 0) << test.name;
+			delete bitmap;
+		}
+	}
+}
+
+// Threads that reach a new bitmap at the same moment all see it cleared.
+TEST(BBitmapTest, ThreadsReachingANewBitmapAtOnceSeeItCleared)
+{
+	const BRect bounds(0, 0, 63, 63);
+	for (int round = 0; round < 20; round++) {
+		{
+			BBitmap sized(bounds, B_RGBA32);
+			DirtyTheHeap(size_t(sized.BitsLength()));
+		}
+		BBitmap bitmap(bounds, B_RGBA32);
+		std::atomic<bool> go{false};
+		std::atomic<int32> dirty{0};
+		std::vector<std::thread> threads;
+		for (int i = 0; i < 4; i++) {
+			threads.emplace_back([&, i] {
+				while (!go.load())
+					std::this_thread::yield();
+				if (i % 2 == 0) {
+					dirty += NonZeroBytes(bitmap);
+				} else {
+					BBitmap copy(&bitmap);
+					dirty += NonZeroBytes(copy);
+				}
+			});
+		}
+		go = true;
+		for (std::thread& thread : threads)
+			thread.join();
+		EXPECT_EQ(dirty.load(), 0) << "round " << round;
 	}
 }
 

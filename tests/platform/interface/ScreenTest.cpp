@@ -147,6 +147,26 @@ TEST_F(BScreenTest, ReadBitmapLeavesThePartOfTheBitmapOutsideTheArea)
 	EXPECT_EQ(PixelAt(&bitmap, 1, 1), kDesktop);
 	EXPECT_EQ(PixelAt(&bitmap, 2, 2), make_color(1, 2, 3, 4));
 
+	// A new bitmap keeps zeros outside the area, and a read of all of it (here partly off the
+	// screen) gives every pixel, in memory that held other pixels.
+	for (BRect fresh : {BRect(0, 0, 1, 1), BRect(0, 0, 63, 63)}) {
+		BBitmap* sized = new BBitmap(BRect(0, 0, 63, 63), B_RGBA32);
+		size_t size = size_t(sized->BitsLength());
+		delete sized;
+		DirtyTheHeap(size);
+		BBitmap read(BRect(0, 0, 63, 63), B_RGBA32);
+		BRect where = fresh.OffsetByCopy(1000, 700);
+		ASSERT_EQ(BScreen().ReadBitmap(&read, false, &where), B_OK);
+		for (int32 y = 0; y < 64; y++) {
+			for (int32 x = 0; x < 64; x++) {
+				bool inside = fresh.Contains(BPoint(x, y));
+				rgb_color expected = !inside ? make_color(0, 0, 0, 0)
+					: x + 1000 <= 1023 ? kDesktop : kBlack;
+				ASSERT_EQ(PixelAt(&read, x, y), expected) << "at (" << x << ", " << y << ")";
+			}
+		}
+	}
+
 	// A bitmap smaller than the area takes what fits.
 	BBitmap small(BRect(0, 0, 0, 0), B_RGB32);
 	BRect large(-1, -1, 100, 100);

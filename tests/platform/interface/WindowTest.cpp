@@ -477,6 +477,47 @@ TEST_F(BWindowTest, DrawingOutsideAnUpdateReachesTheScreenBySync)
 	EXPECT_EQ(ScreenAt(106, 106), kRed);
 }
 
+// What a thread holding the lock invalidates or draws waits for the lock, then reaches the
+// screen without a Sync, every time: the window's thread repaints (or commits) once the last
+// level of the lock is let go.
+TEST_F(BWindowTest, ALockHoldersUpdatesAndDrawingReachTheScreenEachTimeItUnlocks)
+{
+	BWindow* window = MakeWindow(BRect(100, 100, 139, 119));
+	RecordingView* view = new RecordingView(BRect(0, 0, 39, 19), "view", B_FOLLOW_ALL, 0);
+	view->SetHighColor(kRed);
+	window->AddChild(view);
+	ShowAndWait(window);
+
+	const rgb_color colors[] = {kBlue, kGreen, kYellow, kRed};
+	rgb_color shown = kRed;
+	for (int round = 0; round < 4; round++) {
+		bool invalidate = round % 2 == 0;
+		ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+		ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+		view->ClearUpdates();
+		view->SetHighColor(colors[round]);
+		if (invalidate)
+			view->Invalidate();
+		else
+			view->FillRect(view->Bounds());
+		window->Unlock();
+		EXPECT_EQ(ScreenAt(120, 110), shown) << "round " << round << ": the lock is still held";
+		window->Unlock();
+
+		EXPECT_TRUE(WaitUntil([&] { return ScreenAt(120, 110) == colors[round]; }))
+			<< "round " << round;
+		shown = colors[round];
+		ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+		if (invalidate) {
+			ASSERT_EQ(view->DrawingThreads().size(), 1u) << "round " << round;
+			EXPECT_EQ(view->DrawingThreads()[0], window->Thread());
+		} else {
+			EXPECT_TRUE(view->DrawingThreads().empty()) << "round " << round;
+		}
+		window->Unlock();
+	}
+}
+
 TEST_F(BWindowTest, FirstShowStartsTheThread)
 {
 	BWindow* window = MakeWindow(BRect(100, 100, 139, 119));
