@@ -66,8 +66,8 @@ PixelBuffer::_Allocate(int32 width, int32 height, color_space space, bool clear)
 
 	uint8* bits = nullptr;
 	if (total > 0) {
-		bits = static_cast<uint8*>(clear ? std::calloc(size_t(total), 1)
-										 : std::malloc(size_t(total)));
+		bits = static_cast<uint8*>(
+			clear ? std::calloc(size_t(total), 1) : std::malloc(size_t(total)));
 		if (bits == nullptr)
 			return fStatus = B_NO_MEMORY;
 	}

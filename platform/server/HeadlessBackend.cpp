@@ -287,10 +287,9 @@ HeadlessBackend::_Compose(const IntRect& dirty)
 	auto composed = [](const HeadlessWindow* window) {
 		return window->shown && window->picture.InitCheck() == B_OK;
 	};
-	auto bottom = std::find_if(fWindows.begin(), fWindows.end(),
-		[&](const HeadlessWindow* window) {
-			return composed(window) && window->frame.Contains(area);
-		});
+	auto bottom = std::find_if(fWindows.begin(), fWindows.end(), [&](const HeadlessWindow* window) {
+		return composed(window) && window->frame.Contains(area);
+	});
 
 	Painter painter(fScreen.View());
 	painter.SetClipRect(area);
@@ -300,8 +299,7 @@ HeadlessBackend::_Compose(const IntRect& dirty)
 	} else {
 		++bottom;
 	}
-	for (auto window = std::make_reverse_iterator(bottom); window != fWindows.rend();
-		++window) {
+	for (auto window = std::make_reverse_iterator(bottom); window != fWindows.rend(); ++window) {
 		if (!composed(*window))
 			continue;
 		const IntRect& frame = (*window)->frame;

@@ -172,9 +172,8 @@ TEST(BLooperTest, TheLastUnlockHookRunsAsTheHolderLetsGoOfItsLastLevel)
 {
 	BLooper* looper = new BLooper("hooked");
 	std::vector<int32> locksSeen;
-	BPrivate::LooperAccess::SetLastUnlockHook(looper, [&] {
-		locksSeen.push_back(looper->IsLocked() ? looper->CountLocks() : 0);
-	});
+	BPrivate::LooperAccess::SetLastUnlockHook(looper,
+		[&] { locksSeen.push_back(looper->IsLocked() ? looper->CountLocks() : 0); });
 
 	ASSERT_TRUE(looper->Lock());
 	ASSERT_TRUE(looper->Lock());

@@ -159,9 +159,9 @@ TEST_F(BScreenTest, ReadBitmapLeavesThePartOfTheBitmapOutsideTheArea)
 		ASSERT_EQ(BScreen().ReadBitmap(&read, false, &where), B_OK);
 		for (int32 y = 0; y < 64; y++) {
 			for (int32 x = 0; x < 64; x++) {
-				bool inside = fresh.Contains(BPoint(x, y));
-				rgb_color expected = !inside ? make_color(0, 0, 0, 0)
-					: x + 1000 <= 1023 ? kDesktop : kBlack;
+				rgb_color expected = make_color(0, 0, 0, 0);
+				if (fresh.Contains(BPoint(x, y)))
+					expected = x + 1000 <= 1023 ? kDesktop : kBlack;
 				ASSERT_EQ(PixelAt(&read, x, y), expected) << "at (" << x << ", " << y << ")";
 			}
 		}
