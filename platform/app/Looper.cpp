@@ -575,6 +575,12 @@ LooperAccess::PostFirst(BLooper* looper, BMessage* message)
 	return looper->fState->Enqueue(message, true);
 }
 
+status_t
+LooperAccess::PostLast(BLooper* looper, BMessage* message)
+{
+	return looper->fState->Enqueue(message, false);
+}
+
 void
 LooperAccess::SetLastUnlockHook(BLooper* looper, std::function<void()> hook)
 {

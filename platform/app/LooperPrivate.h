@@ -39,6 +39,9 @@ public:
 	// Puts the message (taking it over) before every queued message: B_OK, or B_BAD_VALUE after
 	// the loop has ended (the message is deleted).
 	static status_t PostFirst(BLooper* looper, BMessage* message);
+	// Puts the message (taking it over) after every queued message, as PostMessage does with a
+	// copy: B_OK, or B_BAD_VALUE after the loop has ended (the message is deleted).
+	static status_t PostLast(BLooper* looper, BMessage* message);
 	// Sets what a thread runs, still holding the lock, when its Unlock lets go of the last level
 	// (not when Quit or ReleaseFully release the lock); empty for nothing. Call before other
 	// threads use the looper, or with it locked.

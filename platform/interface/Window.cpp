@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,8 @@ public:
 	// thread lets go of it (*deferred is set meanwhile).
 	void PostToThread(uint32 what, bool* deferred);
 	void PostDeferred();
+	// Queues a message of the window's own, without a copy.
+	void Post(uint32 what);
 	IntRect Bounds() const
 	{
 		return IntRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
@@ -215,9 +218,12 @@ post_marker(BWindow* window, WindowSync& sync)
 		std::lock_guard<std::mutex> locker(sync.lock);
 		ticket = ++sync.posted;
 	}
-	BMessage marker(kSyncMessage);
-	if (marker.AddUInt64(kTicketField, ticket) != B_OK || window->PostMessage(&marker) != B_OK)
+	// Queued as it is, not copied.
+	std::unique_ptr<BMessage> marker(new (std::nothrow) BMessage(kSyncMessage));
+	if (marker == nullptr || marker->AddUInt64(kTicketField, ticket) != B_OK
+		|| BPrivate::LooperAccess::PostLast(window, marker.release()) != B_OK) {
 		return 0;
+	}
 	return ticket;
 }
 
@@ -280,7 +286,7 @@ BWindow::State::PostToThread(uint32 what, bool* deferred)
 		*deferred = true;
 		return;
 	}
-	window->PostMessage(what);
+	Post(what);
 }
 
 void
@@ -288,12 +294,20 @@ BWindow::State::PostDeferred()
 {
 	if (updateDeferred) {
 		updateDeferred = false;
-		window->PostMessage(kUpdateMessage);
+		Post(kUpdateMessage);
 	}
 	if (flushDeferred) {
 		flushDeferred = false;
-		window->PostMessage(kFlushMessage);
+		Post(kFlushMessage);
 	}
+}
+
+void
+BWindow::State::Post(uint32 what)
+{
+	BMessage* message = new (std::nothrow) BMessage(what);
+	if (message != nullptr)
+		BPrivate::LooperAccess::PostLast(window, message);
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,

@@ -316,7 +316,8 @@ Painter::DrawBitmap(const PixelBufferView& source, BRect sourceRect, BRect desti
 	PixelBufferView input = source;
 	PixelBuffer copy;
 	if (Overlaps(source, fTarget)) {
-		status_t status = copy.SetTo(source.width, source.height, source.colorSpace);
+		// Every row is copied whole: drawable pixels are 4 bytes, so rows have no padding.
+		status_t status = copy.SetToUncleared(source.width, source.height, source.colorSpace);
 		if (status != B_OK)
 			return status;
 		for (int32 y = 0; y < source.height; y++)

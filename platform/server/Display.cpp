@@ -170,8 +170,9 @@ Display::ReadScreen(const IntRect& area, const PixelBufferView& destination) con
 status_t
 Display::CopyScreen(PixelBuffer* copy) const
 {
+	// ReadScreen writes every pixel, or fails and the buffer goes.
 	PixelBuffer screen;
-	status_t status = screen.SetTo(fFrame.Width(), fFrame.Height(), B_RGB32);
+	status_t status = screen.SetToUncleared(fFrame.Width(), fFrame.Height(), B_RGB32);
 	if (status == B_OK)
 		status = ReadScreen(fFrame, screen.View());
 	if (status == B_OK)

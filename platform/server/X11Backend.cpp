@@ -596,8 +596,9 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 	bool answered = _Ask(answer, [this, answer, area] {
 		Connection& c = *fConnection;
 		_RepaintExposed();
+		// Every pixel is written below.
 		PixelBuffer pixels;
-		if (pixels.SetTo(area.Width(), area.Height(), B_RGB32) != B_OK) {
+		if (pixels.SetToUncleared(area.Width(), area.Height(), B_RGB32) != B_OK) {
 			answer->Give(B_NO_MEMORY);
 			return;
 		}
@@ -846,7 +847,7 @@ X11Backend::_Update(X11Window* window)
 			CopyRows(window->picture.View(), sharedView, put, true);
 			putShared = true;
 		} else if (put.IsValid()) {
-			if (c.staging.SetTo(put.Width(), put.Height(), B_RGB32) == B_OK)
+			if (c.staging.SetToUncleared(put.Width(), put.Height(), B_RGB32) == B_OK)
 				CopyRows(window->picture.View(), c.staging.View(), put, true);
 			else
 				put = IntRect();
