@@ -1,12 +1,13 @@
 // The help bubble's whole Show until its pixels are on the headless screen, timed against the
 // least any hand-over to another thread costs: a round trip through a condition variable.
 //
-//   vorn-bench-show [ROUNDS [TEXT]]
+//   vorn-bench-show [ROUNDS [TEXT [OTHER_TEXT]]]
 //
 // Each round times one of each, in turn: a Show of TEXT ("Save settings" by default; the
 // bubble hidden and the screen settled before, untimed) until BScreen::WaitForRetrace returns,
-// and one round trip to a waiting thread. The medians are printed. Show's trace lines go to
-// /dev/null while it runs.
+// and one round trip to a waiting thread. With OTHER_TEXT every other round shows that instead
+// (set while the bubble is hidden), so that Show resizes the window each time. The medians are
+// printed. Show's trace lines go to /dev/null while it runs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,7 +91,7 @@ main(int argc, char** argv)
 {
 	int rounds = argc > 1 ? std::atoi(argv[1]) : 2001;
 	if (rounds <= 0) {
-		std::fprintf(stderr, "usage: vorn-bench-show [ROUNDS [TEXT]]\n");
+		std::fprintf(stderr, "usage: vorn-bench-show [ROUNDS [TEXT [OTHER_TEXT]]]\n");
 		return 2;
 	}
 	BApplication application("application/x-vnd.vorn-bench-show");
@@ -98,7 +99,9 @@ main(int argc, char** argv)
 		std::fprintf(stderr, "vorn-bench-show: no application\n");
 		return 1;
 	}
-	MBubble* bubble = new MBubble("bench", argc > 2 ? argv[2] : "Save settings");
+	const char* text = argc > 2 ? argv[2] : "Save settings";
+	const char* otherText = argc > 3 ? argv[3] : nullptr;
+	MBubble* bubble = new MBubble("bench", text);
 	Echo echo;
 
 	std::fflush(stdout);
@@ -115,6 +118,8 @@ main(int argc, char** argv)
 	bool settled = true;
 	for (int round = 0; round < rounds && settled; round++) {
 		bubble->Hide();
+		if (otherText != nullptr)
+			bubble->SetText(round % 2 == 0 ? text : otherText);
 		settled = BScreen().WaitForRetrace(kRetraceTimeout) == B_OK;
 		shows.push_back(TimeOnce([&] {
 			bubble->Show();
