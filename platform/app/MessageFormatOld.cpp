@@ -12,32 +12,6 @@ namespace BPrivate {
 
 namespace {
 
-enum : uint8 {
-	kHeaderValid = 0x01,
-	kHeaderHasTarget = 0x02,
-	kHeaderHasReply = 0x04,
-};
-
-enum : uint8 {
-	kFieldValid = 0x01,
-	kFieldMini = 0x02,
-	kFieldFixedSize = 0x04,
-	kFieldSingleItem = 0x08,
-};
-
-// The magic as a uint32 read in the message's own byte order.
-constexpr uint32 kOldFormMagic = 0x464F4231;
-
-constexpr size_t kTargetSize = 4;
-constexpr size_t kReplySize = 16;
-
-// Each variable-size value is its 4-byte size and its bytes, padded to a multiple of 8.
-constexpr uint64
-PaddedValueSize(uint64 size)
-{
-	return (4 + size + 7) & ~uint64(7);
-}
-
 size_t
 FramedDataSize(const MessageField& field, const OldFormValues& values)
 {
@@ -45,7 +19,7 @@ FramedDataSize(const MessageField& field, const OldFormValues& values)
 		return field.DataSize();
 	size_t size = 0;
 	for (int32 i = 0; i < field.CountItems(); i++)
-		size += size_t(PaddedValueSize(values.Size(field, i)));
+		size += size_t(old_form_padded_size(values.Size(field, i)));
 	return size;
 }
 
@@ -123,19 +97,6 @@ ReadLittle32(const uint8* bytes)
 		| uint32(bytes[3]) << 24;
 }
 
-// A record's size fields: one byte each in a mini record, else four in the message's order.
-bool
-ReadSize(ByteCursor& cursor, bool mini, uint32* value)
-{
-	if (!mini)
-		return cursor.ReadUInt32(value);
-	uint8 shortValue;
-	if (!cursor.ReadUInt8(&shortValue))
-		return false;
-	*value = shortValue;
-	return true;
-}
-
 // What a field record says before its values, and where each part lies in the message.
 struct RecordHeader {
 	uint8 flags = 0;
@@ -160,10 +121,10 @@ ReadRecordHeader(ByteCursor& cursor, ReadContext& context, RecordHeader* header)
 	if (!cursor.ReadUInt32(&header->type))
 		return context.Fail(start, B_BAD_DATA, "field header runs past the end");
 
-	bool mini = (header->flags & kFieldMini) != 0;
-	if ((header->flags & kFieldSingleItem) == 0) {
+	bool mini = (header->flags & kOldFieldMini) != 0;
+	if ((header->flags & kOldFieldSingleItem) == 0) {
 		size_t countOffset = cursor.Position();
-		if (!ReadSize(cursor, mini, &header->count))
+		if (!read_old_form_record_size(cursor, mini, &header->count))
 			return context.Fail(countOffset, B_BAD_DATA, "field header runs past the end");
 		if (header->count == 0)
 			return context.Fail(countOffset, B_BAD_DATA, "field has no values");
@@ -172,7 +133,7 @@ ReadRecordHeader(ByteCursor& cursor, ReadContext& context, RecordHeader* header)
 	}
 
 	header->sizeOffset = cursor.Position();
-	if (!ReadSize(cursor, mini, &header->dataSize))
+	if (!read_old_form_record_size(cursor, mini, &header->dataSize))
 		return context.Fail(header->sizeOffset, B_BAD_DATA, "field header runs past the end");
 	if (header->dataSize > uint32(INT32_MAX))
 		return context.Fail(header->sizeOffset, B_BAD_DATA, "field data size is negative");
@@ -206,13 +167,13 @@ ReadFixedValues(const RecordHeader& header, bool swap, ReadContext& context, Mes
 uint8
 RecordFlags(type_code type, bool fixedSize, uint32 count, uint32 dataSize)
 {
-	uint8 flags = kFieldValid;
+	uint8 flags = kOldFieldValid;
 	if (dataSize <= 255 && count <= 255)
-		flags |= kFieldMini;
+		flags |= kOldFieldMini;
 	if (fixedSize && type != B_MESSAGE_TYPE)
-		flags |= kFieldFixedSize;
+		flags |= kOldFieldFixedSize;
 	if (count == 1)
-		flags |= kFieldSingleItem;
+		flags |= kOldFieldSingleItem;
 	return flags;
 }
 
@@ -240,7 +201,7 @@ ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadC
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
 		if (itemSize > uint32(INT32_MAX))
 			return context.Fail(itemOffset, B_BAD_DATA, "field value size is negative");
-		uint64 padded = PaddedValueSize(itemSize);
+		uint64 padded = old_form_padded_size(itemSize);
 		if (padded - 4 > items.Remaining())
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
 		status_t status = add_read_value(field, items.Current(), itemSize, swap,
@@ -267,7 +228,7 @@ ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields*
 	if (status != B_OK)
 		return status;
 
-	bool fixedSize = (header.flags & kFieldFixedSize) != 0;
+	bool fixedSize = (header.flags & kOldFieldFixedSize) != 0;
 	if (header.flags != RecordFlags(header.type, fixedSize, header.count, header.dataSize))
 		context.NotCanonical();
 	MessageField* field;
@@ -300,13 +261,13 @@ read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& co
 	cursor.ReadUInt8(&flags);
 	if (totalSize != size || totalSize > uint32(INT32_MAX))
 		return context.Fail(8, B_BAD_DATA, "total size does not match the message's bytes");
-	if (order != std::endian::little || flags != kHeaderValid
+	if (order != std::endian::little || flags != kOldHeaderValid
 		|| Checksum(data + 8, kOldHeaderSize - 8) != ReadLittle32(data + 4)) {
 		context.NotCanonical();
 	}
-	if ((flags & kHeaderHasTarget) != 0 && !cursor.Skip(kTargetSize))
+	if ((flags & kOldHeaderHasTarget) != 0 && !cursor.Skip(kOldTargetSize))
 		return context.Fail(kOldHeaderSize, B_BAD_DATA, "message header is truncated");
-	if ((flags & kHeaderHasReply) != 0 && !cursor.Skip(kReplySize))
+	if ((flags & kOldHeaderHasReply) != 0 && !cursor.Skip(kOldReplySize))
 		return context.Fail(cursor.Position(), B_BAD_DATA, "message header is truncated");
 
 	while (true) {
@@ -382,7 +343,7 @@ write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues&
 	writer.UInt32(0);
 	writer.UInt32(totalSize);
 	writer.UInt32(what);
-	writer.UInt8(kHeaderValid);
+	writer.UInt8(kOldHeaderValid);
 	uint32 checksum = Checksum(buffer + 8, kOldHeaderSize - 8);
 	Writer(buffer + 4).UInt32(checksum);
 
@@ -392,13 +353,13 @@ write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues&
 		bool mini = IsMini(field, dataSize);
 		int32 count = field.CountItems();
 
-		uint8 flags = kFieldValid;
+		uint8 flags = kOldFieldValid;
 		if (mini)
-			flags |= kFieldMini;
+			flags |= kOldFieldMini;
 		if (field.IsFixedSize())
-			flags |= kFieldFixedSize;
+			flags |= kOldFieldFixedSize;
 		if (count == 1)
-			flags |= kFieldSingleItem;
+			flags |= kOldFieldSingleItem;
 		writer.UInt8(flags);
 		writer.UInt32(field.Type());
 		if (count != 1) {
@@ -421,7 +382,7 @@ write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues&
 			values.Write(field, item, writer.Current());
 			writer.Skip(valueSize);
 			if (!field.IsFixedSize())
-				writer.Zeros(size_t(PaddedValueSize(valueSize)) - 4 - valueSize);
+				writer.Zeros(size_t(old_form_padded_size(valueSize)) - 4 - valueSize);
 		}
 	}
 	writer.UInt8(0);

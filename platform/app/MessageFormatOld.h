@@ -20,6 +20,47 @@ constexpr size_t kOldMinimumSize = kOldHeaderSize + 1;
 // The header up to and including the total size, all that old_form_claimed_size needs.
 constexpr size_t kOldSizeHeaderLength = 12;
 
+// The bits of the header's flags byte and of each field record's.
+enum : uint8 {
+	kOldHeaderValid = 0x01,
+	kOldHeaderHasTarget = 0x02,
+	kOldHeaderHasReply = 0x04,
+};
+
+enum : uint8 {
+	kOldFieldValid = 0x01,
+	kOldFieldMini = 0x02,
+	kOldFieldFixedSize = 0x04,
+	kOldFieldSingleItem = 0x08,
+};
+
+// The magic as a uint32 read in the message's own byte order.
+constexpr uint32 kOldFormMagic = 0x464F4231;
+
+// What the header's flags say follows it: a target token, a reply address.
+constexpr size_t kOldTargetSize = 4;
+constexpr size_t kOldReplySize = 16;
+
+// Each variable-size value is its 4-byte size and its bytes, padded to a multiple of 8.
+constexpr uint64
+old_form_padded_size(uint64 size)
+{
+	return (4 + size + 7) & ~uint64(7);
+}
+
+// A record's count or data size: one byte in a mini record, else four in the message's order.
+inline bool
+read_old_form_record_size(ByteCursor& cursor, bool mini, uint32* value)
+{
+	if (!mini)
+		return cursor.ReadUInt32(value);
+	uint8 shortValue;
+	if (!cursor.ReadUInt8(&shortValue))
+		return false;
+	*value = shortValue;
+	return true;
+}
+
 // Reads the message held in exactly size bytes, whose magic says the form and the byte order.
 // On success fills *what and *fields (which must be empty); on failure returns B_BAD_DATA with
 // the fault in context, and *what and *fields hold nothing of use.

@@ -3,34 +3,19 @@
 #include <algorithm>
 #include <bit>
 
+#include <app/MessageFormatOld.h>
 #include <app/MessageReader.h>
 
-namespace {
-
-enum : uint8 {
-	kHeaderHasTarget = 0x02,
-	kHeaderHasReply = 0x04,
-	kFieldMini = 0x02,
-	kFieldFixedSize = 0x04,
-	kFieldSingleItem = 0x08,
-};
-
-constexpr size_t kHeaderSize = 17;
-constexpr uint32 kMagic = 0x464F4231;
-
-bool
-ReadSize(BPrivate::ByteCursor& cursor, bool mini, uint32* value)
-{
-	if (!mini)
-		return cursor.ReadUInt32(value);
-	uint8 shortValue;
-	if (!cursor.ReadUInt8(&shortValue))
-		return false;
-	*value = shortValue;
-	return true;
-}
-
-} // namespace
+using BPrivate::kOldFieldFixedSize;
+using BPrivate::kOldFieldMini;
+using BPrivate::kOldFieldSingleItem;
+using BPrivate::kOldFormMagic;
+using BPrivate::kOldHeaderHasReply;
+using BPrivate::kOldHeaderHasTarget;
+using BPrivate::kOldMinimumSize;
+using BPrivate::kOldReplySize;
+using BPrivate::kOldTargetSize;
+using BPrivate::read_old_form_record_size;
 
 FlatValues::FlatValues(const FlatField& field) : fField(field)
 {
@@ -55,7 +40,7 @@ FlatValues::Next(std::span<const uint8>* value)
 	if (!cursor.ReadUInt32(&size) || size > cursor.Remaining())
 		return false;
 	*value = data.subspan(fPosition + 4, size);
-	size_t padded = (4 + size_t(size) + 7) & ~size_t(7);
+	size_t padded = size_t(BPrivate::old_form_padded_size(size));
 	fPosition = std::min(data.size(), fPosition + padded);
 	fIndex++;
 	return true;
@@ -67,7 +52,7 @@ FlatMessage::FlatMessage(std::span<const uint8> bytes) : fBytes(bytes)
 	uint32 magic = 0;
 	uint32 totalSize = 0;
 	uint8 flags = 0;
-	if (bytes.size() < kHeaderSize + 1 || !cursor.ReadUInt32(&magic) || magic != kMagic)
+	if (bytes.size() < kOldMinimumSize || !cursor.ReadUInt32(&magic) || magic != kOldFormMagic)
 		return;
 	cursor.Skip(4);
 	cursor.ReadUInt32(&totalSize);
@@ -75,9 +60,9 @@ FlatMessage::FlatMessage(std::span<const uint8> bytes) : fBytes(bytes)
 	cursor.ReadUInt8(&flags);
 	if (totalSize != bytes.size())
 		return;
-	if ((flags & kHeaderHasTarget) != 0 && !cursor.Skip(4))
+	if ((flags & kOldHeaderHasTarget) != 0 && !cursor.Skip(kOldTargetSize))
 		return;
-	if ((flags & kHeaderHasReply) != 0 && !cursor.Skip(16))
+	if ((flags & kOldHeaderHasReply) != 0 && !cursor.Skip(kOldReplySize))
 		return;
 	fFieldsStart = cursor.Position();
 	fValid = true;
@@ -112,11 +97,11 @@ FlatMessage::Cursor::Next(FlatField* field)
 	uint32 dataSize = 0;
 	uint8 nameLength = 0;
 	cursor.ReadUInt8(&flags);
-	bool mini = (flags & kFieldMini) != 0;
+	bool mini = (flags & kOldFieldMini) != 0;
 	if (!cursor.ReadUInt32(&field->type)
-		|| ((flags & kFieldSingleItem) == 0 && !ReadSize(cursor, mini, &count))
-		|| !ReadSize(cursor, mini, &dataSize) || !cursor.ReadUInt8(&nameLength) || count == 0
-		|| count > uint32(INT32_MAX) || nameLength > cursor.Remaining()) {
+		|| ((flags & kOldFieldSingleItem) == 0 && !read_old_form_record_size(cursor, mini, &count))
+		|| !read_old_form_record_size(cursor, mini, &dataSize) || !cursor.ReadUInt8(&nameLength)
+		|| count == 0 || count > uint32(INT32_MAX) || nameLength > cursor.Remaining()) {
 		fPosition = fBytes.size();
 		return false;
 	}
@@ -128,7 +113,7 @@ FlatMessage::Cursor::Next(FlatField* field)
 	}
 	field->data = std::span<const uint8>(cursor.Current(), dataSize);
 	field->count = int32(count);
-	field->fixedSize = (flags & kFieldFixedSize) != 0;
+	field->fixedSize = (flags & kOldFieldFixedSize) != 0;
 	if (field->fixedSize && dataSize % count != 0) {
 		fPosition = fBytes.size();
 		return false;
