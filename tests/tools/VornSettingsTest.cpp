@@ -1781,6 +1781,22 @@ TEST_F(VornSettingsJsonTest, LoadGivesBackEveryTypeByteForByte)
 	EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(path));
 }
 
+// The JSON of a large raw value is twice its size, more than the largest settings file.
+TEST_F(VornSettingsJsonTest, LoadTakesTheJsonOfAFileNearTheLargestSize)
+{
+	BMessage message(0x70726566);
+	std::string raw(34 << 20, '\x5a');
+	message.AddData("picture", B_RAW_TYPE, raw.data(), ssize_t(raw.size()), false);
+	std::string path = WriteMessage(message);
+
+	RunResult dump = Dump(path);
+	ASSERT_GT(dump.output.size(), size_t(64) << 20);
+	std::string loaded = fDirectory.File("loaded.settings");
+	RunResult load = Load(loaded, dump.output);
+	ASSERT_EQ(load.exitCode, 0) << load.errors;
+	EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(path));
+}
+
 // Faults in the JSON are named by line and column, and no file is written or made.
 TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNothing)
 {

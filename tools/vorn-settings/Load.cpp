@@ -24,14 +24,19 @@ const char kLoadHelp[]
 	  "in the old little-endian form as vorn writes it (bytes after the message aside);\n"
 	  "from the other forms, the same fields, types, values and order.\n"
 	  "\n"
-	  "The JSON is read and checked whole before FILE is touched: a fault is reported\n"
-	  "with its line and column, and the file is left as it was. The file is written as\n"
-	  "by set: in the old little-endian form, whole and at once, keeping its mode, under\n"
-	  "the file's lock. A missing FILE is created; one that does not hold a readable\n"
-	  "message is never overwritten.\n"
+	  "The JSON, at most 256 MiB, is read and checked whole before FILE is touched: a\n"
+	  "fault is reported with its line and column, and the file is left as it was.\n"
+	  "The file is written as by set: in the old little-endian form, whole and at once,\n"
+	  "keeping its mode, under the file's lock. A missing FILE is created; one that does\n"
+	  "not hold a readable message is never overwritten.\n"
 	  "\n"
 	  "Exit status: 0 written, 1 the JSON does not describe a message or the file could\n"
 	  "not be written, 2 wrong usage.\n";
+
+// The JSON of a settings file is larger than the file: raw values take two hex digits a byte,
+// and every value a line of its own. Four times the largest file gives room for a file of
+// nothing but raw bytes.
+constexpr ReadLimit kJsonLimit = {4 * kMaxSettingsFileSize, "more than load reads"};
 
 } // namespace
 
@@ -56,7 +61,7 @@ LoadCommand(int count, char** arguments)
 
 	std::vector<char> text;
 	std::string error;
-	if (!ReadWholeFile(kStandardInputPath, &text, &error)) {
+	if (!ReadWholeFile(kStandardInputPath, &text, &error, kJsonLimit)) {
 		PrintError("standard input", error);
 		return kExitFailure;
 	}

@@ -15,10 +15,10 @@
 namespace {
 
 std::string
-TooLargeText()
+TooLargeText(const ReadLimit& limit)
 {
-	return "file is larger than " + std::to_string(kMaxSettingsFileSize / (1024 * 1024))
-		+ " MiB, more than a settings file holds";
+	return "file is larger than " + std::to_string(limit.bytes / (1024 * 1024)) + " MiB, "
+		+ limit.reason;
 }
 
 // Reads with readSome(buffer, count) (which gives the bytes read, 0 at the end, or -1 with
@@ -26,17 +26,18 @@ TooLargeText()
 // more, since a file may grow while it is read.
 template<typename Read>
 bool
-ReadToEnd(size_t expected, Read readSome, std::vector<char>* bytes, std::string* error)
+ReadToEnd(size_t expected, Read readSome, const ReadLimit& limit, std::vector<char>* bytes,
+	std::string* error)
 {
 	bytes->assign(expected + 1, 0);
 	size_t filled = 0;
 	while (true) {
 		if (filled == bytes->size()) {
-			if (bytes->size() > kMaxSettingsFileSize) {
-				*error = TooLargeText();
+			if (bytes->size() > limit.bytes) {
+				*error = TooLargeText(limit);
 				return false;
 			}
-			bytes->resize(std::min(bytes->size() * 2, kMaxSettingsFileSize + 1));
+			bytes->resize(std::min(bytes->size() * 2, limit.bytes + 1));
 		}
 		ssize_t got = readSome(bytes->data() + filled, bytes->size() - filled);
 		if (got < 0)
@@ -45,8 +46,8 @@ ReadToEnd(size_t expected, Read readSome, std::vector<char>* bytes, std::string*
 			break;
 		filled += size_t(got);
 	}
-	if (filled > kMaxSettingsFileSize) {
-		*error = TooLargeText();
+	if (filled > limit.bytes) {
+		*error = TooLargeText(limit);
 		return false;
 	}
 	bytes->resize(filled);
@@ -55,7 +56,7 @@ ReadToEnd(size_t expected, Read readSome, std::vector<char>* bytes, std::string*
 
 // Reads what remains of standard input, a pipe or a file alike, up to the limit.
 bool
-ReadStandardInput(std::vector<char>* bytes, std::string* error)
+ReadStandardInput(const ReadLimit& limit, std::vector<char>* bytes, std::string* error)
 {
 	auto readSome = [error](char* buffer, size_t count) -> ssize_t {
 		ssize_t got;
@@ -66,7 +67,7 @@ ReadStandardInput(std::vector<char>* bytes, std::string* error)
 			*error = ErrnoText(errno);
 		return got;
 	};
-	return ReadToEnd(64 * 1024 - 1, readSome, bytes, error);
+	return ReadToEnd(64 * 1024 - 1, readSome, limit, bytes, error);
 }
 
 } // namespace
@@ -78,10 +79,11 @@ ShownPath(const std::string& path)
 }
 
 bool
-ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error)
+ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error,
+	const ReadLimit& limit)
 {
 	if (path == kStandardInputPath)
-		return ReadStandardInput(bytes, error);
+		return ReadStandardInput(limit, bytes, error);
 
 	BFile file(path.c_str(), B_READ_ONLY);
 	status_t status = file.InitCheck();
@@ -93,8 +95,8 @@ ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* er
 		*error = status == B_BAD_TYPE ? "not a regular file" : StatusText(status);
 		return false;
 	}
-	if (size < 0 || uint64_t(size) > kMaxSettingsFileSize) {
-		*error = TooLargeText();
+	if (size < 0 || uint64_t(size) > limit.bytes) {
+		*error = TooLargeText(limit);
 		return false;
 	}
 
@@ -108,7 +110,7 @@ ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* er
 		}
 		return got;
 	};
-	return ReadToEnd(size_t(size), readSome, bytes, error);
+	return ReadToEnd(size_t(size), readSome, limit, bytes, error);
 }
 
 bool

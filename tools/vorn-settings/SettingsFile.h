@@ -23,9 +23,20 @@ inline const char* const kStandardInputPath = "-";
 // The path as messages name it: "standard input" for kStandardInputPath.
 std::string ShownPath(const std::string& path);
 
-// Reads the file at path (standard input for kStandardInputPath) whole. Returns false with the reason in *error (a missing file, a
-// directory, a FIFO, a file over kMaxSettingsFileSize, a read error); *bytes is then undefined.
-bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error);
+// How much a read takes, and why no more ("more than a settings file holds").
+struct ReadLimit {
+	size_t bytes;
+	const char* reason;
+};
+
+inline constexpr ReadLimit kSettingsFileLimit
+	= {kMaxSettingsFileSize, "more than a settings file holds"};
+
+// Reads the file at path (standard input for kStandardInputPath) whole. Returns false with the
+// reason in *error (a missing file, a directory, a FIFO, a file over the limit, a read error);
+// *bytes is then undefined.
+bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error,
+	const ReadLimit& limit = kSettingsFileLimit);
 
 struct DecodedMessage {
 	BMessage message;
