@@ -727,6 +727,38 @@ TEST(BViewTest, AHookMayDeleteAnotherViewOfItsTree)
 	}
 }
 
+TEST(BViewTest, AViewAHookAddsToADyingBitmapIsDeletedWithIt)
+{
+	class Adding : public BView {
+	public:
+		Adding(BBitmap* bitmap, int32* deletions) :
+			BView(BRect(0, 0, 3, 3), "adding", B_FOLLOW_NONE, 0),
+			fBitmap(bitmap),
+			fDeletions(deletions)
+		{
+		}
+		~Adding() override { (*fDeletions)++; }
+		void DetachedFromWindow() override
+		{
+			if (fBitmap != nullptr)
+				fBitmap->AddChild(new Adding(nullptr, fDeletions));
+			fBitmap = nullptr;
+		}
+
+	private:
+		BBitmap* fBitmap;
+		int32* fDeletions;
+	};
+
+	int32 deletions = 0;
+	BBitmap* bitmap = new BBitmap(BRect(0, 0, 3, 3), B_RGB32, true);
+	bitmap->Lock();
+	bitmap->AddChild(new Adding(bitmap, &deletions));
+	bitmap->Unlock();
+	delete bitmap;
+	EXPECT_EQ(deletions, 2);
+}
+
 TEST(BViewTest, SetViewColorAndSetDrawingModeAreVirtual)
 {
 	class Overriding : public BView {
