@@ -64,4 +64,11 @@ view_paint(BView* view, const PixelBufferView& target, const IntRect& area, int3
 		[&](BView* child) { view_paint(child, target, area, frame.left, frame.top, clip); });
 }
 
+bool
+view_paint_hides(const BView* view, const IntRect& area)
+{
+	const BView::State& state = view_state(view);
+	return state.viewColor != B_TRANSPARENT_COLOR && state.frame.Contains(area);
+}
+
 } // namespace BPrivate

@@ -97,6 +97,9 @@ BView* view_find(const std::vector<BView*>& views, const char* name);
 // target, parentClip the part of the target that the parent shows.
 void view_paint(BView* view, const PixelBufferView& target, const IntRect& area,
 	int32 parentOriginX, int32 parentOriginY, const IntRect& parentClip);
+// Whether view_paint of view fills all of area (in the parent's pixels) with its view colour
+// first, so that nothing painted there before shows.
+bool view_paint_hides(const BView* view, const IntRect& area);
 // Paints the view bitmap of the view whose frame (target pixels) is frame with painter, whose
 // clip is clip.
 void view_paint_bitmap(const BView::State& state, const IntRect& frame, const IntRect& clip,

@@ -173,11 +173,15 @@ paint(BWindow::State& state, const IntRect& area)
 	if (state.picture.InitCheck() != B_OK)
 		return;
 	const BPrivate::PixelBufferView& target = state.picture.View();
-	BPrivate::Painter painter(target);
-	painter.SetClipRect(area);
-	painter.SetHighColor(kWindowBackground);
-	painter.FillRect(to_rect(area));
-	for (BView* view : std::vector<BView*>(state.Children())) {
+	std::vector<BView*> views(state.Children());
+	// The background only shows where the first view painted does not fill its colour.
+	if (views.empty() || !BPrivate::view_paint_hides(views.front(), area)) {
+		BPrivate::Painter painter(target);
+		painter.SetClipRect(area);
+		painter.SetHighColor(kWindowBackground);
+		painter.FillRect(to_rect(area));
+	}
+	for (BView* view : views) {
 		// A Draw may have removed (or deleted) a view meanwhile.
 		if (state.HasChild(view))
 			BPrivate::view_paint(view, target, area, 0, 0, target.Bounds());

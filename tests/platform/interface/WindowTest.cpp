@@ -121,6 +121,32 @@ TEST_F(BWindowTest, PartsWithoutViewsShowTheWindowBackground)
 
 	EXPECT_EQ(ScreenAt(105, 105), kRed);
 	EXPECT_EQ(ScreenAt(150, 130), make_color(216, 216, 216));
+
+	// Repainted, the background shows again where the view no longer fills its colour: once
+	// the colour is transparent, and where the grown view has left again.
+	ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+	view->ResizeTo(99, 49);
+	window->Unlock();
+	WaitForScreen();
+	EXPECT_EQ(ScreenAt(150, 130), kRed);
+	ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+	view->SetViewColor(B_TRANSPARENT_COLOR);
+	view->Invalidate();
+	window->Unlock();
+	WaitForScreen();
+	EXPECT_EQ(ScreenAt(150, 130), make_color(216, 216, 216));
+	ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+	view->SetViewColor(kRed);
+	view->Invalidate();
+	window->Unlock();
+	WaitForScreen();
+	EXPECT_EQ(ScreenAt(150, 130), kRed);
+	ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
+	view->ResizeTo(9, 9);
+	window->Unlock();
+	WaitForScreen();
+	EXPECT_EQ(ScreenAt(105, 105), kRed);
+	EXPECT_EQ(ScreenAt(150, 130), make_color(216, 216, 216));
 }
 
 TEST_F(BWindowTest, DrawRunsOnTheWindowThreadWithTheUpdateInViewCoordinates)
