@@ -1781,6 +1781,40 @@ TEST_F(VornSettingsJsonTest, LoadGivesBackEveryTypeByteForByte)
 	EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(path));
 }
 
+// A message value may also be given in hex, as the bytes of any flattened message, nested
+// messages and all; it is stored as vorn writes it.
+TEST_F(VornSettingsJsonTest, LoadTakesAMessageValueGivenInHex)
+{
+	BMessage inner(0x696E6E72);
+	inner.AddInt32("depth", 2);
+	BMessage middle(0x6D69646C);
+	middle.AddMessage("inner", &inner);
+	middle.AddString("label", "middle");
+	std::vector<unsigned char> bytes(size_t(middle.FlattenedSize()));
+	ASSERT_EQ(middle.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())), B_OK);
+	static const char kDigits[] = "0123456789abcdef";
+	std::string hex;
+	for (unsigned char byte : bytes) {
+		hex += kDigits[byte >> 4];
+		hex += kDigits[byte & 0x0F];
+	}
+	std::string json = "{\"what\": \"pref\", \"fields\": [{\"name\": \"m\", \"type\": \"MSGG\", "
+					   "\"values\": [{\"hex\": \""
+		+ hex + "\"}, {\"what\": 7, \"fields\": []}]}]}";
+	std::string path = fDirectory.File("loaded.settings");
+	RunResult load = Load(path, json);
+	ASSERT_EQ(load.exitCode, 0) << Describe(load);
+
+	BMessage expected(0x70726566);
+	expected.AddMessage("m", &middle);
+	BMessage empty(7);
+	expected.AddMessage("m", &empty);
+	std::vector<unsigned char> written(size_t(expected.FlattenedSize()));
+	ASSERT_EQ(expected.Flatten(reinterpret_cast<char*>(written.data()), ssize_t(written.size())),
+		B_OK);
+	EXPECT_EQ(ReadFileBytes(path), written);
+}
+
 // The JSON of a large raw value is twice its size, more than the largest settings file.
 TEST_F(VornSettingsJsonTest, LoadTakesTheJsonOfAFileNearTheLargestSize)
 {

@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <Errors.h>
 
+#include <app/MessageFields.h>
+#include <app/MessageFormat.h>
 #include <app/MessageReader.h>
+#include <app/MessageTree.h>
 #include <app/MessageTypes.h>
 #include <support/QuotedText.h>
 
@@ -156,11 +162,37 @@ ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std
 	return true;
 }
 
-bool BuildMessage(const JsonValue& object, bool outermost, BMessage* message, LoadFault* fault);
+// A message built from its JSON. The messages inside it are built the same way and kept apart,
+// their values in the message standing in as empty messages, so that the whole is flattened
+// once at the end; flattening each level into the one above would copy everything below it
+// once for every level above.
+struct BuiltMessage {
+	BMessage message;
+	// One for each message value of the message, in the order of its fields and values: the
+	// message built from its JSON, or nullptr for one given as {"hex": ...}, which the message
+	// holds itself.
+	std::vector<std::unique_ptr<BuiltMessage>> children;
+};
+
+bool BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, LoadFault* fault);
+
+// What a message value built apart holds until the whole is flattened.
+const std::string&
+EmptyMessageBytes()
+{
+	static const std::string kBytes = [] {
+		BMessage empty;
+		std::string bytes(size_t(empty.FlattenedSize()), '\0');
+		empty.Flatten(bytes.data(), ssize_t(bytes.size()));
+		return bytes;
+	}();
+	return kBytes;
+}
 
 // One value of a field of type, as the bytes the message stores.
 bool
-ParseValue(type_code type, const JsonValue& value, std::string* bytes, LoadFault* fault)
+ParseValue(type_code type, const JsonValue& value, std::string* bytes,
+	std::unique_ptr<BuiltMessage>* child, LoadFault* fault)
 {
 	if (IsHexObject(value)) {
 		if (!ParseHex(value, bytes, fault))
@@ -209,16 +241,12 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes, LoadFault
 				return Fail(fault, value, "a string value cannot hold a NUL character");
 			*bytes = value.text + '\0';
 			return true;
-		case B_MESSAGE_TYPE: {
-			BMessage nested;
-			if (!BuildMessage(value, false, &nested, fault))
+		case B_MESSAGE_TYPE:
+			*child = std::make_unique<BuiltMessage>();
+			if (!BuildMessage(value, false, child->get(), fault))
 				return false;
-			ssize_t size = nested.FlattenedSize();
-			bytes->assign(size_t(size > 0 ? size : 0), '\0');
-			if (size <= 0 || nested.Flatten(bytes->data(), size) != B_OK)
-				return Fail(fault, value, "the message cannot be flattened");
+			*bytes = EmptyMessageBytes();
 			return true;
-		}
 		default:
 			return Fail(fault, value, "a value of this type is given as {\"hex\": \"...\"}");
 	}
@@ -238,8 +266,9 @@ CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed
 }
 
 bool
-BuildField(const JsonValue& object, BMessage* message, LoadFault* fault)
+BuildField(const JsonValue& object, BuiltMessage* built, LoadFault* fault)
 {
+	BMessage* message = &built->message;
 	if (object.type != JsonValue::kObject)
 		return Fail(fault, object, "a field is an object of \"name\", \"type\" and \"values\"");
 	if (!CheckMembers(object, {"name", "type", "fixed size", "values"}, fault))
@@ -281,7 +310,8 @@ BuildField(const JsonValue& object, BMessage* message, LoadFault* fault)
 
 	std::string bytes;
 	for (const JsonValue& value : values->items) {
-		if (!ParseValue(type, value, &bytes, fault))
+		std::unique_ptr<BuiltMessage> child;
+		if (!ParseValue(type, value, &bytes, &child, fault))
 			return false;
 		status_t status = message->AddData(name.c_str(), type, bytes.data(), ssize_t(bytes.size()),
 			fixedSize, int32(values->items.size()));
@@ -290,13 +320,16 @@ BuildField(const JsonValue& object, BMessage* message, LoadFault* fault)
 				std::string("the value cannot be stored: ")
 					+ (bytes.empty() ? "it is empty" : status_string(status)));
 		}
+		if (type == B_MESSAGE_TYPE)
+			built->children.push_back(std::move(child));
 	}
 	return true;
 }
 
 bool
-BuildMessage(const JsonValue& object, bool outermost, BMessage* message, LoadFault* fault)
+BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, LoadFault* fault)
 {
+	BMessage* message = &built->message;
 	if (object.type != JsonValue::kObject)
 		return Fail(fault, object, "a message is an object of \"what\" and \"fields\"");
 	if (!CheckMembers(object,
@@ -318,10 +351,43 @@ BuildMessage(const JsonValue& object, bool outermost, BMessage* message, LoadFau
 	if (fields->type != JsonValue::kArray)
 		return Fail(fault, *fields, "\"fields\" is a list");
 	for (const JsonValue& field : fields->items) {
-		if (!BuildField(field, message, fault))
+		if (!BuildField(field, built, fault))
 			return false;
 	}
 	return true;
+}
+
+// The tree of a message and the messages built apart for it (none for a message read back
+// from its bytes), emptying each message as it goes.
+std::unique_ptr<BPrivate::MessageTree>
+TreeOf(BMessage& message, std::vector<std::unique_ptr<BuiltMessage>>* children)
+{
+	auto tree = std::make_unique<BPrivate::MessageTree>();
+	tree->what = message.what;
+	const BMessage::Fields& fields = BPrivate::MessageAccess::FieldsOf(message);
+	size_t next = 0;
+	for (int32 i = 0; i < fields.CountFields(); i++) {
+		const BPrivate::MessageField& field = fields.FieldAt(i);
+		BPrivate::MessageField& copy
+			= tree->fields.Add(field.Name(), field.Type(), field.IsFixedSize());
+		for (int32 item = 0; item < field.CountItems(); item++) {
+			std::span<const uint8> value = field.ItemAt(item);
+			if (field.Type() != B_MESSAGE_TYPE) {
+				copy.AppendItem(value.data(), value.size());
+				continue;
+			}
+			BuiltMessage* built = children != nullptr ? (*children)[next++].get() : nullptr;
+			if (built != nullptr) {
+				BPrivate::add_tree_child(*tree, copy, TreeOf(built->message, &built->children));
+				continue;
+			}
+			BMessage stored;
+			BPrivate::unflatten_message(value.data(), value.size(), &stored, nullptr);
+			BPrivate::add_tree_child(*tree, copy, TreeOf(stored, nullptr));
+		}
+	}
+	message.MakeEmpty();
+	return tree;
 }
 
 } // namespace
@@ -335,12 +401,26 @@ MessageFromJson(std::string_view text, BMessage* message, JsonProblem* problem)
 		*problem = {syntax.line, syntax.column, syntax.reason};
 		return false;
 	}
-	BMessage built;
+	BuiltMessage built;
 	LoadFault fault;
 	if (!BuildMessage(document, true, &built, &fault)) {
 		*problem = {fault.where->line, fault.where->column, fault.reason};
 		return false;
 	}
-	*message = built;
+	document = JsonValue();
+
+	// Each level was checked as it was built; flattened as one, the whole reads back with
+	// every nested message already in vorn's own form.
+	std::vector<uint8> bytes;
+	{
+		std::unique_ptr<BPrivate::MessageTree> tree = TreeOf(built.message, &built.children);
+		built.children.clear();
+		bytes = BPrivate::flatten_message_tree(*tree);
+	}
+	status_t status = BPrivate::unflatten_message(bytes.data(), bytes.size(), message, nullptr);
+	if (status != B_OK) {
+		*problem = {1, 1, std::string("the message cannot be read back: ") + status_string(status)};
+		return false;
+	}
 	return true;
 }
