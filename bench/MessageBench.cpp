@@ -170,6 +170,30 @@ BM_FindLarge(benchmark::State& state)
 }
 BENCHMARK(BM_FindLarge);
 
+// A settings file of many fields, as vorn-bench-save's: range(0) string fields of 16 bytes.
+BMessage
+ManyFieldsMessage(int fields)
+{
+	BMessage message(0x70726566);
+	for (int i = 0; i < fields; i++)
+		message.AddString(("field " + std::to_string(i)).c_str(), "a typical value");
+	return message;
+}
+
+void
+BM_FlattenManyFields(benchmark::State& state)
+{
+	Flatten(state, ManyFieldsMessage(int(state.range(0))));
+}
+BENCHMARK(BM_FlattenManyFields)->Arg(1000)->Arg(10000);
+
+void
+BM_UnflattenManyFields(benchmark::State& state)
+{
+	Unflatten(state, ManyFieldsMessage(int(state.range(0))));
+}
+BENCHMARK(BM_UnflattenManyFields)->Arg(1000)->Arg(10000);
+
 // A stream that takes every byte and keeps none.
 class NullStream : public BDataIO {
 public:

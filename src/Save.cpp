@@ -97,8 +97,10 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 	if (size > kMaxSettingsSize)
 		return B_FILE_TOO_LARGE;
 
-	// Emptied first, so that a larger buffer copies nothing and gets no room to spare.
-	fBuffer.clear();
+	// Dropped first when it must grow, so that a larger buffer copies nothing and gets no room
+	// to spare; kept otherwise, so that only bytes it did not hold before are cleared.
+	if (size_t(size) > fBuffer.capacity())
+		std::vector<char>().swap(fBuffer);
 	fBuffer.resize(size_t(size));
 	size_t filled = 0;
 	while (filled < fBuffer.size()) {
@@ -151,21 +153,12 @@ MSave::_WriteBack(bool asWritten)
 		return status;
 	}
 
-	status_t status = B_OK;
-	ssize_t size = fSettings.FlattenedSize();
-	if (size < 0)
-		status = status_t(size);
-	// A message the next cycle would refuse to read is not written.
-	else if (size > kMaxSettingsSize)
+	// The bytes read are parsed and not needed: the flatten drops them before it makes a
+	// larger buffer. A message the next cycle would refuse to read is not written.
+	status_t status = fSettings.Flatten(&fBuffer, size_t(kMaxSettingsSize));
+	// The buffer is there: only the size is refused.
+	if (status == B_BAD_VALUE)
 		status = B_FILE_TOO_LARGE;
-	else {
-		// The bytes read are parsed and not needed: dropped before a larger buffer is made,
-		// not copied into it.
-		if (size_t(size) > fBuffer.capacity())
-			std::vector<char>().swap(fBuffer);
-		fBuffer.resize(size_t(size));
-		status = fSettings.Flatten(fBuffer.data(), size);
-	}
 	if (status == B_OK)
 		status = fFile.CommitUpdate(fBuffer.data(), fBuffer.size());
 

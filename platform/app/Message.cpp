@@ -255,6 +255,29 @@ BMessage::Flatten(char* buffer, ssize_t size) const
 }
 
 status_t
+BMessage::Flatten(std::vector<char>* buffer, size_t maxSize) const
+{
+	if (buffer == nullptr)
+		return B_BAD_VALUE;
+	const Fields& fields = MessageAccess::FieldsOf(*this);
+	size_t needed = BPrivate::old_form_size(fields);
+	if (needed > maxSize || needed > size_t(INT32_MAX)) {
+		buffer->clear();
+		return B_BAD_VALUE;
+	}
+	try {
+		// Every byte is written: the old ones need not be cleared, only not copied.
+		if (needed > buffer->capacity())
+			std::vector<char>().swap(*buffer);
+		buffer->resize(needed);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	BPrivate::write_old_form(what, fields, reinterpret_cast<uint8*>(buffer->data()), needed);
+	return B_OK;
+}
+
+status_t
 BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 {
 	if (size != nullptr)

@@ -19,6 +19,44 @@ Overlaps(const uint8* storage, size_t size, const void* data, size_t dataSize)
 
 } // namespace
 
+uint8*
+ByteArena::Allocate(size_t size)
+{
+	if (size > fLeft) {
+		// A block larger than an eighth of the chunk to come would waste too much of the one
+		// it leaves.
+		if (size > fNextChunkSize / 8)
+			return nullptr;
+		fChunks.reserve(fChunks.size() + 1);
+		fChunks.push_back(std::make_unique_for_overwrite<uint8[]>(fNextChunkSize));
+		fNext = fChunks.back().get();
+		fLeft = fNextChunkSize;
+		fNextChunkSize = std::min(2 * fNextChunkSize, kLargestChunkSize);
+	}
+	uint8* block = fNext;
+	fNext += size;
+	fLeft -= size;
+	return block;
+}
+
+void
+ByteArena::Swap(ByteArena& other) noexcept
+{
+	fChunks.swap(other.fChunks);
+	std::swap(fNext, other.fNext);
+	std::swap(fLeft, other.fLeft);
+	std::swap(fNextChunkSize, other.fNextChunkSize);
+}
+
+void
+ByteArena::Clear()
+{
+	fChunks.clear();
+	fNext = nullptr;
+	fLeft = 0;
+	fNextChunkSize = kFirstChunkSize;
+}
+
 MessageField::MessageField(std::string_view name, type_code type, bool fixedSize)
 	:
 	fSize(uint32(name.size() + 1)),
@@ -72,7 +110,9 @@ MessageField::MessageField(MessageField&& other) noexcept
 	fEnds(std::move(other.fEnds))
 {
 	std::memcpy(fInline, other.fInline, kInlineSize);
+	fBorrowed = other.fBorrowed;
 	other.fCapacity = kInlineSize;
+	other.fBorrowed = false;
 	other.fSize = 0;
 	other.fCount = 0;
 }
@@ -104,8 +144,10 @@ MessageField::operator=(MessageField&& other) noexcept
 	fType = other.fType;
 	fNameLength = other.fNameLength;
 	fFixedSize = other.fFixedSize;
+	fBorrowed = other.fBorrowed;
 	fEnds = std::move(other.fEnds);
 	other.fCapacity = kInlineSize;
+	other.fBorrowed = false;
 	other.fSize = 0;
 	other.fCount = 0;
 	return *this;
@@ -121,31 +163,6 @@ const char*
 MessageField::NameString() const
 {
 	return reinterpret_cast<const char*>(_Bytes());
-}
-
-size_t
-MessageField::_Start(int32 index) const
-{
-	if (index == 0)
-		return 0;
-	if (fFixedSize)
-		return size_t(index) * fItemSize;
-	return (*fEnds)[size_t(index) - 1];
-}
-
-size_t
-MessageField::_End(int32 index) const
-{
-	if (fFixedSize)
-		return (size_t(index) + 1) * fItemSize;
-	return fEnds != nullptr ? (*fEnds)[size_t(index)] : DataSize();
-}
-
-std::span<const uint8>
-MessageField::ItemAt(int32 index) const
-{
-	size_t start = _Start(index);
-	return std::span<const uint8>(_Bytes() + _DataStart() + start, _End(index) - start);
 }
 
 void
@@ -166,15 +183,29 @@ MessageField::_Reserve(size_t size)
 void
 MessageField::_Release()
 {
-	if (fCapacity > kInlineSize)
+	if (fCapacity > kInlineSize && !fBorrowed)
 		delete[] fHeap;
 	fCapacity = kInlineSize;
+	fBorrowed = false;
 }
 
 void
-MessageField::ReserveData(size_t size)
+MessageField::ReserveData(size_t size, ByteArena* arena)
 {
-	_Reserve(_DataStart() + size);
+	size_t needed = _DataStart() + size;
+	if (needed <= fCapacity)
+		return;
+	if (arena != nullptr && fCount == 0 && fCapacity <= kInlineSize && needed <= UINT32_MAX) {
+		uint8* block = arena->Allocate(needed);
+		if (block != nullptr) {
+			std::memcpy(block, fInline, fSize);
+			fHeap = block;
+			fCapacity = uint32(needed);
+			fBorrowed = true;
+			return;
+		}
+	}
+	_Reserve(needed);
 }
 
 uint8*
@@ -274,10 +305,29 @@ namespace {
 
 constexpr uint32 kEmpty = UINT32_MAX;
 
+// Names are short: they are hashed 8 bytes at a time, the rest byte by byte, and the whole
+// mixed well into the low bits, which choose the slot.
 uint32
 HashOf(std::string_view name)
 {
-	return uint32(std::hash<std::string_view>()(name));
+	constexpr uint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+	const char* bytes = name.data();
+	size_t left = name.size();
+	uint64 hash = uint64(left) * kMultiplier;
+	for (; left >= 8; bytes += 8, left -= 8) {
+		uint64 word;
+		std::memcpy(&word, bytes, sizeof(word));
+		hash = (hash ^ word) * kMultiplier;
+		hash ^= hash >> 29;
+	}
+	uint64 rest = 0;
+	for (size_t i = 0; i < left; i++)
+		rest |= uint64(uint8(bytes[i])) << (8 * i);
+	hash = (hash ^ rest) * kMultiplier;
+	hash ^= hash >> 32;
+	hash *= kMultiplier;
+	hash ^= hash >> 29;
+	return uint32(hash);
 }
 
 } // namespace
@@ -287,6 +337,7 @@ BMessage::Fields::operator=(const Fields& other)
 {
 	if (this != &other) {
 		Fields copy(other);
+		fArena.Swap(copy.fArena);
 		fFields.swap(copy.fFields);
 		fSlots.swap(copy.fSlots);
 	}
@@ -393,6 +444,17 @@ BMessage::Fields::Clear()
 {
 	fFields.clear();
 	fSlots.clear();
+	fArena.Clear();
+}
+
+void
+BMessage::Fields::ReserveFields(size_t count)
+{
+	size_t slotCount = std::max<size_t>(8, fSlots.size());
+	while (4 * count > 3 * slotCount)
+		slotCount *= 2;
+	if (slotCount != fSlots.size())
+		_Rebuild(slotCount);
 }
 
 bool

@@ -4,8 +4,11 @@
 // The storage knows nothing of what the bytes mean; BMessage and the flattened forms check
 // values before they reach it. It is laid out for messages of many small fields: a field keeps
 // its name and its values in one block, held inside the field itself while they are small, so
-// that reading a field of a few bytes allocates nothing of its own; the fields lie in chunks
-// and are found by name through one open-addressed table of their positions. A message value
+// that reading a field of a few bytes allocates nothing of its own; a larger block read from a
+// flattened message is cut from a few large chunks the fields share (ByteArena) rather than
+// allocated on its own, and the field moves to a block of its own only when it outgrows it.
+// The fields lie in chunks and are found by name through one open-addressed table of their
+// positions. A message value
 // is stored as the flattened bytes vorn itself writes. Like the message that owns it, a Fields
 // object is used by one thread at a time.
 #ifndef VORN_APP_MESSAGE_FIELDS_H
@@ -20,6 +23,30 @@
 #include <Message.h>
 
 namespace BPrivate {
+
+// Blocks for the fields of one Fields object, cut from chunks that grow as they are used and
+// freed all at once with it. Small blocks only: a large one is better allocated on its own.
+class ByteArena {
+public:
+	ByteArena() = default;
+	ByteArena(const ByteArena&) = delete;
+	ByteArena& operator=(const ByteArena&) = delete;
+
+	// size bytes, or nullptr when a block of that size is not cut from a chunk. A failed
+	// allocation throws std::bad_alloc.
+	uint8* Allocate(size_t size);
+	void Swap(ByteArena& other) noexcept;
+	void Clear();
+
+private:
+	static constexpr size_t kFirstChunkSize = 4096;
+	static constexpr size_t kLargestChunkSize = 1024 * 1024;
+
+	std::vector<std::unique_ptr<uint8[]>> fChunks;
+	uint8* fNext = nullptr;
+	size_t fLeft = 0;
+	size_t fNextChunkSize = kFirstChunkSize;
+};
 
 class MessageField {
 public:
@@ -44,7 +71,11 @@ public:
 	size_t DataSize() const { return fSize - _DataStart(); }
 
 	// index must be within 0 .. CountItems() - 1; the span stays valid until the field changes.
-	std::span<const uint8> ItemAt(int32 index) const;
+	std::span<const uint8> ItemAt(int32 index) const
+	{
+		size_t start = _Start(index);
+		return std::span<const uint8>(_Bytes() + _DataStart() + start, _End(index) - start);
+	}
 
 	// The caller sees to it that a fixed-size field only receives values of ItemSize() bytes
 	// (any size for its first), that no value is empty, and that the field's data stays within
@@ -52,8 +83,10 @@ public:
 	// throws std::bad_alloc and changes nothing. AppendItem gives where the stored copy lies,
 	// valid until the field changes.
 	uint8* AppendItem(const void* data, size_t size);
-	// Room for values of size bytes in all, so that appending them allocates no more.
-	void ReserveData(size_t size);
+	// Room for values of size bytes in all, so that appending them allocates no more. With an
+	// arena, a field that has no values yet and no block of its own takes its room from the
+	// arena, which must outlive the field (the arena of the Fields it belongs to).
+	void ReserveData(size_t size, ByteArena* arena = nullptr);
 	void ReplaceItem(int32 index, const void* data, size_t size);
 	void RemoveItem(int32 index);
 
@@ -67,8 +100,20 @@ private:
 	uint8* _Bytes() { return fCapacity > kInlineSize ? fHeap : fInline; }
 	const uint8* _Bytes() const { return fCapacity > kInlineSize ? fHeap : fInline; }
 	// Where value index starts within the data, and where it ends.
-	size_t _Start(int32 index) const;
-	size_t _End(int32 index) const;
+	size_t _Start(int32 index) const
+	{
+		if (index == 0)
+			return 0;
+		if (fFixedSize)
+			return size_t(index) * fItemSize;
+		return (*fEnds)[size_t(index) - 1];
+	}
+	size_t _End(int32 index) const
+	{
+		if (fFixedSize)
+			return (size_t(index) + 1) * fItemSize;
+		return fEnds != nullptr ? (*fEnds)[size_t(index)] : DataSize();
+	}
 	// Makes room for at least size bytes in all, keeping what is stored.
 	void _Reserve(size_t size);
 	void _Release();
@@ -85,6 +130,8 @@ private:
 	type_code fType;
 	uint8 fNameLength;
 	bool fFixedSize;
+	// fHeap lies in an arena, which frees it; the field does not.
+	bool fBorrowed = false;
 	// A variable-size field of more than one value: the end of each within the data.
 	std::unique_ptr<std::vector<uint32>> fEnds;
 };
@@ -94,7 +141,8 @@ private:
 class BMessage::Fields {
 public:
 	Fields() = default;
-	Fields(const Fields& other) = default;
+	// A copy's fields hold their bytes on their own.
+	Fields(const Fields& other) : fFields(other.fFields), fSlots(other.fSlots) {}
 	Fields& operator=(const Fields& other);
 
 	int32 CountFields() const { return int32(fFields.size()); }
@@ -118,6 +166,15 @@ public:
 	void RemoveAt(int32 index);
 	void Clear();
 
+	// Room for the values of a field of these fields, as MessageField::ReserveData gives it,
+	// taken from the fields' own arena where it can be. For many fields read at once.
+	void ReserveData(BPrivate::MessageField& field, size_t size)
+	{
+		field.ReserveData(size, &fArena);
+	}
+	// Room for count fields, so that adding them does not grow the table of names.
+	void ReserveFields(size_t count);
+
 	bool operator==(const Fields& other) const;
 
 private:
@@ -132,6 +189,8 @@ private:
 	size_t _Slot(std::string_view name, uint32 hash) const;
 	void _Rebuild(size_t slotCount);
 
+	// Before the fields, which may hold blocks of it, so that it is freed after them.
+	BPrivate::ByteArena fArena;
 	// Fields lie in chunks, so that adding one never moves the others.
 	std::deque<BPrivate::MessageField> fFields;
 	// A power of two in size, at most 3/4 full; index kEmpty where there is no field.

@@ -103,6 +103,9 @@ read_native_form(const uint8* data, size_t size, ReadContext& context, uint32* w
 	bool swap = std::endian::native != std::endian::little;
 
 	cursor.Skip(size_t(tableBytes));
+	// Each field's entry lies within the bytes, so the count is no larger than they are.
+	if (!context.checkOnly)
+		fields->ReserveFields(fieldCount);
 	for (uint32 i = 0; i < fieldCount; i++) {
 		size_t entryOffset = cursor.Position();
 		FieldEntry entry = {};
@@ -139,6 +142,10 @@ read_native_form(const uint8* data, size_t size, ReadContext& context, uint32* w
 			return status;
 		const uint8* values = name + entry.nameLength;
 		size_t valuesOffset = nameOffset + entry.nameLength;
+		// Framed values are their sizes and their bytes, nothing between.
+		size_t framing = (entry.flags & kFieldFixedSize) != 0 ? 0 : 4 * size_t(entry.count);
+		if (entry.dataSize >= framing)
+			reserve_read_data(fields, *field, entry.dataSize - framing, context);
 		if ((entry.flags & kFieldFixedSize) != 0)
 			status = ReadFixedValues(entry, values, valuesOffset, swap, context, *field);
 		else

@@ -17,6 +17,9 @@ FramedDataSize(const MessageField& field, const OldFormValues& values)
 {
 	if (field.IsFixedSize())
 		return field.DataSize();
+	// Only a message's values may be written otherwise than stored.
+	if (field.CountItems() == 1 && field.Type() != B_MESSAGE_TYPE)
+		return size_t(old_form_padded_size(field.DataSize()));
 	size_t size = 0;
 	for (int32 i = 0; i < field.CountItems(); i++)
 		size += size_t(old_form_padded_size(values.Size(field, i)));
@@ -48,8 +51,10 @@ public:
 
 	void UInt32(uint32 value)
 	{
-		for (int shift = 0; shift < 32; shift += 8)
-			fBuffer[fPosition++] = uint8(value >> shift);
+		const uint8 bytes[4]
+			= {uint8(value), uint8(value >> 8), uint8(value >> 16), uint8(value >> 24)};
+		std::memcpy(fBuffer + fPosition, bytes, sizeof(bytes));
+		fPosition += sizeof(bytes);
 	}
 
 	void Bytes(const void* data, size_t size)
@@ -59,9 +64,11 @@ public:
 		fPosition += size;
 	}
 
+	// A value's padding is under 8 bytes: a loop costs less than a call.
 	void Zeros(size_t count)
 	{
-		std::memset(fBuffer + fPosition, 0, count);
+		for (size_t i = 0; i < count; i++)
+			fBuffer[fPosition + i] = 0;
 		fPosition += count;
 	}
 
@@ -219,6 +226,24 @@ ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadC
 	return B_OK;
 }
 
+// How many bytes the record's values take as stored, at most: their data without the sizes
+// and the padding, which a single value's size tells exactly. A record whose sizes do not add
+// up fails later; 0 then.
+size_t
+StoredSizeBound(const RecordHeader& header, bool fixedSize, std::endian order)
+{
+	if (fixedSize)
+		return header.dataSize;
+	if (size_t(header.dataSize) < 4 * size_t(header.count))
+		return 0;
+	if (header.count == 1) {
+		uint32 itemSize = 0;
+		ByteCursor(header.data, header.dataSize, order).ReadUInt32(&itemSize);
+		return itemSize <= header.dataSize - 4 ? itemSize : 0;
+	}
+	return header.dataSize - 4 * size_t(header.count);
+}
+
 // One field record; the cursor stands on its flags byte, which is not 0.
 status_t
 ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields* fields)
@@ -236,9 +261,37 @@ ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields*
 		header.nameOffset, context, &field);
 	if (status != B_OK)
 		return status;
+	reserve_read_data(fields, *field, StoredSizeBound(header, fixedSize, cursor.Order()), context);
 	if (fixedSize)
 		return ReadFixedValues(header, swap, context, *field);
 	return ReadFramedValues(header, cursor.Order(), swap, context, *field);
+}
+
+// How many field records the bytes from the cursor on seem to hold, so that the table of
+// names can be sized once before they are read: the records are walked by their sizes alone,
+// and the walk stops at the end marker or at anything that does not fit. Each record counted
+// takes at least 8 bytes.
+size_t
+CountRecords(ByteCursor cursor)
+{
+	size_t count = 0;
+	while (cursor.Remaining() > 0 && *cursor.Current() != 0) {
+		uint8 flags = 0;
+		uint32 size = 0;
+		uint8 nameLength = 0;
+		cursor.ReadUInt8(&flags);
+		bool mini = (flags & kOldFieldMini) != 0;
+		if (!cursor.Skip(4))
+			break;
+		if ((flags & kOldFieldSingleItem) == 0 && !read_old_form_record_size(cursor, mini, &size))
+			break;
+		if (!read_old_form_record_size(cursor, mini, &size) || !cursor.ReadUInt8(&nameLength)
+			|| !cursor.Skip(nameLength) || !cursor.Skip(size)) {
+			break;
+		}
+		count++;
+	}
+	return count;
 }
 
 } // namespace
@@ -270,6 +323,8 @@ read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& co
 	if ((flags & kOldHeaderHasReply) != 0 && !cursor.Skip(kOldReplySize))
 		return context.Fail(cursor.Position(), B_BAD_DATA, "message header is truncated");
 
+	if (!context.checkOnly)
+		fields->ReserveFields(CountRecords(cursor));
 	while (true) {
 		if (cursor.Remaining() == 0) {
 			return context.Fail(cursor.Position(), B_BAD_DATA,
@@ -375,6 +430,21 @@ write_old_form(uint32 what, const BMessage::Fields& fields, const OldFormValues&
 		writer.UInt8(uint8(field.Name().size()));
 		writer.Bytes(field.Name().data(), field.Name().size());
 
+		// Numbers are stored in the host's order; on a little-endian host the stored values of
+		// a fixed-size field are the record's bytes.
+		if (std::endian::native == std::endian::little && field.IsFixedSize()) {
+			writer.Bytes(field.ItemAt(0).data(), field.DataSize());
+			continue;
+		}
+		if (std::endian::native == std::endian::little && field.Type() != B_MESSAGE_TYPE) {
+			for (int32 item = 0; item < count; item++) {
+				std::span<const uint8> value = field.ItemAt(item);
+				writer.UInt32(uint32(value.size()));
+				writer.Bytes(value.data(), value.size());
+				writer.Zeros(size_t(old_form_padded_size(value.size())) - 4 - value.size());
+			}
+			continue;
+		}
 		for (int32 item = 0; item < count; item++) {
 			size_t valueSize = values.Size(field, item);
 			if (!field.IsFixedSize())

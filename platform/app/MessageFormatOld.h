@@ -72,7 +72,9 @@ status_t read_old_form(const uint8* data, size_t size, std::endian order, ReadCo
 status_t old_form_claimed_size(const uint8* header, std::endian order, size_t* size);
 
 // Where the writer takes each value from: as the field stores it, unless a subclass says
-// otherwise. Write puts Size bytes at destination, numbers of known types little-endian.
+// otherwise, which it may for the values of B_MESSAGE_TYPE fields only (the writer takes the
+// others as stored, without asking). Write puts Size bytes at destination, numbers of known
+// types little-endian.
 class OldFormValues {
 public:
 	virtual ~OldFormValues() = default;

@@ -165,6 +165,17 @@ bool is_acceptable_value(type_code type, const void* data, size_t size);
 status_t add_read_field(BMessage::Fields* fields, const uint8* name, size_t nameLength,
 	type_code type, bool fixedSize, size_t offset, ReadContext& context, MessageField** field);
 
+// Room for the values of a field just read, at most dataSize bytes as stored, taken from the
+// fields' arena: nothing while the context only checks, nothing for a message field, whose
+// values are stored as vorn writes them and may be larger than the bytes read.
+inline void
+reserve_read_data(BMessage::Fields* fields, MessageField& field, size_t dataSize,
+	const ReadContext& context)
+{
+	if (!context.checkOnly && field.Type() != B_MESSAGE_TYPE)
+		fields->ReserveData(field, dataSize);
+}
+
 // Checks one value read from a message's bytes and appends it to field: the values of a
 // fixed-size field have one size, a string must end in its NUL, and a message must read cleanly
 // one level deeper through the context's hook (it is stored as vorn writes it). A value of a

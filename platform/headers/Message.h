@@ -16,7 +16,9 @@
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <DataIO.h>
 #include <Point.h>
@@ -66,6 +68,11 @@ public:
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = nullptr) const;
+	// Flattens into *buffer, which then holds the message's bytes and nothing else, working out
+	// the size once. What the buffer held is dropped first, so a larger buffer copies nothing of
+	// it. A message larger than maxSize bytes (or than the form's 2 GB) is not flattened:
+	// B_BAD_VALUE, as for a null buffer, with the buffer empty; B_NO_MEMORY when it cannot grow.
+	status_t Flatten(std::vector<char>* buffer, size_t maxSize = SIZE_MAX) const;
 	status_t Unflatten(const char* buffer, ssize_t size);
 	status_t Unflatten(BDataIO* stream);
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -1055,6 +1057,92 @@ TEST_F(MessageFormatTest, FlattenIntoASmallBufferFails)
 		B_BAD_VALUE);
 	EXPECT_EQ(buffer, Bytes(buffer.size(), 0xAA));
 	EXPECT_EQ(message.Flatten(static_cast<char*>(nullptr), 100), B_BAD_VALUE);
+}
+
+TEST_F(MessageFormatTest, FlattenIntoAVectorGivesTheBytesOfFlattenAndNothingElse)
+{
+	BMessage many(B_FOUR_CHAR_CODE("many"));
+	for (int i = 0; i < 300; i++)
+		many.AddString(("field " + std::to_string(i)).c_str(), "a value of some length");
+	const BMessage messages[] = {BMessage(), RichMessage(), many};
+	for (const BMessage& message : messages) {
+		Bytes expected = FlattenToBytes(message);
+		// Whatever the vector held, longer or shorter, is gone.
+		for (size_t held : {size_t(0), size_t(3), expected.size() + 100}) {
+			std::vector<char> buffer(held, '\x55');
+			ASSERT_EQ(message.Flatten(&buffer), B_OK);
+			EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), expected) << held;
+		}
+		std::vector<char> buffer(10, '\x55');
+		EXPECT_EQ(message.Flatten(&buffer, expected.size()), B_OK);
+		EXPECT_EQ(buffer.size(), expected.size());
+		EXPECT_EQ(message.Flatten(&buffer, expected.size() - 1), B_BAD_VALUE);
+		EXPECT_TRUE(buffer.empty());
+	}
+	EXPECT_EQ(RichMessage().Flatten(static_cast<std::vector<char>*>(nullptr)), B_BAD_VALUE);
+}
+
+// The values read from a message lie in blocks the fields share until a field outgrows its
+// own; every change after the read, and every copy, must come out as it does for a message
+// built by hand.
+TEST_F(MessageFormatTest, FieldsReadChangeAndCopyAsFieldsBuilt)
+{
+	auto build = [](BMessage& message) {
+		message.AddString("a string longer than the inline room", "and a value as long");
+		message.AddString("strings", "first of several strings");
+		message.AddString("strings", "second of several strings");
+		for (int32 i = 0; i < 40; i++)
+			message.AddInt32("numbers", i);
+		message.AddString("s", "short");
+		message.AddString("last", "a value that fills a block of its own");
+	};
+	std::vector<std::pair<const char*, std::function<void(BMessage&)>>> changes = {
+		{"nothing", [](BMessage&) {}},
+		{"append to a single value",
+			[](BMessage& m) { m.AddString("last", "another value, longer than the first"); }},
+		{"append to fixed values", [](BMessage& m) { m.AddInt32("numbers", 1000); }},
+		{"replace with a longer value",
+			[](BMessage& m) {
+				m.ReplaceString("strings", 1, "a second string much longer than before");
+			}},
+		{"replace with a shorter value", [](BMessage& m) { m.ReplaceString("strings", 0, "x"); }},
+		{"remove a value", [](BMessage& m) { m.RemoveData("numbers", 3); }},
+		{"remove a field",
+			[](BMessage& m) { m.RemoveName("a string longer than the inline room"); }},
+		{"add a field", [](BMessage& m) { m.AddString("new", "a new field after the read"); }},
+	};
+	for (const auto& [what, change] : changes) {
+		SCOPED_TRACE(what);
+		BMessage built;
+		build(built);
+		change(built);
+		Bytes expected = FlattenToBytes(built);
+
+		BMessage source;
+		build(source);
+		Bytes bytes = FlattenToBytes(source);
+		auto read = std::make_unique<BMessage>();
+		ASSERT_EQ(BPrivate::unflatten_message(bytes.data(), bytes.size(), read.get(), nullptr),
+			B_OK);
+		change(*read);
+		EXPECT_EQ(FlattenToBytes(*read), expected);
+
+		// Copies outlive the message read.
+		BMessage copied(*read);
+		BMessage assigned;
+		assigned.AddString("replaced", "by the assignment");
+		assigned = *read;
+		read.reset();
+		EXPECT_EQ(FlattenToBytes(copied), expected);
+		EXPECT_EQ(FlattenToBytes(assigned), expected);
+
+		// A message read over a message read.
+		BMessage again;
+		ASSERT_EQ(BPrivate::unflatten_message(bytes.data(), bytes.size(), &again, nullptr), B_OK);
+		ASSERT_EQ(BPrivate::unflatten_message(expected.data(), expected.size(), &again, nullptr),
+			B_OK);
+		EXPECT_EQ(FlattenToBytes(again), expected);
+	}
 }
 
 TEST_F(MessageFormatTest, FlattenedMessageSizeComesFromTheHeader)
