@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1650,6 +1651,58 @@ TEST_F(VornSettingsTest, SetRemoveAndLoadWaitForTheFilesLock)
 	EXPECT_EQ(result.exitCode, 0) << Describe(result);
 }
 
+// The commands that only read take the same lock, shared: while an update holds it they wait,
+// and read what the update left, never the page it was writing; past the limit they fail. A
+// file they may only read they still read.
+TEST_F(VornSettingsTest, ReadingCommandsWaitForTheFilesLock)
+{
+	std::string path = Copy("old-little-endian.settings");
+	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	int holder = open(path.c_str(), O_RDWR | O_CLOEXEC);
+	ASSERT_GE(holder, 0);
+	ASSERT_EQ(flock(holder, LOCK_EX), 0);
+	// The update is half done: what a reader sees now is no message.
+	std::vector<unsigned char> torn(64, 0xAB);
+	ASSERT_EQ(pwrite(holder, torn.data(), torn.size(), 0), ssize_t(torn.size()));
+
+	const std::vector<std::vector<std::string>> commands = {{"get", path, "written"},
+		{"show", path}, {"list", path}, {"dump", path}, {"check", path}};
+	RunOptions nobody;
+	nobody.asNobody = true;
+	std::vector<std::future<RunResult>> readers;
+	for (const std::vector<std::string>& command : commands) {
+		readers.push_back(std::async(std::launch::async,
+			[&command, &nobody] { return RunTool(command, nobody); }));
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	BMessage message;
+	message.AddInt32("written", 7);
+	std::vector<unsigned char> bytes(size_t(message.FlattenedSize()));
+	ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())), B_OK);
+	ASSERT_EQ(ftruncate(holder, 0), 0);
+	ASSERT_EQ(pwrite(holder, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+	ASSERT_EQ(flock(holder, LOCK_UN), 0);
+
+	for (size_t i = 0; i < commands.size(); i++) {
+		RunResult result = readers[i].get();
+		SCOPED_TRACE(commands[i][0]);
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(result.errors, "");
+		if (commands[i][0] != "check") {
+			EXPECT_NE(result.output.find(i == 0 ? "7" : "written"), std::string::npos)
+				<< result.output;
+		}
+	}
+
+	// Held past the limit: the read fails, and says why.
+	ASSERT_EQ(flock(holder, LOCK_EX), 0);
+	RunResult result = RunTool({"get", path, "written"}, nobody);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors,
+		"vorn-settings: " + path + ": another program kept the file locked for 2 seconds\n");
+	close(holder);
+}
 
 // --- list, dump, load and standard input ---
 

@@ -41,7 +41,7 @@ CheckCommand(int count, char** arguments)
 	std::string path(list.Positionals()[0]);
 	std::vector<char> bytes;
 	std::string error;
-	if (!ReadWholeFile(path, &bytes, &error)) {
+	if (!ReadSettingsFile(path, &bytes, &error)) {
 		PrintError(ShownPath(path), error);
 		return kExitFailure;
 	}

@@ -54,6 +54,34 @@ ReadToEnd(size_t expected, Read readSome, const ReadLimit& limit, std::vector<ch
 	return true;
 }
 
+// Reads the file opened with the given status, of the given size, to its end.
+bool
+ReadOpenFile(BFile& file, status_t status, off_t size, const ReadLimit& limit,
+	std::vector<char>* bytes, std::string* error)
+{
+	if (status != B_OK) {
+		// BFile refuses FIFOs and sockets, which would make the read wait.
+		*error = status == B_BAD_TYPE ? "not a regular file" : StatusText(status);
+		return false;
+	}
+	if (size < 0 || uint64_t(size) > limit.bytes) {
+		*error = TooLargeText(limit);
+		return false;
+	}
+
+	// The file may change while it is read: read to its end, whatever its size was, but never
+	// past the limit.
+	auto readSome = [&file, error](char* buffer, size_t count) -> ssize_t {
+		ssize_t got = file.Read(buffer, count);
+		if (got < 0) {
+			*error = StatusText(status_t(got));
+			return -1;
+		}
+		return got;
+	};
+	return ReadToEnd(size_t(size), readSome, limit, bytes, error);
+}
+
 // Reads what remains of standard input, a pipe or a file alike, up to the limit.
 bool
 ReadStandardInput(const ReadLimit& limit, std::vector<char>* bytes, std::string* error)
@@ -90,27 +118,28 @@ ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* er
 	off_t size = 0;
 	if (status == B_OK)
 		status = file.GetSize(&size);
-	if (status != B_OK) {
-		// BFile refuses FIFOs and sockets, which would make the read wait.
-		*error = status == B_BAD_TYPE ? "not a regular file" : StatusText(status);
-		return false;
-	}
-	if (size < 0 || uint64_t(size) > limit.bytes) {
-		*error = TooLargeText(limit);
-		return false;
-	}
+	return ReadOpenFile(file, status, size, limit, bytes, error);
+}
 
-	// The file may change while it is read: read to its end, whatever its size was, but never
-	// past the limit.
-	auto readSome = [&file, error](char* buffer, size_t count) -> ssize_t {
-		ssize_t got = file.Read(buffer, count);
-		if (got < 0) {
-			*error = StatusText(status_t(got));
-			return -1;
-		}
-		return got;
-	};
-	return ReadToEnd(size_t(size), readSome, limit, bytes, error);
+bool
+ReadSettingsFile(const std::string& path, std::vector<char>* bytes, std::string* error)
+{
+	if (path == kStandardInputPath)
+		return ReadWholeFile(path, bytes, error);
+
+	// Shared: readers do not wait for one another, only for an update, which writes in place.
+	BFile file;
+	off_t size = 0;
+	status_t status = file.SetToLocked(path.c_str(), B_READ_ONLY, B_FILE_LOCK_TIMEOUT, &size);
+	// A file that may be read is read, locked or not.
+	if (status == B_PERMISSION_DENIED || status == B_NOT_ALLOWED)
+		return ReadWholeFile(path, bytes, error);
+	if (status == B_TIMED_OUT) {
+		*error = "another program kept the file locked for "
+			+ std::to_string(B_FILE_LOCK_TIMEOUT / 1000000) + " seconds";
+		return false;
+	}
+	return ReadOpenFile(file, status, size, kSettingsFileLimit, bytes, error);
 }
 
 bool
@@ -191,7 +220,7 @@ LoadSettingsFile(const std::string& path, DecodedMessage* decoded)
 {
 	std::vector<char> bytes;
 	std::string error;
-	if (!ReadWholeFile(path, &bytes, &error)) {
+	if (!ReadSettingsFile(path, &bytes, &error)) {
 		PrintError(ShownPath(path), error);
 		return false;
 	}

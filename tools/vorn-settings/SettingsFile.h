@@ -38,6 +38,12 @@ inline constexpr ReadLimit kSettingsFileLimit
 bool ReadWholeFile(const std::string& path, std::vector<char>* bytes, std::string* error,
 	const ReadLimit& limit = kSettingsFileLimit);
 
+// Reads the settings file at path (or standard input) whole as ReadWholeFile does, for the
+// commands that only read: under the lock that updates take (FileLock.h), shared, waited for
+// as long as they wait, so that no update is seen half written. A file whose lock may not be
+// taken is read unlocked; a lock held by another for the whole wait fails the read.
+bool ReadSettingsFile(const std::string& path, std::vector<char>* bytes, std::string* error);
+
 struct DecodedMessage {
 	BMessage message;
 	BPrivate::MessageForm form = BPrivate::MessageForm::kOldLittleEndian;
