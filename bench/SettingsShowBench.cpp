@@ -1,6 +1,7 @@
 // vorn-settings show and show --json on the tool's own code (vorn_settings_core), from the
-// file's bytes to the printed text (written to /dev/null): the file is decoded, flattened and
-// printed as the command does. Two curves:
+// file's bytes to the printed text (written to /dev/null), as the command does it: a file in
+// vorn's own form is checked and printed from its bytes, any other decoded, flattened and
+// printed. Two curves:
 // - field count: a message of N int32 fields, 1 000 up to 3 000 000 (a 50 MB file);
 // - nesting depth: one 63 MiB raw value at the bottom of 1 to 64 nested messages, with the
 //   file in vorn's own form (old little-endian) and in the old big-endian form, whose nested
@@ -27,7 +28,7 @@ constexpr uint32 kRawType = 0x52415754;
 constexpr uint32 kMessageType = 0x4D534747;
 constexpr size_t kPayloadSize = 63 << 20;
 
-// Old-form bytes written by hand, in either byte order, as another program might write them.
+// Old-form bytes written by hand, in either byte order; little-endian, they are what vorn writes.
 class OldFormWriter {
 public:
 	explicit OldFormWriter(std::endian order) : fOrder(order) {}
@@ -77,6 +78,19 @@ public:
 		UInt32(uint32(17 + fields.size() + 1));
 		UInt32(what);
 		UInt8(0x01);
+		// The header's checksum: bytes 8 to 16 summed as big-endian groups of four, the last
+		// byte added alone.
+		const uint8* header = reinterpret_cast<const uint8*>(fBytes.data());
+		uint32 checksum = header[16];
+		for (size_t i = 8; i < 16; i += 4) {
+			checksum += uint32(header[i]) << 24 | uint32(header[i + 1]) << 16
+				| uint32(header[i + 2]) << 8 | header[i + 3];
+		}
+		std::vector<char> sum;
+		sum.swap(fBytes);
+		UInt32(checksum);
+		std::memcpy(sum.data() + 4, fBytes.data(), 4);
+		fBytes.swap(sum);
 		Bytes(fields.data(), fields.size());
 		UInt8(0);
 		return std::move(fBytes);
@@ -124,13 +138,11 @@ Show(benchmark::State& state, const std::vector<char>& bytes, bool json)
 	HeapCount count;
 	for (auto _ : state) {
 		heap_count_start();
-		DecodedMessage decoded;
 		DecodeFailure failure;
-		if (!DecodeMessage(bytes, &decoded, &failure)) {
+		if (!PrintSettingsBytes(output, bytes, json, &failure)) {
 			state.SkipWithError(failure.reason.c_str());
 			break;
 		}
-		PrintDecodedMessage(output, decoded, json);
 		std::fflush(output);
 		count = heap_count_now();
 	}

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to vorn-settings as a settings file: show prints them as text and as
 // JSON (dump), and load reads that JSON back. Besides the sanitizers' checks, it stops on any
 // broken promise of the tool:
-// - a file that reads as a message prints, as text and as JSON;
+// - a file that reads as a message prints, as text and as JSON, and the same from its bytes as
+//   from the message decoded (show takes a message held as vorn writes it from its bytes);
 // - load takes every JSON that dump prints, and gives back the same what code and the same
 //   fields in the same order, each of the same type and layout with the same values byte for
 //   byte;
@@ -49,6 +50,22 @@ Shown(const DecodedMessage& decoded, bool json)
 	return shown;
 }
 
+// What show prints from the file's bytes, as the command prints them.
+std::string
+PrintedFromBytes(const std::vector<char>& bytes, bool json)
+{
+	char* text = nullptr;
+	size_t length = 0;
+	FILE* output = open_memstream(&text, &length);
+	Require(output != nullptr, "the output can be opened");
+	DecodeFailure failure;
+	Require(PrintSettingsBytes(output, bytes, json, &failure), "show reads what decodes");
+	std::fclose(output);
+	std::string shown(text, length);
+	std::free(text);
+	return shown;
+}
+
 } // namespace
 
 extern "C" int
@@ -62,8 +79,12 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	}
 
-	Require(!Shown(decoded, false).empty(), "show prints a message");
+	std::string text = Shown(decoded, false);
+	Require(!text.empty(), "show prints a message");
 	std::string json = Shown(decoded, true);
+	// A message held as vorn writes it prints from its bytes, as its decoding prints.
+	Require(PrintedFromBytes(bytes, false) == text, "show prints the bytes as the message", text);
+	Require(PrintedFromBytes(bytes, true) == json, "dump prints the bytes as the message", json);
 
 	BMessage loaded;
 	JsonProblem problem;

@@ -4,6 +4,7 @@
 // - a message that was read flattens, and the flattened bytes read back as an equal message
 //   that flattens to the same bytes;
 // - a nested message is stored as vorn writes it, whatever form it came in;
+// - checking without reading agrees with reading, and knows the bytes vorn writes;
 // - a failed read leaves the target message as it was.
 #include <cstdlib>
 #include <cstdio>
@@ -83,6 +84,17 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	BMessage exact = sentinel;
 	BPrivate::UnflattenReport report;
 	status_t exactStatus = BPrivate::unflatten_message(data, size, &exact, &report);
+	bool canonical = false;
+	BPrivate::UnflattenReport checkReport;
+	status_t checkStatus = BPrivate::check_message(data, size, &checkReport, &canonical);
+	Require(checkStatus == exactStatus, "checking and reading agree");
+	if (exactStatus == B_OK) {
+		const char* bytes = reinterpret_cast<const char*>(data);
+		Require(canonical == (Flattened(exact) == std::vector<char>(bytes, bytes + size)),
+			"the check knows the bytes vorn writes");
+	} else {
+		Require(checkReport.errorOffset == report.errorOffset, "the check finds the same fault");
+	}
 	if (exactStatus != B_OK) {
 		Require(report.reason != nullptr, "a failure has a reason");
 		Require(report.errorOffset <= size, "a failure lies within the bytes");

@@ -165,6 +165,36 @@ unflatten_message(const void* data, size_t size, BMessage* target, UnflattenRepo
 }
 
 status_t
+check_message(const void* data, size_t size, UnflattenReport* report, bool* canonical)
+{
+	*report = UnflattenReport();
+	*canonical = true;
+	if (data == nullptr && size > 0) {
+		report->reason = "no bytes given";
+		return B_BAD_VALUE;
+	}
+	ReadContext context;
+	context.report = report;
+	context.readNested = ReadNestedMessage;
+	context.checkOnly = true;
+	context.canonical = canonical;
+	try {
+		BMessage::Fields fields;
+		uint32 what = 0;
+		status_t status = ReadMessage(static_cast<const uint8*>(data), size, context, &what,
+			&fields, &report->form);
+		if (status != B_OK)
+			*canonical = false;
+		return status;
+	} catch (const std::bad_alloc&) {
+		*canonical = false;
+		report->errorOffset = 0;
+		report->reason = "out of memory";
+		return B_NO_MEMORY;
+	}
+}
+
+status_t
 canonical_message_value(const uint8* data, size_t size, std::vector<uint8>* flattened)
 {
 	ReadContext context;

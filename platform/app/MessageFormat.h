@@ -25,6 +25,11 @@ const char* message_form_name(MessageForm form);
 status_t unflatten_message(const void* data, size_t size, BMessage* target,
 	UnflattenReport* report);
 
+// Checks the message held in exactly size bytes by the rules unflatten_message reads by,
+// keeping nothing of it, and fills report as unflatten_message does. *canonical says whether the
+// bytes are the message as vorn writes it, so that a reader may take them as they are.
+status_t check_message(const void* data, size_t size, UnflattenReport* report, bool* canonical);
+
 // How many bytes the message at data claims to hold, from its header alone: B_OK with *size
 // set, or B_NOT_A_MESSAGE / B_BAD_DATA. Lets a stream reader learn how much to read.
 status_t flattened_message_size(const void* header, size_t available, size_t* size);

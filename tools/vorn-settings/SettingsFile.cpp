@@ -215,18 +215,48 @@ ListFields(const BMessage& message)
 	return fields;
 }
 
+std::span<const uint8>
+VornFormMessage(const std::vector<char>& bytes)
+{
+	const uint8* data = reinterpret_cast<const uint8*>(bytes.data());
+	size_t claimed = 0;
+	if (BPrivate::flattened_message_size(data, bytes.size(), &claimed) != B_OK || claimed == 0
+		|| claimed > bytes.size()) {
+		return {};
+	}
+	BPrivate::UnflattenReport report;
+	bool canonical = false;
+	if (BPrivate::check_message(data, claimed, &report, &canonical) != B_OK || !canonical)
+		return {};
+	return std::span<const uint8>(data, claimed);
+}
+
+bool
+LoadSettingsBytes(const std::string& path, std::vector<char>* bytes)
+{
+	std::string error;
+	if (!ReadSettingsFile(path, bytes, &error)) {
+		PrintError(ShownPath(path), error);
+		return false;
+	}
+	return true;
+}
+
+void
+PrintDecodeFailure(const std::string& path, const DecodeFailure& failure)
+{
+	PrintError(ShownPath(path), "not a readable message (" + DescribeFailure(failure) + ")");
+}
+
 bool
 LoadSettingsFile(const std::string& path, DecodedMessage* decoded)
 {
 	std::vector<char> bytes;
-	std::string error;
-	if (!ReadSettingsFile(path, &bytes, &error)) {
-		PrintError(ShownPath(path), error);
+	if (!LoadSettingsBytes(path, &bytes))
 		return false;
-	}
 	DecodeFailure failure;
 	if (!DecodeMessage(bytes, decoded, &failure)) {
-		PrintError(ShownPath(path), "not a readable message (" + DescribeFailure(failure) + ")");
+		PrintDecodeFailure(path, failure);
 		return false;
 	}
 	return true;

@@ -7,6 +7,7 @@
 #define VORN_SETTINGS_SETTINGS_FILE_H
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct DecodeFailure {
 bool DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded,
 	DecodeFailure* failure);
 
+// The message at the start of bytes when it is held as vorn writes it (the old little-endian
+// form as BMessage::Flatten writes it), checked by the rules DecodeMessage reads by: its bytes,
+// which FlatMessage (FlatMessage.h) reads in place without the message being decoded. Empty
+// for anything else.
+std::span<const uint8> VornFormMessage(const std::vector<char>& bytes);
+
 // "offset N: reason", the one-line account of a failure.
 std::string DescribeFailure(const DecodeFailure& failure);
 
@@ -78,6 +85,12 @@ std::vector<uint8> FlattenedBytes(const BMessage& message);
 
 // The message's fields in order. The names belong to the message.
 std::vector<FieldInfo> ListFields(const BMessage& message);
+
+// ReadSettingsFile, printing "vorn-settings: path: reason" on failure.
+bool LoadSettingsBytes(const std::string& path, std::vector<char>* bytes);
+
+// Prints "vorn-settings: path: not a readable message (offset N: reason)".
+void PrintDecodeFailure(const std::string& path, const DecodeFailure& failure);
 
 // Reads and decodes the file at path (or standard input), for the commands that only read. On
 // failure prints "vorn-settings: path: reason" and returns false.

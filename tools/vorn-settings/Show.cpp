@@ -175,6 +175,27 @@ PrintMessageBody(FILE* output, const FlatMessage& message, int indent)
 		PrintField(output, field, indent + 2);
 }
 
+namespace {
+
+void
+PrintMessage(FILE* output, const FlatMessage& message, BPrivate::MessageForm form,
+	size_t messageSize, size_t trailingBytes, bool json)
+{
+	if (json) {
+		PrintJsonMessage(output, message, BPrivate::message_form_name(form));
+		return;
+	}
+	std::fprintf(output, "form: %s\n", BPrivate::message_form_name(form));
+	std::fprintf(output, "size: %zu bytes\n", messageSize);
+	PrintMessageBody(output, message, 0);
+	if (trailingBytes > 0) {
+		std::fprintf(output, "(%zu byte%s after the message)\n", trailingBytes,
+			trailingBytes == 1 ? "" : "s");
+	}
+}
+
+} // namespace
+
 void
 PrintDecodedMessage(FILE* output, DecodedMessage& decoded, bool json)
 {
@@ -182,18 +203,23 @@ PrintDecodedMessage(FILE* output, DecodedMessage& decoded, bool json)
 	// lie, each level read once.
 	std::vector<uint8> flattened = FlattenedBytes(decoded.message);
 	decoded.message.MakeEmpty();
-	FlatMessage message(flattened);
-	if (json) {
-		PrintJsonMessage(output, message, BPrivate::message_form_name(decoded.form));
-		return;
+	PrintMessage(output, FlatMessage(flattened), decoded.form, decoded.messageSize,
+		decoded.trailingBytes, json);
+}
+
+bool
+PrintSettingsBytes(FILE* output, const std::vector<char>& bytes, bool json, DecodeFailure* failure)
+{
+	if (std::span<const uint8> own = VornFormMessage(bytes); !own.empty()) {
+		PrintMessage(output, FlatMessage(own), BPrivate::MessageForm::kOldLittleEndian, own.size(),
+			bytes.size() - own.size(), json);
+		return true;
 	}
-	std::fprintf(output, "form: %s\n", BPrivate::message_form_name(decoded.form));
-	std::fprintf(output, "size: %zu bytes\n", decoded.messageSize);
-	PrintMessageBody(output, message, 0);
-	if (decoded.trailingBytes > 0) {
-		std::fprintf(output, "(%zu byte%s after the message)\n", decoded.trailingBytes,
-			decoded.trailingBytes == 1 ? "" : "s");
-	}
+	DecodedMessage decoded;
+	if (!DecodeMessage(bytes, &decoded, failure))
+		return false;
+	PrintDecodedMessage(output, decoded, json);
+	return true;
 }
 
 namespace {
@@ -216,11 +242,14 @@ RunShow(const char* command, const char* help, bool json, int count, char** argu
 	}
 
 	std::string path(list.Positionals()[0]);
-	DecodedMessage decoded;
-	if (!LoadSettingsFile(path, &decoded))
+	std::vector<char> bytes;
+	if (!LoadSettingsBytes(path, &bytes))
 		return kExitFailure;
-
-	PrintDecodedMessage(stdout, decoded, json || list.Has("--json"));
+	DecodeFailure failure;
+	if (!PrintSettingsBytes(stdout, bytes, json || list.Has("--json"), &failure)) {
+		PrintDecodeFailure(path, failure);
+		return kExitFailure;
+	}
 	return FinishOutput(kExitSuccess);
 }
 

@@ -4,6 +4,7 @@
 #define VORN_SETTINGS_SHOW_H
 
 #include <cstdio>
+#include <vector>
 
 #include "FlatMessage.h"
 #include "SettingsFile.h"
@@ -15,5 +16,11 @@ void PrintMessageBody(FILE* output, const FlatMessage& message, int indent);
 // What show prints for a decoded file, as text or as JSON. The message is emptied: it is
 // printed from its flattening, which takes its place.
 void PrintDecodedMessage(FILE* output, DecodedMessage& decoded, bool json);
+
+// What show prints for a file's bytes: a message held as vorn writes it is printed from the
+// bytes themselves, anything else decoded first. Returns false, with *failure filled and
+// nothing printed, when the bytes do not start with a readable message.
+bool PrintSettingsBytes(FILE* output, const std::vector<char>& bytes, bool json,
+	DecodeFailure* failure);
 
 #endif
