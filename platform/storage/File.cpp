@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "FileLock.h"
+#include "FileReplace.h"
 
 namespace BPrivate {
 
@@ -127,26 +126,6 @@ ReserveBlocks(int descriptor, const struct stat& info, off_t size)
 	return status_from_errno(error);
 }
 
-ssize_t
-WriteAll(int descriptor, const void* bytes, size_t size)
-{
-	const char* data = static_cast<const char*>(bytes);
-	size_t written = 0;
-	while (written < size) {
-		ssize_t result
-			= write(descriptor, data + written, std::min(size - written, size_t(SSIZE_MAX)));
-		if (result < 0) {
-			if (errno == EINTR)
-				continue;
-			return LastError();
-		}
-		if (result == 0)
-			return B_DEVICE_FULL;
-		written += size_t(result);
-	}
-	return ssize_t(written);
-}
-
 // The file a rename over path must replace: the target of a symbolic link, else path itself.
 status_t
 ReplacedPath(const std::string& path, std::string* target)
@@ -163,105 +142,6 @@ ReplacedPath(const std::string& path, std::string* target)
 		return LastError();
 	*target = resolved;
 	std::free(resolved);
-	return B_OK;
-}
-
-// Gives a new file the old one's owner (where allowed) and mode, and writes bytes into it.
-status_t
-FillNewFile(int file, const struct stat& info, const void* bytes, size_t size)
-{
-	// Only root can give a file away: for anyone else the new file stays their own. (One call,
-	// where asking who this process is first would take two.) The mode comes after, since a
-	// change of owner clears the set-user-ID bit.
-	if (fchown(file, info.st_uid, info.st_gid) != 0 && errno != EPERM)
-		return LastError();
-	if (fchmod(file, info.st_mode & 07777) != 0)
-		return LastError();
-	ssize_t written = WriteAll(file, bytes, size);
-	return written < 0 ? status_t(written) : B_OK;
-}
-
-// Replaces the last six characters of name (its "XXXXXX") with letters and digits that differ
-// from call to call, without a system call.
-void
-PickTemporaryName(std::string* name)
-{
-	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-	static thread_local uint64_t sCount = 0;
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	uint64_t value = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30)
-		^ (++sCount * 0x9E3779B97F4A7C15ull) ^ uint64_t(reinterpret_cast<uintptr_t>(&now));
-	for (size_t i = name->size() - 6; i < name->size(); i++) {
-		(*name)[i] = kLetters[value % (sizeof(kLetters) - 1)];
-		value /= sizeof(kLetters) - 1;
-	}
-}
-
-// Gives a file opened with O_TMPFILE a free name made from pattern (ending in "XXXXXX").
-status_t
-LinkUnnamedFile(int file, std::string* name)
-{
-	char source[32];
-	std::snprintf(source, sizeof(source), "/proc/self/fd/%d", file);
-	for (int attempt = 0; attempt < 100; attempt++) {
-		PickTemporaryName(name);
-		if (linkat(AT_FDCWD, source, AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0)
-			return B_OK;
-		if (errno != EEXIST)
-			return LastError();
-	}
-	return B_FILE_EXISTS;
-}
-
-// Writes bytes to a new file beside target with the old file's owner (where allowed) and mode,
-// and renames it over target. Returns the new file's descriptor, or the error with no new file
-// left behind. Where the file system allows, the new file has no name while it is written
-// (O_TMPFILE), so that a process killed meanwhile leaves nothing; it is named ".name.XXXXXX"
-// only when whole, just before the rename. Elsewhere it has that name from the start, and a
-// process that dies while writing it leaves it behind.
-status_t
-ReplaceByRename(const std::string& target, const struct stat& info, const void* bytes, size_t size,
-	int* descriptor, bool mayBeUnnamed = true)
-{
-	std::string::size_type slash = target.rfind('/');
-	std::string directory;
-	std::string temporary;
-	if (slash == std::string::npos) {
-		directory = ".";
-		temporary = "." + target;
-	} else {
-		directory = slash == 0 ? "/" : target.substr(0, slash);
-		temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-	}
-	temporary += ".XXXXXX";
-
-	int file = -1;
-	if (mayBeUnnamed)
-		file = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-	bool unnamed = file >= 0;
-	if (!unnamed) {
-		file = mkostemp(temporary.data(), O_CLOEXEC);
-		if (file < 0)
-			return LastError();
-	}
-
-	status_t status = FillNewFile(file, info, bytes, size);
-	if (status == B_OK && unnamed && LinkUnnamedFile(file, &temporary) != B_OK) {
-		// No name can be given to it (no /proc, say): written again as a named file.
-		close(file);
-		return ReplaceByRename(target, info, bytes, size, descriptor, false);
-	}
-	if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0) {
-		status = LastError();
-		unlink(temporary.c_str());
-	} else if (status != B_OK && !unnamed)
-		unlink(temporary.c_str());
-	if (status != B_OK) {
-		close(file);
-		return status;
-	}
-	*descriptor = file;
 	return B_OK;
 }
 
@@ -464,7 +344,12 @@ BFile::CommitUpdate(const void* bytes, size_t size)
 		try {
 			status = ReplacedPath(fUpdate->path, &target);
 			if (status == B_OK) {
-				status = ReplaceByRename(target, fUpdate->info, bytes, size, &newDescriptor);
+				BPrivate::ReplaceOptions options;
+				options.owner = fUpdate->info.st_uid;
+				options.group = fUpdate->info.st_gid;
+				options.mode = fUpdate->info.st_mode & 07777;
+				status
+					= BPrivate::replace_file(target.c_str(), options, bytes, size, &newDescriptor);
 			}
 		} catch (const std::bad_alloc&) {
 			status = B_NO_MEMORY;

@@ -11,6 +11,7 @@
 #include <future>
 #include <grp.h>
 #include <poll.h>
+#include <random>
 #include <regex>
 #include <string>
 #include <sys/file.h>
@@ -29,6 +30,7 @@
 #include "JsonReader.h"
 #include "support/MatrixSettings.h"
 #include "support/TempDirectory.h"
+#include "support/TestSeeds.h"
 
 namespace {
 
@@ -1702,6 +1704,59 @@ TEST_F(VornSettingsTest, ReadingCommandsWaitForTheFilesLock)
 	EXPECT_EQ(result.errors,
 		"vorn-settings: " + path + ": another program kept the file locked for 2 seconds\n");
 	close(holder);
+}
+// A set killed at any moment leaves the old file or the new one, and no part of a new file
+// beside it: the new file has a name only in the moment before it is renamed over the old.
+TEST_F(VornSettingsTest, KilledSetLeavesNoPartOfANewFileBehind)
+{
+	std::string path = Copy("old-little-endian.settings");
+	std::string value(100000, 'q');
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	std::string done = Copy("old-little-endian.settings", "done.settings");
+	ASSERT_EQ(RunTool({"set", done, "big", "--string", value}).exitCode, 0);
+	std::vector<unsigned char> after = ReadFileBytes(done);
+	ASSERT_EQ(unlink(done.c_str()), 0);
+
+	std::string program = VORN_SETTINGS_PROGRAM;
+	std::vector<std::string> arguments = {program, "set", path, "big", "--string", value};
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+
+	int rounds = 0;
+	int namedLeftovers = 0;
+	for (uint32_t seed : TestSeeds()) {
+		SeedTrace trace(seed);
+		std::mt19937 random(seed);
+		std::uniform_int_distribution<int> delay(0, 12000);
+		for (int round = 0; round < 5; round++, rounds++) {
+			pid_t child = fork();
+			if (child == 0) {
+				execv(argv[0], argv.data());
+				_exit(127);
+			}
+			ASSERT_GT(child, 0);
+			std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+			kill(child, SIGKILL);
+			int status;
+			ASSERT_EQ(waitpid(child, &status, 0), child);
+
+			std::vector<unsigned char> now = ReadFileBytes(path);
+			EXPECT_TRUE(now == before || now == after) << "round " << round;
+			for (const std::string& entry : DirectoryEntries(fDirectory.Path())) {
+				if (entry == "app.settings")
+					continue;
+				std::string leftover = fDirectory.File(entry);
+				EXPECT_EQ(ReadFileBytes(leftover), after) << "a part of a new file: " << entry;
+				namedLeftovers++;
+				unlink(leftover.c_str());
+			}
+			WriteFileBytes(path, before);
+		}
+	}
+	// The moment between the name and the rename is short: few kills can fall into it.
+	EXPECT_LE(namedLeftovers, rounds / 20);
 }
 
 // --- list, dump, load and standard input ---

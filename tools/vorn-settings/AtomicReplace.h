@@ -2,8 +2,10 @@
 // and a failed write leaves the old file as it was.
 //
 // The new bytes go to a new file in the same directory, which takes the old file's owner and
-// mode, reaches the disk, and is renamed over the old one. That needs write permission on the
-// directory, not on the file.
+// mode, reaches the disk, and is renamed over the old one, as the library's updates replace a
+// file (storage/FileReplace.h): where the file system allows, the new file has no name until it
+// is whole, so that an edit killed part-way leaves nothing behind. That needs write permission
+// on the directory, not on the file.
 #ifndef VORN_SETTINGS_ATOMIC_REPLACE_H
 #define VORN_SETTINGS_ATOMIC_REPLACE_H
 
