@@ -7,6 +7,8 @@ packages=(
 	libgtest-dev libgmock-dev libbenchmark-dev
 	libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libfribidi-dev libpng-dev
 	groff-base libpixman-1-dev
+	# The fuzz targets and the clang build: clang with its libFuzzer runtime.
+	clang libclang-rt-14-dev
 	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
 	# Droid fallback font covers Chinese, Japanese and Korean.
 	fonts-dejavu-core fonts-droid-fallback
