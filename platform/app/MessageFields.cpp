@@ -22,6 +22,8 @@ Overlaps(const uint8* storage, size_t size, const void* data, size_t dataSize)
 uint8*
 ByteArena::Allocate(size_t size)
 {
+	if (size > kLargestBlock)
+		return nullptr;
 	if (size > fLeft) {
 		// A block larger than an eighth of the chunk to come would waste too much of the one
 		// it leaves.
@@ -37,6 +39,17 @@ ByteArena::Allocate(size_t size)
 	fNext += size;
 	fLeft -= size;
 	return block;
+}
+
+void
+ByteArena::Reserve(size_t size)
+{
+	if (size <= fLeft)
+		return;
+	fChunks.reserve(fChunks.size() + 1);
+	fChunks.push_back(std::make_unique_for_overwrite<uint8[]>(size));
+	fNext = fChunks.back().get();
+	fLeft = size;
 }
 
 void
@@ -195,10 +208,12 @@ MessageField::ReserveData(size_t size, ByteArena* arena)
 	size_t needed = _DataStart() + size;
 	if (needed <= fCapacity)
 		return;
-	if (arena != nullptr && fCount == 0 && fCapacity <= kInlineSize && needed <= UINT32_MAX) {
+	if (arena != nullptr && fCount == 0 && !fBorrowed && needed <= UINT32_MAX) {
 		uint8* block = arena->Allocate(needed);
 		if (block != nullptr) {
-			std::memcpy(block, fInline, fSize);
+			// A long name may have a block of its own already.
+			std::memcpy(block, _Bytes(), fSize);
+			_Release();
 			fHeap = block;
 			fCapacity = uint32(needed);
 			fBorrowed = true;
@@ -448,8 +463,9 @@ BMessage::Fields::Clear()
 }
 
 void
-BMessage::Fields::ReserveFields(size_t count)
+BMessage::Fields::ReserveFields(size_t count, size_t blockBytes)
 {
+	fArena.Reserve(blockBytes);
 	size_t slotCount = std::max<size_t>(8, fSlots.size());
 	while (4 * count > 3 * slotCount)
 		slotCount *= 2;

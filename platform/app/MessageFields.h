@@ -32,9 +32,16 @@ public:
 	ByteArena(const ByteArena&) = delete;
 	ByteArena& operator=(const ByteArena&) = delete;
 
+	// Blocks larger than this are not cut from chunks: a field that holds one on its own frees
+	// it when it no longer needs it.
+	static constexpr size_t kLargestBlock = 64 * 1024;
+
 	// size bytes, or nullptr when a block of that size is not cut from a chunk. A failed
 	// allocation throws std::bad_alloc.
 	uint8* Allocate(size_t size);
+	// Room for blocks of size bytes in all, when they are known ahead, in one chunk of just
+	// that size.
+	void Reserve(size_t size);
 	void Swap(ByteArena& other) noexcept;
 	void Clear();
 
@@ -92,10 +99,16 @@ public:
 
 	bool operator==(const MessageField& other) const;
 
-private:
 	// Names and values of up to this many bytes together live inside the field.
 	static constexpr size_t kInlineSize = 16;
 
+	// The bytes of a field's block, its name with its NUL and its values.
+	static size_t BlockSize(size_t nameLength, size_t dataSize)
+	{
+		return nameLength + 1 + dataSize;
+	}
+
+private:
 	size_t _DataStart() const { return size_t(fNameLength) + 1; }
 	uint8* _Bytes() { return fCapacity > kInlineSize ? fHeap : fInline; }
 	const uint8* _Bytes() const { return fCapacity > kInlineSize ? fHeap : fInline; }
@@ -172,8 +185,10 @@ public:
 	{
 		field.ReserveData(size, &fArena);
 	}
-	// Room for count fields, so that adding them does not grow the table of names.
-	void ReserveFields(size_t count);
+	// Room for count fields, so that adding them does not grow the table of names, and for
+	// blocks of blockBytes in all in the arena (BlockSize over the fields that do not hold
+	// their bytes inside and whose block is cut from a chunk).
+	void ReserveFields(size_t count, size_t blockBytes = 0);
 
 	bool operator==(const Fields& other) const;
 

@@ -267,31 +267,47 @@ ReadField(ByteCursor& cursor, bool swap, ReadContext& context, BMessage::Fields*
 	return ReadFramedValues(header, cursor.Order(), swap, context, *field);
 }
 
-// How many field records the bytes from the cursor on seem to hold, so that the table of
-// names can be sized once before they are read: the records are walked by their sizes alone,
-// and the walk stops at the end marker or at anything that does not fit. Each record counted
-// takes at least 8 bytes.
-size_t
-CountRecords(ByteCursor cursor)
-{
+// What the field records from the cursor on seem to hold, so that the table of names and the
+// blocks of the fields can be sized once before they are read: the records are walked by their
+// sizes alone, and the walk stops at the end marker or at anything that does not fit. Each
+// record counted takes at least 8 bytes, and its block no more than the record.
+struct RecordsAhead {
 	size_t count = 0;
+	size_t blockBytes = 0;
+};
+
+RecordsAhead
+LookAhead(ByteCursor cursor)
+{
+	RecordsAhead ahead;
 	while (cursor.Remaining() > 0 && *cursor.Current() != 0) {
-		uint8 flags = 0;
-		uint32 size = 0;
-		uint8 nameLength = 0;
-		cursor.ReadUInt8(&flags);
-		bool mini = (flags & kOldFieldMini) != 0;
-		if (!cursor.Skip(4))
+		RecordHeader header;
+		cursor.ReadUInt8(&header.flags);
+		bool mini = (header.flags & kOldFieldMini) != 0;
+		if (!cursor.ReadUInt32(&header.type))
 			break;
-		if ((flags & kOldFieldSingleItem) == 0 && !read_old_form_record_size(cursor, mini, &size))
-			break;
-		if (!read_old_form_record_size(cursor, mini, &size) || !cursor.ReadUInt8(&nameLength)
-			|| !cursor.Skip(nameLength) || !cursor.Skip(size)) {
+		if ((header.flags & kOldFieldSingleItem) == 0
+			&& !read_old_form_record_size(cursor, mini, &header.count)) {
 			break;
 		}
-		count++;
+		if (!read_old_form_record_size(cursor, mini, &header.dataSize)
+			|| !cursor.ReadUInt8(&header.nameLength) || !cursor.Skip(header.nameLength)) {
+			break;
+		}
+		header.data = cursor.Current();
+		if (!cursor.Skip(header.dataSize))
+			break;
+		ahead.count++;
+		// As reserve_read_data reserves, and the arena cuts.
+		if (header.type == B_MESSAGE_TYPE)
+			continue;
+		bool fixedSize = (header.flags & kOldFieldFixedSize) != 0;
+		size_t block = MessageField::BlockSize(header.nameLength,
+			StoredSizeBound(header, fixedSize, cursor.Order()));
+		if (block > MessageField::kInlineSize && block <= ByteArena::kLargestBlock)
+			ahead.blockBytes += block;
 	}
-	return count;
+	return ahead;
 }
 
 } // namespace
@@ -323,8 +339,10 @@ read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& co
 	if ((flags & kOldHeaderHasReply) != 0 && !cursor.Skip(kOldReplySize))
 		return context.Fail(cursor.Position(), B_BAD_DATA, "message header is truncated");
 
-	if (!context.checkOnly)
-		fields->ReserveFields(CountRecords(cursor));
+	if (!context.checkOnly) {
+		RecordsAhead ahead = LookAhead(cursor);
+		fields->ReserveFields(ahead.count, ahead.blockBytes);
+	}
 	while (true) {
 		if (cursor.Remaining() == 0) {
 			return context.Fail(cursor.Position(), B_BAD_DATA,
