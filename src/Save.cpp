@@ -133,7 +133,10 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 	status_t status = fSettings.Unflatten(bytes, ssize_t(filled));
 	if (status != B_OK && setAside)
 		fSettings.Unflatten(fWritten.data(), ssize_t(fWritten.size()));
-	fWritten.clear();
+	// The bytes set aside no longer say what the working message is; the cycle replaces them
+	// by what it writes, or drops them. Until then they keep their size, so that the buffer
+	// they become after the write-back holds as many bytes as the next read is likely to need,
+	// and none of those has to be cleared first.
 	if (fWritten.capacity() > kKeptBufferSize)
 		std::vector<char>().swap(fWritten);
 	return status;
