@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -26,15 +27,12 @@ namespace {
 // Each message level takes four JSON levels: the message, its fields, a field, its values.
 const size_t kMaxJsonDepth = 4 * (size_t(BPrivate::kMaxMessageDepth) + 1) + 4;
 
-struct LoadFault {
-	const JsonValue* where = nullptr;
-	std::string reason;
-};
+using JsonValue = JsonDocument::Value;
 
 bool
-Fail(LoadFault* fault, const JsonValue& where, const std::string& reason)
+Fail(JsonProblem* fault, const JsonValue& where, const std::string& reason)
 {
-	fault->where = &where;
+	where.GetPosition(&fault->line, &fault->column);
 	fault->reason = reason;
 	return false;
 }
@@ -42,22 +40,23 @@ Fail(LoadFault* fault, const JsonValue& where, const std::string& reason)
 bool
 IsHexObject(const JsonValue& value)
 {
-	return value.type == JsonValue::kObject && value.members.size() == 1
-		&& value.members[0].first == "hex";
+	return value.GetType() == JsonDocument::kObject && value.Count() == 1
+		&& value.First().Text() == "hex";
 }
 
 bool
-ParseHex(const JsonValue& value, std::string* bytes, LoadFault* fault)
+ParseHex(const JsonValue& value, std::string* bytes, JsonProblem* fault)
 {
-	const JsonValue& digits = value.members[0].second;
-	if (digits.type != JsonValue::kString || digits.text.size() % 2 != 0)
+	JsonValue digits = value.First().Next();
+	std::string_view text = digits.Text();
+	if (digits.GetType() != JsonDocument::kString || text.size() % 2 != 0)
 		return Fail(fault, digits, "\"hex\" takes a string of hex digits, two a byte");
 	bytes->clear();
-	for (size_t i = 0; i < digits.text.size(); i += 2) {
+	bytes->reserve(text.size() / 2);
+	for (size_t i = 0; i < text.size(); i += 2) {
 		unsigned byte;
-		auto [end, error]
-			= std::from_chars(digits.text.data() + i, digits.text.data() + i + 2, byte, 16);
-		if (error != std::errc() || end != digits.text.data() + i + 2)
+		auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+		if (error != std::errc() || end != text.data() + i + 2)
 			return Fail(fault, digits, "\"hex\" takes a string of hex digits, two a byte");
 		*bytes += char(byte);
 	}
@@ -66,20 +65,20 @@ ParseHex(const JsonValue& value, std::string* bytes, LoadFault* fault)
 
 // A what or type code: its four characters, or its number.
 bool
-ParseCode(const JsonValue& value, uint32* code, LoadFault* fault)
+ParseCode(const JsonValue& value, uint32* code, JsonProblem* fault)
 {
-	if (value.type == JsonValue::kString) {
-		if (value.text.size() != 4)
+	std::string_view text = value.Text();
+	if (value.GetType() == JsonDocument::kString) {
+		if (text.size() != 4)
 			return Fail(fault, value, "a code is a number or a string of four characters");
 		*code = 0;
-		for (char character : value.text)
+		for (char character : text)
 			*code = *code << 8 | uint8(character);
 		return true;
 	}
-	if (value.type == JsonValue::kNumber) {
-		auto [end, error]
-			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), *code);
-		if (error == std::errc() && end == value.text.data() + value.text.size())
+	if (value.GetType() == JsonDocument::kNumber) {
+		auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *code);
+		if (error == std::errc() && end == text.data() + text.size())
 			return true;
 	}
 	return Fail(fault, value, "a code is a number from 0 to 4294967295 or four characters");
@@ -87,13 +86,13 @@ ParseCode(const JsonValue& value, uint32* code, LoadFault* fault)
 
 template<typename Integer>
 bool
-ParseInteger(const JsonValue& value, std::string* bytes, LoadFault* fault)
+ParseInteger(const JsonValue& value, std::string* bytes, JsonProblem* fault)
 {
 	Integer number = 0;
-	if (value.type == JsonValue::kNumber) {
-		auto [end, error]
-			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
-		if (error == std::errc() && end == value.text.data() + value.text.size()) {
+	if (value.GetType() == JsonDocument::kNumber) {
+		std::string_view text = value.Text();
+		auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+		if (error == std::errc() && end == text.data() + text.size()) {
 			bytes->assign(reinterpret_cast<const char*>(&number), sizeof(number));
 			return true;
 		}
@@ -105,21 +104,21 @@ ParseInteger(const JsonValue& value, std::string* bytes, LoadFault* fault)
 
 template<typename Real>
 bool
-ParseReal(const JsonValue& value, std::string* bytes, LoadFault* fault)
+ParseReal(const JsonValue& value, std::string* bytes, JsonProblem* fault)
 {
 	Real number = 0;
 	bool parsed = false;
-	if (value.type == JsonValue::kNumber) {
-		auto [end, error]
-			= std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
-		parsed = error == std::errc() && end == value.text.data() + value.text.size();
-	} else if (value.type == JsonValue::kString) {
+	std::string_view text = value.Text();
+	if (value.GetType() == JsonDocument::kNumber) {
+		auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+		parsed = error == std::errc() && end == text.data() + text.size();
+	} else if (value.GetType() == JsonDocument::kString) {
 		parsed = true;
-		if (value.text == "NaN")
+		if (text == "NaN")
 			number = std::numeric_limits<Real>::quiet_NaN();
-		else if (value.text == "Infinity")
+		else if (text == "Infinity")
 			number = std::numeric_limits<Real>::infinity();
-		else if (value.text == "-Infinity")
+		else if (text == "-Infinity")
 			number = -std::numeric_limits<Real>::infinity();
 		else
 			parsed = false;
@@ -138,26 +137,30 @@ ParseReal(const JsonValue& value, std::string* bytes, LoadFault* fault)
 template<typename Part>
 bool
 ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std::string* bytes,
-	LoadFault* fault)
+	JsonProblem* fault)
 {
-	std::string expected;
-	for (const char* name : names)
-		expected += std::string(expected.empty() ? "" : ", ") + "\"" + name + "\"";
-	if (value.type != JsonValue::kObject || value.members.size() != names.size())
-		return Fail(fault, value, "an object of " + expected + " expected");
+	auto expected = [&names] {
+		std::string text;
+		for (const char* name : names)
+			text += std::string(text.empty() ? "" : ", ") + "\"" + name + "\"";
+		return text;
+	};
+	if (value.GetType() != JsonDocument::kObject || value.Count() != names.size())
+		return Fail(fault, value, "an object of " + expected() + " expected");
 	bytes->clear();
-	size_t index = 0;
+	JsonValue member = value.First();
 	for (const char* name : names) {
-		const auto& member = value.members[index++];
-		if (member.first != name)
-			return Fail(fault, value, "an object of " + expected + ", in that order, expected");
-		std::string part;
+		JsonValue part = member.Next();
+		if (member.Text() != name)
+			return Fail(fault, value, "an object of " + expected() + ", in that order, expected");
+		std::string partBytes;
 		bool parsed = std::is_floating_point_v<Part>
-			? ParseReal<float>(member.second, &part, fault)
-			: ParseInteger<uint8>(member.second, &part, fault);
+			? ParseReal<float>(part, &partBytes, fault)
+			: ParseInteger<uint8>(part, &partBytes, fault);
 		if (!parsed)
 			return false;
-		*bytes += part;
+		*bytes += partBytes;
+		member = part.Next();
 	}
 	return true;
 }
@@ -174,7 +177,8 @@ struct BuiltMessage {
 	std::vector<std::unique_ptr<BuiltMessage>> children;
 };
 
-bool BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, LoadFault* fault);
+bool BuildMessage(
+	const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault);
 
 // What a message value built apart holds until the whole is flattened.
 const std::string&
@@ -192,7 +196,7 @@ EmptyMessageBytes()
 // One value of a field of type, as the bytes the message stores.
 bool
 ParseValue(type_code type, const JsonValue& value, std::string* bytes,
-	std::unique_ptr<BuiltMessage>* child, LoadFault* fault)
+	std::unique_ptr<BuiltMessage>* child, JsonProblem* fault)
 {
 	if (IsHexObject(value)) {
 		if (!ParseHex(value, bytes, fault))
@@ -204,9 +208,9 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 	}
 	switch (type) {
 		case B_BOOL_TYPE:
-			if (value.type != JsonValue::kBool)
+			if (value.GetType() != JsonDocument::kBool)
 				return Fail(fault, value, "true or false expected");
-			bytes->assign(1, value.boolean ? 1 : 0);
+			bytes->assign(1, value.Boolean() ? 1 : 0);
 			return true;
 		case B_INT8_TYPE:
 			return ParseInteger<int8>(value, bytes, fault);
@@ -235,11 +239,12 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 		case B_RGB_COLOR_TYPE:
 			return ParseParts<uint8>(value, {"red", "green", "blue", "alpha"}, bytes, fault);
 		case B_STRING_TYPE:
-			if (value.type != JsonValue::kString)
+			if (value.GetType() != JsonDocument::kString)
 				return Fail(fault, value, "a string or {\"hex\": ...} expected");
-			if (value.text.find('\0') != std::string::npos)
+			if (value.Text().find('\0') != std::string_view::npos)
 				return Fail(fault, value, "a string value cannot hold a NUL character");
-			*bytes = value.text + '\0';
+			bytes->assign(value.Text());
+			*bytes += '\0';
 			return true;
 		case B_MESSAGE_TYPE:
 			*child = std::make_unique<BuiltMessage>();
@@ -253,38 +258,42 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 }
 
 bool
-CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed, LoadFault* fault)
+CheckMembers(
+	const JsonValue& object, std::initializer_list<const char*> allowed, JsonProblem* fault)
 {
-	for (const auto& member : object.members) {
+	JsonValue member = object.First();
+	for (size_t i = 0; i < object.Count(); i++) {
+		JsonValue value = member.Next();
 		bool known = false;
 		for (const char* name : allowed)
-			known = known || member.first == name;
+			known = known || member.Text() == name;
 		if (!known)
-			return Fail(fault, member.second, "unknown member \"" + member.first + "\"");
+			return Fail(fault, value, "unknown member \"" + std::string(member.Text()) + "\"");
+		member = value.Next();
 	}
 	return true;
 }
 
 bool
-BuildField(const JsonValue& object, BuiltMessage* built, LoadFault* fault)
+BuildField(const JsonValue& object, BuiltMessage* built, JsonProblem* fault)
 {
 	BMessage* message = &built->message;
-	if (object.type != JsonValue::kObject)
+	if (object.GetType() != JsonDocument::kObject)
 		return Fail(fault, object, "a field is an object of \"name\", \"type\" and \"values\"");
 	if (!CheckMembers(object, {"name", "type", "fixed size", "values"}, fault))
 		return false;
-	const JsonValue* nameValue = object.Member("name");
-	const JsonValue* typeValue = object.Member("type");
-	const JsonValue* values = object.Member("values");
-	if (nameValue == nullptr || typeValue == nullptr || values == nullptr)
+	std::optional<JsonValue> nameValue = object.Member("name");
+	std::optional<JsonValue> typeValue = object.Member("type");
+	std::optional<JsonValue> values = object.Member("values");
+	if (!nameValue || !typeValue || !values)
 		return Fail(fault, object, "a field needs \"name\", \"type\" and \"values\"");
 
 	std::string name;
 	if (IsHexObject(*nameValue)) {
 		if (!ParseHex(*nameValue, &name, fault))
 			return false;
-	} else if (nameValue->type == JsonValue::kString) {
-		name = nameValue->text;
+	} else if (nameValue->GetType() == JsonDocument::kString) {
+		name = nameValue->Text();
 	} else {
 		return Fail(fault, *nameValue, "a field's name is a string or {\"hex\": ...}");
 	}
@@ -300,21 +309,22 @@ BuildField(const JsonValue& object, BuiltMessage* built, LoadFault* fault)
 	if (type == B_ANY_TYPE)
 		return Fail(fault, *typeValue, "'ANYT' is no field's type");
 	bool fixedSize = BPrivate::fixed_type_size(type) != 0;
-	if (const JsonValue* layout = object.Member("fixed size"); layout != nullptr) {
-		if (layout->type != JsonValue::kBool)
+	if (std::optional<JsonValue> layout = object.Member("fixed size")) {
+		if (layout->GetType() != JsonDocument::kBool)
 			return Fail(fault, *layout, "\"fixed size\" is true or false");
-		fixedSize = layout->boolean;
+		fixedSize = layout->Boolean();
 	}
-	if (values->type != JsonValue::kArray || values->items.empty())
+	if (values->GetType() != JsonDocument::kArray || values->Count() == 0)
 		return Fail(fault, *values, "\"values\" is a list of at least one value");
 
 	std::string bytes;
-	for (const JsonValue& value : values->items) {
+	JsonValue value = values->First();
+	for (size_t i = 0; i < values->Count(); i++, value = value.Next()) {
 		std::unique_ptr<BuiltMessage> child;
 		if (!ParseValue(type, value, &bytes, &child, fault))
 			return false;
 		status_t status = message->AddData(name.c_str(), type, bytes.data(), ssize_t(bytes.size()),
-			fixedSize, int32(values->items.size()));
+			fixedSize, int32(values->Count()));
 		if (status != B_OK) {
 			return Fail(fault, value,
 				std::string("the value cannot be stored: ")
@@ -327,10 +337,10 @@ BuildField(const JsonValue& object, BuiltMessage* built, LoadFault* fault)
 }
 
 bool
-BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, LoadFault* fault)
+BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault)
 {
 	BMessage* message = &built->message;
-	if (object.type != JsonValue::kObject)
+	if (object.GetType() != JsonDocument::kObject)
 		return Fail(fault, object, "a message is an object of \"what\" and \"fields\"");
 	if (!CheckMembers(object,
 			outermost ? std::initializer_list<const char*>{"form", "what", "fields"}
@@ -338,19 +348,20 @@ BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, LoadF
 			fault)) {
 		return false;
 	}
-	const JsonValue* what = object.Member("what");
-	const JsonValue* fields = object.Member("fields");
-	if (what == nullptr || fields == nullptr)
+	std::optional<JsonValue> what = object.Member("what");
+	std::optional<JsonValue> fields = object.Member("fields");
+	if (!what || !fields)
 		return Fail(fault, object, "a message needs \"what\" and \"fields\"");
-	if (const JsonValue* form = object.Member("form");
-		form != nullptr && form->type != JsonValue::kString) {
+	if (std::optional<JsonValue> form = object.Member("form");
+		form && form->GetType() != JsonDocument::kString) {
 		return Fail(fault, *form, "\"form\" is a string");
 	}
 	if (!ParseCode(*what, &message->what, fault))
 		return false;
-	if (fields->type != JsonValue::kArray)
+	if (fields->GetType() != JsonDocument::kArray)
 		return Fail(fault, *fields, "\"fields\" is a list");
-	for (const JsonValue& field : fields->items) {
+	JsonValue field = fields->First();
+	for (size_t i = 0; i < fields->Count(); i++, field = field.Next()) {
 		if (!BuildField(field, built, fault))
 			return false;
 	}
@@ -395,19 +406,17 @@ TreeOf(BMessage& message, std::vector<std::unique_ptr<BuiltMessage>>* children)
 bool
 MessageFromJson(std::string_view text, BMessage* message, JsonProblem* problem)
 {
-	JsonValue document;
-	JsonFault syntax;
-	if (!ParseJson(text, kMaxJsonDepth, &document, &syntax)) {
-		*problem = {syntax.line, syntax.column, syntax.reason};
-		return false;
-	}
 	BuiltMessage built;
-	LoadFault fault;
-	if (!BuildMessage(document, true, &built, &fault)) {
-		*problem = {fault.where->line, fault.where->column, fault.reason};
-		return false;
+	{
+		JsonDocument document;
+		JsonFault syntax;
+		if (!document.Parse(text, kMaxJsonDepth, &syntax)) {
+			*problem = {syntax.line, syntax.column, syntax.reason};
+			return false;
+		}
+		if (!BuildMessage(document.Root(), true, &built, problem))
+			return false;
 	}
-	document = JsonValue();
 
 	// Each level was checked as it was built; flattened as one, the whole reads back with
 	// every nested message already in vorn's own form.

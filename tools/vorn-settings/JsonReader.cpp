@@ -1,25 +1,33 @@
 #include "JsonReader.h"
 
-#include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include <support/Utf8.h>
 
-namespace {
+// An object with more members than this finds a name given twice in a table of its names;
+// a smaller one compares with the names before.
+const uint32_t kLinearNameCheck = 16;
 
-class Parser {
+class JsonParser {
 public:
-	Parser(std::string_view text, size_t maxDepth, JsonFault* fault)
+	using Node = JsonDocument::Node;
+
+	JsonParser(JsonDocument* document, size_t maxDepth, JsonFault* fault)
 		:
-		fText(text),
+		fText(document->fText),
+		fNodes(document->fNodes),
+		fDecoded(document->fDecoded),
 		fMaxDepth(maxDepth),
 		fFault(fault)
 	{
 	}
 
-	bool ParseDocument(JsonValue* value)
+	bool ParseDocument()
 	{
-		if (!_ParseValue(value, 0))
+		if (fText.size() >= std::numeric_limits<uint32_t>::max())
+			return _Fail("the text is 4 GiB or more");
+		if (!_ParseValue(0))
 			return false;
 		_SkipSpace();
 		if (fPosition != fText.size())
@@ -52,10 +60,6 @@ private:
 			char character = fText[fPosition];
 			if (character != ' ' && character != '\t' && character != '\n' && character != '\r')
 				break;
-			if (character == '\n') {
-				fLine++;
-				fLineStart = fPosition + 1;
-			}
 			fPosition++;
 		}
 	}
@@ -68,44 +72,86 @@ private:
 		return true;
 	}
 
-	bool _ParseValue(JsonValue* value, size_t depth)
+	// Adds a node for the value that starts here and returns its index.
+	size_t _AddNode(JsonDocument::Type type)
+	{
+		Node& node = fNodes.emplace_back();
+		node.offset = uint32_t(fPosition);
+		node.type = type;
+		return fNodes.size() - 1;
+	}
+
+	bool _ParseValue(size_t depth)
 	{
 		_SkipSpace();
-		value->line = fLine;
-		value->column = fPosition - fLineStart + 1;
 		if (fPosition == fText.size())
 			return _Fail("the text ends where a value should be");
 		char character = fText[fPosition];
 		switch (character) {
 			case '{':
-				return _ParseObject(value, depth + 1);
+				return _ParseObject(depth + 1);
 			case '[':
-				return _ParseArray(value, depth + 1);
+				return _ParseArray(depth + 1);
 			case '"':
-				value->type = JsonValue::kString;
-				return _ParseString(&value->text);
+				return _ParseString(_AddNode(JsonDocument::kString));
 			case 't':
-				value->type = JsonValue::kBool;
-				value->boolean = true;
+				fNodes[_AddNode(JsonDocument::kBool)].boolean = true;
 				return _Literal("true");
 			case 'f':
-				value->type = JsonValue::kBool;
+				_AddNode(JsonDocument::kBool);
 				return _Literal("false");
 			case 'n':
-				value->type = JsonValue::kNull;
+				_AddNode(JsonDocument::kNull);
 				return _Literal("null");
 			default:
 				if (character == '-' || (character >= '0' && character <= '9'))
-					return _ParseNumber(value);
+					return _ParseNumber(_AddNode(JsonDocument::kNumber));
 				return _Fail("not a JSON value");
 		}
 	}
 
-	bool _ParseObject(JsonValue* value, size_t depth)
+	// How many nodes the value at index takes, with all it holds.
+	size_t _NodesOf(size_t index) const { return JsonDocument::NodesOf(fNodes[index]); }
+
+	// The bytes of the string at node index; valid until the next string is read.
+	std::string_view _StringAt(size_t index) const
+	{
+		const Node& node = fNodes[index];
+		if (node.decoded)
+			return std::string_view(fDecoded).substr(node.extent, node.count);
+		return fText.substr(node.offset + 1, node.count);
+	}
+
+	// Whether the object at index already has a member named as the string at nameIndex, its
+	// count members before it (names and values alternating from index + 1).
+	bool _HasName(size_t index, size_t nameIndex, std::unordered_set<std::string>* names)
+	{
+		uint32_t count = fNodes[index].count;
+		std::string_view name = _StringAt(nameIndex);
+		if (count < kLinearNameCheck) {
+			size_t other = index + 1;
+			for (uint32_t i = 0; i < count; i++) {
+				if (_StringAt(other) == name)
+					return true;
+				other += 1 + _NodesOf(other + 1);
+			}
+			return false;
+		}
+		if (count == kLinearNameCheck) {
+			size_t other = index + 1;
+			for (uint32_t i = 0; i < count; i++) {
+				names->emplace(_StringAt(other));
+				other += 1 + _NodesOf(other + 1);
+			}
+		}
+		return !names->emplace(name).second;
+	}
+
+	bool _ParseObject(size_t depth)
 	{
 		if (depth > fMaxDepth)
 			return _Fail("nested too deeply");
-		value->type = JsonValue::kObject;
+		size_t index = _AddNode(JsonDocument::kObject);
 		fPosition++;
 		_SkipSpace();
 		if (fPosition < fText.size() && fText[fPosition] == '}') {
@@ -118,20 +164,20 @@ private:
 			if (fPosition == fText.size() || fText[fPosition] != '"')
 				return _Fail("a member name in double quotes expected");
 			size_t nameStart = fPosition;
-			std::string name;
-			if (!_ParseString(&name))
+			size_t nameIndex = _AddNode(JsonDocument::kString);
+			if (!_ParseString(nameIndex))
 				return false;
-			if (!names.insert(name).second) {
+			if (_HasName(index, nameIndex, &names)) {
 				fPosition = nameStart;
-				return _Fail("member \"" + name + "\" given twice");
+				return _Fail("member \"" + std::string(_StringAt(nameIndex)) + "\" given twice");
 			}
 			_SkipSpace();
 			if (fPosition == fText.size() || fText[fPosition] != ':')
 				return _Fail("':' expected after the member name");
 			fPosition++;
-			value->members.emplace_back(std::move(name), JsonValue());
-			if (!_ParseValue(&value->members.back().second, depth))
+			if (!_ParseValue(depth))
 				return false;
+			fNodes[index].count++;
 			_SkipSpace();
 			if (fPosition < fText.size() && fText[fPosition] == ',') {
 				fPosition++;
@@ -139,17 +185,18 @@ private:
 			}
 			if (fPosition < fText.size() && fText[fPosition] == '}') {
 				fPosition++;
+				fNodes[index].extent = uint32_t(fNodes.size() - index);
 				return true;
 			}
 			return _Fail("',' or '}' expected");
 		}
 	}
 
-	bool _ParseArray(JsonValue* value, size_t depth)
+	bool _ParseArray(size_t depth)
 	{
 		if (depth > fMaxDepth)
 			return _Fail("nested too deeply");
-		value->type = JsonValue::kArray;
+		size_t index = _AddNode(JsonDocument::kArray);
 		fPosition++;
 		_SkipSpace();
 		if (fPosition < fText.size() && fText[fPosition] == ']') {
@@ -157,9 +204,9 @@ private:
 			return true;
 		}
 		while (true) {
-			value->items.emplace_back();
-			if (!_ParseValue(&value->items.back(), depth))
+			if (!_ParseValue(depth))
 				return false;
+			fNodes[index].count++;
 			_SkipSpace();
 			if (fPosition < fText.size() && fText[fPosition] == ',') {
 				fPosition++;
@@ -167,6 +214,7 @@ private:
 			}
 			if (fPosition < fText.size() && fText[fPosition] == ']') {
 				fPosition++;
+				fNodes[index].extent = uint32_t(fNodes.size() - index);
 				return true;
 			}
 			return _Fail("',' or ']' expected");
@@ -181,7 +229,7 @@ private:
 		return fPosition > start;
 	}
 
-	bool _ParseNumber(JsonValue* value)
+	bool _ParseNumber(size_t index)
 	{
 		size_t start = fPosition;
 		if (fText[fPosition] == '-')
@@ -203,8 +251,7 @@ private:
 			if (!_Digits())
 				return _Fail("a digit expected in the exponent");
 		}
-		value->type = JsonValue::kNumber;
-		value->text = fText.substr(start, fPosition - start);
+		fNodes[index].count = uint32_t(fPosition - start);
 		return true;
 	}
 
@@ -249,14 +296,27 @@ private:
 		}
 	}
 
-	bool _ParseString(std::string* text)
+	// Reads the string at the position into the node at index: its bytes stay in the text
+	// until the first escape, from which on they are decoded into fDecoded.
+	bool _ParseString(size_t index)
 	{
 		fPosition++;
+		size_t start = fPosition;
+		bool decoded = false;
+		size_t decodedStart = 0;
 		while (true) {
 			if (fPosition == fText.size())
 				return _Fail("the string does not end");
 			unsigned char character = static_cast<unsigned char>(fText[fPosition]);
 			if (character == '"') {
+				Node& node = fNodes[index];
+				if (decoded) {
+					node.decoded = true;
+					node.extent = uint32_t(decodedStart);
+					node.count = uint32_t(fDecoded.size() - decodedStart);
+				} else {
+					node.count = uint32_t(fPosition - start);
+				}
 				fPosition++;
 				return true;
 			}
@@ -268,14 +328,21 @@ private:
 				BPrivate::decode_utf8(fText.data(), fText.size(), &end, &wellFormed);
 				if (!wellFormed)
 					return _Fail("bytes that are not UTF-8 inside a string");
-				text->append(fText.substr(fPosition, end - fPosition));
+				if (decoded)
+					fDecoded.append(fText.substr(fPosition, end - fPosition));
 				fPosition = end;
 				continue;
 			}
 			if (character != '\\') {
-				*text += char(character);
+				if (decoded)
+					fDecoded += char(character);
 				fPosition++;
 				continue;
+			}
+			if (!decoded) {
+				decoded = true;
+				decodedStart = fDecoded.size();
+				fDecoded.append(fText.substr(start, fPosition - start));
 			}
 			fPosition++;
 			if (fPosition == fText.size())
@@ -285,22 +352,22 @@ private:
 				case '"':
 				case '\\':
 				case '/':
-					*text += escape;
+					fDecoded += escape;
 					break;
 				case 'b':
-					*text += '\b';
+					fDecoded += '\b';
 					break;
 				case 'f':
-					*text += '\f';
+					fDecoded += '\f';
 					break;
 				case 'n':
-					*text += '\n';
+					fDecoded += '\n';
 					break;
 				case 'r':
-					*text += '\r';
+					fDecoded += '\r';
 					break;
 				case 't':
-					*text += '\t';
+					fDecoded += '\t';
 					break;
 				case 'u': {
 					uint32_t code;
@@ -319,7 +386,7 @@ private:
 							return _Fail("a high surrogate without its low one");
 						code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
 					}
-					_AppendUtf8(text, code);
+					_AppendUtf8(&fDecoded, code);
 					break;
 				}
 				default:
@@ -330,35 +397,60 @@ private:
 	}
 
 	std::string_view fText;
+	std::vector<Node>& fNodes;
+	std::string& fDecoded;
 	size_t fMaxDepth;
 	JsonFault* fFault;
 	size_t fPosition = 0;
-	size_t fLine = 1;
-	size_t fLineStart = 0;
 };
 
-} // namespace
-
-JsonValue::JsonValue() = default;
-JsonValue::JsonValue(const JsonValue& other) = default;
-JsonValue::JsonValue(JsonValue&& other) noexcept = default;
-JsonValue& JsonValue::operator=(const JsonValue& other) = default;
-JsonValue& JsonValue::operator=(JsonValue&& other) noexcept = default;
-JsonValue::~JsonValue() = default;
-
-const JsonValue*
-JsonValue::Member(std::string_view name) const
+std::string_view
+JsonDocument::Value::Text() const
 {
-	for (const auto& member : members) {
-		if (member.first == name)
-			return &member.second;
+	const Node& node = _Node();
+	if (node.decoded)
+		return std::string_view(fDocument->fDecoded).substr(node.extent, node.count);
+	if (node.type == kString)
+		return fDocument->fText.substr(node.offset + 1, node.count);
+	return fDocument->fText.substr(node.offset, node.count);
+}
+
+JsonDocument::Value
+JsonDocument::Value::Next() const
+{
+	return Value(fDocument, fIndex + NodesOf(_Node()));
+}
+
+std::optional<JsonDocument::Value>
+JsonDocument::Value::Member(std::string_view name) const
+{
+	Value member = First();
+	for (size_t i = 0; i < Count(); i++) {
+		Value value = member.Next();
+		if (member.Text() == name)
+			return value;
+		member = value.Next();
 	}
-	return nullptr;
+	return std::nullopt;
+}
+
+void
+JsonDocument::Value::GetPosition(size_t* line, size_t* column) const
+{
+	std::string_view before = fDocument->fText.substr(0, _Node().offset);
+	size_t lineStart = before.rfind('\n');
+	*line = 1;
+	for (char character : before)
+		*line += character == '\n' ? 1 : 0;
+	*column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
 }
 
 bool
-ParseJson(std::string_view text, size_t maxDepth, JsonValue* value, JsonFault* fault)
+JsonDocument::Parse(std::string_view text, size_t maxDepth, JsonFault* fault)
 {
-	Parser parser(text, maxDepth, fault);
-	return parser.ParseDocument(value);
+	fText = text;
+	fNodes.clear();
+	fDecoded.clear();
+	JsonParser parser(this, maxDepth, fault);
+	return parser.ParseDocument();
 }

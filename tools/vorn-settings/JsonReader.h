@@ -2,18 +2,32 @@
 // around it. It reports the first fault with its line and column (both from 1; columns count
 // bytes), and keeps numbers as their text, so that each is converted to the field's own type
 // without a detour through double.
+//
+// The document is kept small, for texts of millions of values: every value is a 16-byte node in
+// one table, in the order of the text (an array or object followed by what it holds), and its
+// text is read from the JSON itself, which must outlive the document; only strings with escapes
+// keep their decoded bytes apart. Texts of 4 GiB and more are refused.
 #ifndef VORN_SETTINGS_JSON_READER_H
 #define VORN_SETTINGS_JSON_READER_H
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-struct JsonValue {
-	enum Type {
+struct JsonFault {
+	size_t line = 0;
+	size_t column = 0;
+	std::string reason;
+};
+
+class JsonDocument {
+	struct Node;
+
+public:
+	enum Type : uint8_t {
 		kNull,
 		kBool,
 		kNumber,
@@ -22,36 +36,74 @@ struct JsonValue {
 		kObject,
 	};
 
-	// Made where JsonValue is complete: the members below hold JsonValues themselves.
-	JsonValue();
-	JsonValue(const JsonValue& other);
-	JsonValue(JsonValue&& other) noexcept;
-	JsonValue& operator=(const JsonValue& other);
-	JsonValue& operator=(JsonValue&& other) noexcept;
-	~JsonValue();
+	// One value of the document, a handle valid as long as the document and its text are.
+	class Value {
+	public:
+		Type GetType() const { return Type(_Node().type); }
+		bool Boolean() const { return _Node().boolean; }
+		// A number's text as written, or a string's bytes (UTF-8).
+		std::string_view Text() const;
+		// How many items an array holds, or how many members an object.
+		size_t Count() const { return _Node().count; }
+		// An array's first item, or the name of an object's first member, whose value comes
+		// next; Next() walks on from there (only within Count()).
+		Value First() const { return Value(fDocument, fIndex + 1); }
+		// The value after this one and all it holds.
+		Value Next() const;
+		// The value of an object's member of that name, if it has one.
+		std::optional<Value> Member(std::string_view name) const;
+		// Where the value starts in the text.
+		void GetPosition(size_t* line, size_t* column) const;
 
-	Type type = kNull;
-	bool boolean = false;
-	// A number's text as written, or a string's bytes (UTF-8).
-	std::string text;
-	std::vector<JsonValue> items;
-	std::vector<std::pair<std::string, JsonValue>> members;
-	// Where the value starts in the text.
-	size_t line = 0;
-	size_t column = 0;
+	private:
+		friend class JsonDocument;
 
-	// The member of that name, or nullptr.
-	const JsonValue* Member(std::string_view name) const;
+		Value(const JsonDocument* document, size_t index)
+			:
+			fDocument(document),
+			fIndex(index)
+		{
+		}
+
+		const Node& _Node() const { return fDocument->fNodes[fIndex]; }
+
+		const JsonDocument* fDocument;
+		size_t fIndex;
+	};
+
+	// Parses text, which the document reads from afterwards. Returns false with the first fault
+	// in *fault. Nesting deeper than maxDepth arrays and objects is refused, so that no input
+	// exhausts the stack.
+	bool Parse(std::string_view text, size_t maxDepth, JsonFault* fault);
+
+	// The whole text's value, once Parse succeeded.
+	Value Root() const { return Value(this, 0); }
+
+private:
+	friend class JsonParser;
+
+	struct Node {
+		// Where the value starts in the text.
+		uint32_t offset = 0;
+		// An array's items, an object's members, a string's or number's bytes.
+		uint32_t count = 0;
+		// For an array or object the nodes it takes, itself included; for a string with
+		// escapes, where its decoded bytes start in fDecoded.
+		uint32_t extent = 1;
+		uint8_t type = kNull;
+		bool boolean = false;
+		bool decoded = false;
+	};
+
+	static size_t NodesOf(const Node& node)
+	{
+		return node.type == kArray || node.type == kObject ? node.extent : 1;
+	}
+
+	std::string_view fText;
+	std::vector<Node> fNodes;
+	// The bytes of the strings that hold escapes.
+	std::string fDecoded;
 };
-
-struct JsonFault {
-	size_t line = 0;
-	size_t column = 0;
-	std::string reason;
-};
-
-// Parses text into *value. Returns false with the first fault in *fault. Nesting deeper than
-// maxDepth arrays and objects is refused, so that no input exhausts the stack.
-bool ParseJson(std::string_view text, size_t maxDepth, JsonValue* value, JsonFault* fault);
 
 #endif
