@@ -1939,6 +1939,57 @@ TEST_F(VornSettingsJsonTest, LoadTakesTheJsonOfAFileNearTheLargestSize)
 	EXPECT_EQ(ReadFileBytes(loaded), ReadFileBytes(path));
 }
 
+// The dump of the largest file of tiny fields is about six times its size: load takes JSON of
+// that size and still finds a fault at its end by line and column.
+TEST_F(VornSettingsJsonTest, LoadTakesJsonOfSixTimesTheLargestFile)
+{
+	const std::string kMessage
+		= "{\"what\": 0, \"fields\": [{\"name\": \"n\", \"type\": \"LONG\", \"values\": [7]}]";
+	// 6 * 64 MiB of lines of 63 spaces.
+	const std::string kLines = [] {
+		std::string line(63, ' ');
+		line += '\n';
+		std::string lines;
+		for (int i = 0; i < 16384; i++)
+			lines += line;
+		return lines;
+	}();
+	const int kRepeats = 6 * 64;
+	const size_t kLineCount = size_t(kRepeats) * 16384;
+	const struct {
+		const char* tail;
+		std::string fault;
+	} cases[] = {
+		{"}", ""},
+		{"} x", "line " + std::to_string(kLineCount + 1) + ", column 3: text after the JSON value"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.tail);
+		std::string input = fDirectory.File("input.json");
+		{
+			FILE* file = std::fopen(input.c_str(), "w");
+			ASSERT_NE(file, nullptr);
+			std::fputs(kMessage.c_str(), file);
+			for (int i = 0; i < kRepeats; i++)
+				std::fwrite(kLines.data(), 1, kLines.size(), file);
+			std::fputs(testCase.tail, file);
+			ASSERT_EQ(std::fclose(file), 0);
+		}
+		std::string path = fDirectory.File("loaded.settings");
+		RunOptions options;
+		options.input = input;
+		RunResult load = RunTool({"load", path}, options);
+		std::filesystem::remove(input);
+		if (testCase.fault.empty()) {
+			ASSERT_EQ(load.exitCode, 0) << load.errors;
+			EXPECT_EQ(FieldOf(ShowJson(path), "n")["values"][0].text, "7");
+		} else {
+			EXPECT_EQ(load.exitCode, 1);
+			EXPECT_NE(load.errors.find(testCase.fault), std::string::npos) << load.errors;
+		}
+	}
+}
+
 // Faults in the JSON are named by line and column, and no file is written or made.
 TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNothing)
 {
@@ -1955,6 +2006,17 @@ TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNot
 			"line 1, column 13: member \"what\" given twice"},
 		{"{\"what\": \"abc\", \"fields\": []}",
 			"line 1, column 10: a code is a number or a string"},
+		{"{\"what\": 0, \"\\u0077hat\": 1, \"fields\": []}",
+			"line 1, column 13: member \"what\" given twice"},
+		{"{\"a\": 0, \"b\": 0, \"c\": 0, \"d\": 0, \"e\": 0, \"f\": 0, \"g\": 0, \"h\": 0, \"i\": 0, "
+		 "\"j\": 0, \"k\": 0, \"l\": 0, \"m\": 0, \"n\": 0, \"o\": 0, \"p\": 0, \"q\": 0,\n\"\\u0063\": 0}",
+			"line 2, column 1: member \"c\" given twice"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", \"values\": [{\"x\": "
+		 "1, \"y\": 2}, {\"x\": \"\\t\"}]}]}",
+			"line 1, column 88: an object of \"x\", \"y\" expected"},
+		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", \"values\": [{\"x\": "
+		 "1, \"y\": 2}, {\"x\": 1, \"y\": \"\\t\"}]}]}",
+			"line 1, column 102: a number within the range of a float"},
 		{"{\"fields\": []}", "line 1, column 1: a message needs \"what\" and \"fields\""},
 		{"{\"what\": 0, \"fields\": [], \"extra\": 1}",
 			"line 1, column 36: unknown member \"extra\""},

@@ -397,7 +397,7 @@ private:
 	}
 
 	std::string_view fText;
-	std::vector<Node>& fNodes;
+	std::deque<Node>& fNodes;
 	std::string& fDecoded;
 	size_t fMaxDepth;
 	JsonFault* fFault;

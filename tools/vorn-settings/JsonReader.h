@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <deque>
 
 struct JsonFault {
 	size_t line = 0;
@@ -101,7 +101,7 @@ private:
 	}
 
 	std::string_view fText;
-	std::vector<Node> fNodes;
+	std::deque<Node> fNodes;
 	// The bytes of the strings that hold escapes.
 	std::string fDecoded;
 };

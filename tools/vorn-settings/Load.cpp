@@ -24,8 +24,10 @@ const char kLoadHelp[]
 	  "in the old little-endian form as vorn writes it (bytes after the message aside);\n"
 	  "from the other forms, the same fields, types, values and order.\n"
 	  "\n"
-	  "The JSON, at most 256 MiB, is read and checked whole before FILE is touched: a\n"
-	  "fault is reported with its line and column, and the file is left as it was.\n"
+	  "The JSON, at most 1536 MiB (the dump of any file of the largest size, 64 MiB,\n"
+	  "whose fields hold no nested messages), is read and checked whole before FILE is\n"
+	  "touched: a fault is reported with its line and column, and the file is left as it\n"
+	  "was.\n"
 	  "The file is written as by set: in the old little-endian form, whole and at once,\n"
 	  "keeping its mode, under the file's lock. A missing FILE is created; one that does\n"
 	  "not hold a readable message is never overwritten.\n"
@@ -33,10 +35,14 @@ const char kLoadHelp[]
 	  "Exit status: 0 written, 1 the JSON does not describe a message or the file could\n"
 	  "not be written, 2 wrong usage.\n";
 
-// The JSON of a settings file is larger than the file: raw values take two hex digits a byte,
-// and every value a line of its own. Four times the largest file gives room for a file of
-// nothing but raw bytes.
-constexpr ReadLimit kJsonLimit = {4 * kMaxSettingsFileSize, "more than load reads"};
+// The JSON of a settings file is larger than the file: every value takes a line of its own,
+// indented, and a value that only its bytes give back is written in hex. The most a byte of the
+// file takes is 23 bytes of JSON, for a field of one-byte values shown as {"hex": "02"} (a bool
+// other than 0 and 1, an unknown type of fixed size): ",\n", eight spaces and 13 characters.
+// Every field and message adds less than that a byte, so that 24 times the largest file is
+// room for the dump of any file whose values are no deeper than its own fields; each level of
+// nested messages adds eight spaces a line.
+constexpr ReadLimit kJsonLimit = {24 * kMaxSettingsFileSize, "more than load reads"};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <Errors.h>
@@ -95,7 +96,16 @@ ReadStandardInput(const ReadLimit& limit, std::vector<char>* bytes, std::string*
 			*error = ErrnoText(errno);
 		return got;
 	};
-	return ReadToEnd(64 * 1024 - 1, readSome, limit, bytes, error);
+	// A file given as standard input is read with room for what remains of it, so that a large
+	// one is not copied again each time the room doubles.
+	size_t expected = 64 * 1024 - 1;
+	struct stat status;
+	if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+		off_t position = lseek(STDIN_FILENO, 0, SEEK_CUR);
+		if (position >= 0 && status.st_size > position)
+			expected = size_t(std::min<uint64_t>(uint64_t(status.st_size - position), limit.bytes));
+	}
+	return ReadToEnd(expected, readSome, limit, bytes, error);
 }
 
 } // namespace
