@@ -2008,14 +2008,15 @@ TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNot
 			"line 1, column 10: a code is a number or a string"},
 		{"{\"what\": 0, \"\\u0077hat\": 1, \"fields\": []}",
 			"line 1, column 13: member \"what\" given twice"},
-		{"{\"a\": 0, \"b\": 0, \"c\": 0, \"d\": 0, \"e\": 0, \"f\": 0, \"g\": 0, \"h\": 0, \"i\": 0, "
-		 "\"j\": 0, \"k\": 0, \"l\": 0, \"m\": 0, \"n\": 0, \"o\": 0, \"p\": 0, \"q\": 0,\n\"\\u0063\": 0}",
+		{"{\"a\": 0, \"b\": 0, \"c\": 0, \"d\": 0, \"e\": 0, \"f\": 0, \"g\": 0, \"h\": 0, "
+		 "\"i\": 0, \"j\": 0, \"k\": 0, \"l\": 0, \"m\": 0, \"n\": 0, \"o\": 0, \"p\": 0, "
+		 "\"q\": 0,\n\"\\u0063\": 0}",
 			"line 2, column 1: member \"c\" given twice"},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", \"values\": [{\"x\": "
-		 "1, \"y\": 2}, {\"x\": \"\\t\"}]}]}",
+		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", "
+		 "\"values\": [{\"x\": 1, \"y\": 2}, {\"x\": \"\\t\"}]}]}",
 			"line 1, column 88: an object of \"x\", \"y\" expected"},
-		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", \"values\": [{\"x\": "
-		 "1, \"y\": 2}, {\"x\": 1, \"y\": \"\\t\"}]}]}",
+		{"{\"what\": 0, \"fields\": [{\"name\": \"\\u006e\", \"type\": \"BPNT\", "
+		 "\"values\": [{\"x\": 1, \"y\": 2}, {\"x\": 1, \"y\": \"\\t\"}]}]}",
 			"line 1, column 102: a number within the range of a float"},
 		{"{\"fields\": []}", "line 1, column 1: a message needs \"what\" and \"fields\""},
 		{"{\"what\": 0, \"fields\": [], \"extra\": 1}",

@@ -154,9 +154,8 @@ ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std
 		if (member.Text() != name)
 			return Fail(fault, value, "an object of " + expected() + ", in that order, expected");
 		std::string partBytes;
-		bool parsed = std::is_floating_point_v<Part>
-			? ParseReal<float>(part, &partBytes, fault)
-			: ParseInteger<uint8>(part, &partBytes, fault);
+		bool parsed = std::is_floating_point_v<Part> ? ParseReal<float>(part, &partBytes, fault)
+													 : ParseInteger<uint8>(part, &partBytes, fault);
 		if (!parsed)
 			return false;
 		*bytes += partBytes;
@@ -177,8 +176,7 @@ struct BuiltMessage {
 	std::vector<std::unique_ptr<BuiltMessage>> children;
 };
 
-bool BuildMessage(
-	const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault);
+bool BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault);
 
 // What a message value built apart holds until the whole is flattened.
 const std::string&
@@ -258,8 +256,8 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 }
 
 bool
-CheckMembers(
-	const JsonValue& object, std::initializer_list<const char*> allowed, JsonProblem* fault)
+CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed,
+	JsonProblem* fault)
 {
 	JsonValue member = object.First();
 	for (size_t i = 0; i < object.Count(); i++) {

@@ -13,8 +13,7 @@ class JsonParser {
 public:
 	using Node = JsonDocument::Node;
 
-	JsonParser(JsonDocument* document, size_t maxDepth, JsonFault* fault)
-		:
+	JsonParser(JsonDocument* document, size_t maxDepth, JsonFault* fault) :
 		fText(document->fText),
 		fNodes(document->fNodes),
 		fDecoded(document->fDecoded),

@@ -58,12 +58,7 @@ public:
 	private:
 		friend class JsonDocument;
 
-		Value(const JsonDocument* document, size_t index)
-			:
-			fDocument(document),
-			fIndex(index)
-		{
-		}
+		Value(const JsonDocument* document, size_t index) : fDocument(document), fIndex(index) {}
 
 		const Node& _Node() const { return fDocument->fNodes[fIndex]; }
 
