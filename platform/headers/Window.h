@@ -49,7 +49,9 @@ public:
 
 	// (0, 0, width, height).
 	BRect Bounds() const;
-	// The content area in screen coordinates.
+	// The content area in screen coordinates: as asked, or as the user last moved or resized
+	// the window on the screen (through a window manager, which draws its decoration around
+	// it). The window's thread takes the user's frame as ResizeTo and MoveTo take theirs.
 	BRect Frame() const;
 	// Sizes are right − left and bottom − top, rounded to whole pixels and at least 0. The top
 	// views follow their resizing modes; newly exposed parts are repainted.

@@ -51,10 +51,11 @@ using BPrivate::WindowSync;
 namespace {
 
 // The window's own messages: repaint what is invalid; repaint and report a Sync ticket done;
-// pass drawing on to the screen.
+// pass drawing on to the screen; take the frame the user gave the window on the screen.
 const uint32 kUpdateMessage = B_FOUR_CHAR_CODE("_UPD");
 const uint32 kSyncMessage = B_FOUR_CHAR_CODE("_SYN");
 const uint32 kFlushMessage = B_FOUR_CHAR_CODE("_FLS");
+const uint32 kFrameChangedMessage = B_FOUR_CHAR_CODE("_FRC");
 const char* kTicketField = "ticket";
 
 // What a window shows where none of its views lies.
@@ -129,6 +130,10 @@ public:
 
 	void Init(BWindow* newWindow, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
+	// Takes newFrame (screen pixels, not empty) as the window's, on the display too. A new size
+	// gives a new picture that keeps the pixels that still fit; the parts newly exposed are
+	// repainted, and the top views follow their resizing modes. Called with the window locked.
+	void SetFrame(const IntRect& newFrame);
 	// Posts what to the window's thread now, or, when another thread holds the lock, as that
 	// thread lets go of it (*deferred is set meanwhile).
 	void PostToThread(uint32 what, bool* deferred);
@@ -276,10 +281,45 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	style.closeRequested = [messenger = BMessenger(newWindow)] {
 		messenger.SendMessage(B_QUIT_REQUESTED);
 	};
+	style.frameChanged
+		= [messenger = BMessenger(newWindow)] { messenger.SendMessage(kFrameChangedMessage); };
 	serverWindow = Display::Default().CreateWindow(frame, kWindowBackground, style);
 	sync = std::make_shared<WindowSync>();
 	BPrivate::LooperAccess::SetLastUnlockHook(window, [this] { PostDeferred(); });
 	BPrivate::register_window(window, window, sync);
+}
+
+void
+BWindow::State::SetFrame(const IntRect& newFrame)
+{
+	IntRect oldBounds = Bounds();
+	IntRect bounds(0, 0, newFrame.right - newFrame.left, newFrame.bottom - newFrame.top);
+	if (bounds == oldBounds) {
+		frame = newFrame;
+		Display::Default().SetWindowFrame(serverWindow, frame);
+		return;
+	}
+
+	PixelBuffer newPicture
+		= BPrivate::make_picture(bounds.Width(), bounds.Height(), kWindowBackground);
+	if (newPicture.InitCheck() == B_OK && picture.InitCheck() == B_OK) {
+		BPrivate::Painter painter(newPicture.View());
+		painter.DrawBitmap(picture.View(), to_rect(oldBounds), to_rect(oldBounds));
+	}
+	picture = std::move(newPicture);
+	frame = newFrame;
+	Display::Default().SetWindowFrame(serverWindow, frame);
+
+	// The parts newly exposed, then whatever the views' resizing modes changed.
+	Invalidate(IntRect(oldBounds.right + 1, 0, bounds.right, bounds.bottom));
+	Invalidate(IntRect(0, oldBounds.bottom + 1, bounds.right, bounds.bottom));
+	std::vector<IntRect> changed;
+	int32 dx = bounds.right - oldBounds.right;
+	int32 dy = bounds.bottom - oldBounds.bottom;
+	BPrivate::for_each_remaining(Children(),
+		[&](BView* view) { BPrivate::view_follow_parent(view, dx, dy, &changed); });
+	for (const IntRect& rect : changed)
+		Invalidate(rect);
 }
 
 void
@@ -417,33 +457,11 @@ void
 BWindow::ResizeTo(float width, float height)
 {
 	State& state = *fWindowState;
-	IntRect oldBounds = state.Bounds();
-	IntRect bounds(0, 0, std::max(round_to_pixel(width), int32(0)),
-		std::max(round_to_pixel(height), int32(0)));
-	if (bounds == oldBounds)
-		return;
-
-	PixelBuffer picture = BPrivate::make_picture(bounds.Width(), bounds.Height(),
-		kWindowBackground);
-	if (picture.InitCheck() == B_OK && state.picture.InitCheck() == B_OK) {
-		BPrivate::Painter painter(picture.View());
-		painter.DrawBitmap(state.picture.View(), to_rect(oldBounds), to_rect(oldBounds));
-	}
-	state.picture = std::move(picture);
-	state.frame.right = state.frame.left + bounds.right;
-	state.frame.bottom = state.frame.top + bounds.bottom;
-	Display::Default().SetWindowFrame(state.serverWindow, state.frame);
-
-	// The parts newly exposed, then whatever the views' resizing modes changed.
-	state.Invalidate(IntRect(oldBounds.right + 1, 0, bounds.right, bounds.bottom));
-	state.Invalidate(IntRect(0, oldBounds.bottom + 1, bounds.right, bounds.bottom));
-	std::vector<IntRect> changed;
-	int32 dx = bounds.right - oldBounds.right;
-	int32 dy = bounds.bottom - oldBounds.bottom;
-	BPrivate::for_each_remaining(state.Children(),
-		[&](BView* view) { BPrivate::view_follow_parent(view, dx, dy, &changed); });
-	for (const IntRect& rect : changed)
-		state.Invalidate(rect);
+	IntRect frame = state.frame;
+	frame.right = frame.left + std::max(round_to_pixel(width), int32(0));
+	frame.bottom = frame.top + std::max(round_to_pixel(height), int32(0));
+	if (frame != state.frame)
+		state.SetFrame(frame);
 }
 
 void
@@ -471,10 +489,8 @@ BWindow::MoveTo(float x, float y)
 	State& state = *fWindowState;
 	IntRect frame = state.frame.OffsetByCopy(round_to_pixel(x) - state.frame.left,
 		round_to_pixel(y) - state.frame.top);
-	if (frame == state.frame)
-		return;
-	state.frame = frame;
-	Display::Default().SetWindowFrame(state.serverWindow, frame);
+	if (frame != state.frame)
+		state.SetFrame(frame);
 }
 
 void
@@ -602,6 +618,14 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			state.flushPosted = false;
 			commit(state);
 			break;
+		case kFrameChangedMessage: {
+			// The display holds the latest frame; the messages of the frames before it find
+			// nothing left to do.
+			IntRect frame = Display::Default().WindowFrame(state.serverWindow);
+			if (frame.IsValid() && frame != state.frame)
+				state.SetFrame(frame);
+			break;
+		}
 		default:
 			BLooper::DispatchMessage(message, handler);
 			// Whatever the message had drawn goes on the screen now.

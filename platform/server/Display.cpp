@@ -120,6 +120,12 @@ Display::SetWindowFrame(Window* window, const IntRect& frame)
 	fBackend->SetWindowFrame(window, NormalizedFrame(frame));
 }
 
+IntRect
+Display::WindowFrame(const Window* window) const
+{
+	return fBackend->WindowFrame(window);
+}
+
 void
 Display::SetWindowTitle(Window* window, const char* title)
 {

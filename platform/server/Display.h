@@ -72,6 +72,9 @@ public:
 	// pixels of the old one that still fit, measured from the top-left corner; the rest takes
 	// the background.
 	void SetWindowFrame(Window* window, const IntRect& frame);
+	// The window's frame: as last set, or as the user last moved or resized it (the window's
+	// frameChanged tells when).
+	IntRect WindowFrame(const Window* window) const;
 	void SetWindowTitle(Window* window, const char* title);
 
 	// Takes the pixels of area (window coordinates) from picture, a drawing of the window at

@@ -31,9 +31,15 @@ struct WindowStyle {
 	bool borderless = false;
 	// The user may resize it (through a window manager).
 	bool resizable = true;
-	// Called, on a thread of the backend and with none of its locks held, when the user asks
-	// the window to close (a window manager's close button). May be empty.
+	// The callbacks are called on a thread of the backend with none of its locks held but the
+	// one DeleteWindow takes to stop them, so they must not wait for anything that may be
+	// deleting the window (its lock): posting it a message is what they are for. Either may be
+	// empty.
+	// The user asks the window to close (a window manager's close button).
 	std::function<void()> closeRequested;
+	// Someone else moved or resized the window (the user, through a window manager): the
+	// backend has taken the new frame as the window's, and WindowFrame gives it.
+	std::function<void()> frameChanged;
 };
 
 class DisplayBackend {
@@ -66,13 +72,15 @@ public:
 	// background. Never null.
 	virtual Window* CreateWindow(const IntRect& frame, rgb_color background,
 		const WindowStyle& style) = 0;
-	// Takes the window off the screen and frees it; after it returns, the window's
-	// closeRequested is not called any more.
+	// Takes the window off the screen and frees it; after it returns, the window's callbacks
+	// are not called any more.
 	virtual void DeleteWindow(Window* window) = 0;
 
 	// frame is not empty. The picture keeps the old pixels that still fit, from the top-left
 	// corner; the rest takes the background.
 	virtual void SetWindowFrame(Window* window, const IntRect& frame) = 0;
+	// The frame last set, or last reported by frameChanged, whichever came later.
+	virtual IntRect WindowFrame(const Window* window) const = 0;
 	virtual void SetWindowTitle(Window* window, const char* title) = 0;
 	// Takes the pixels of area (window coordinates, possibly reaching past the window) from
 	// picture, a drawing of the window at its current size. With show the window is shown

@@ -42,6 +42,8 @@ public:
 		const WindowStyle& style) override;
 	void DeleteWindow(Window* window) override;
 	void SetWindowFrame(Window* window, const IntRect& frame) override;
+	// Only its callers move a window here.
+	IntRect WindowFrame(const Window* window) const override;
 	void SetWindowTitle(Window* window, const char* title) override;
 	void Commit(Window* window, const PixelBufferView& picture, const IntRect& area,
 		bool show) override;
@@ -53,7 +55,6 @@ public:
 	void Close() override {}
 
 	// For tests: what the screen shows and holds.
-	IntRect WindowFrame(const Window* window) const;
 	bool IsWindowShown(const Window* window) const;
 	// The shown windows' frames, front first.
 	std::vector<IntRect> ShownWindowFrames() const;

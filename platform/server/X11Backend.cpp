@@ -77,6 +77,15 @@ ToXGeometry(const IntRect& frame)
 		unsigned(std::clamp(frame.Height(), int32(1), int32(32767)))};
 }
 
+bool
+SameGeometry(const IntRect& a, const IntRect& b)
+{
+	XGeometry first = ToXGeometry(a);
+	XGeometry second = ToXGeometry(b);
+	return first.x == second.x && first.y == second.y && first.width == second.width
+		&& first.height == second.height;
+}
+
 uint32
 PixelValue(rgb_color color)
 {
@@ -172,8 +181,9 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	bool borderless;
 	bool resizable;
 	std::function<void()> closeRequested;
+	std::function<void()> frameChanged;
 
-	// What was asked, under the backend's lock.
+	// What was asked, or what the user made of it, under the backend's lock.
 	IntRect frame;
 	std::string title;
 	bool shown = false;
@@ -183,17 +193,38 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	IntRect dirty;
 	bool updateQueued = false;
 
-	// Under the backend's callback lock: no closeRequested from now on.
+	// Under the backend's callback lock: no callbacks from now on.
 	bool deleted = false;
 
 	// The backend's thread's: what the X window is.
 	std::atomic<unsigned long> id{0};
+	// The root, or the frame a window manager put the window in.
+	::Window parent = 0;
 	IntRect xFrame;
+	// The request number of the last move or resize asked of the server: what the server
+	// reports from before it is overtaken by it.
+	unsigned long configureSerial = 0;
 	std::string xTitle;
 	bool mapped = false;
 	// The request number of the last put of the whole window: exposures the server sent
 	// before it are repainted already.
 	unsigned long wholePutSerial = 0;
+
+	// Takes newFrame; a new size gives a new picture that keeps the pixels that still fit, from
+	// the top-left corner, the rest in the background. Called under the backend's lock.
+	void SetFrame(const IntRect& newFrame)
+	{
+		if (newFrame.Width() != frame.Width() || newFrame.Height() != frame.Height()) {
+			PixelBuffer newPicture = make_picture(newFrame.Width(), newFrame.Height(), background);
+			if (newPicture.InitCheck() == B_OK && picture.InitCheck() == B_OK) {
+				IntRect kept = newPicture.View().Bounds() & picture.View().Bounds();
+				CopyRows(picture.View(), newPicture.View(), kept, false);
+			}
+			picture = std::move(newPicture);
+			dirty = dirty & picture.View().Bounds();
+		}
+		frame = newFrame;
+	}
 };
 
 struct X11Backend::Answer {
@@ -238,6 +269,10 @@ SetSizeHints(::Display* display, ::Window id, const IntRect& frame, bool resizab
 	hints.y = geometry.y;
 	hints.width = int(geometry.width);
 	hints.height = int(geometry.height);
+	// The frame is the window's inside: a window manager puts its decoration around it, not
+	// the decoration where the window asked to be.
+	hints.flags |= PWinGravity;
+	hints.win_gravity = StaticGravity;
 	// The window manager offers no resizing of a window that keeps its size.
 	if (!resizable) {
 		hints.flags |= PMinSize | PMaxSize;
@@ -431,6 +466,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 	window->borderless = style.borderless;
 	window->resizable = style.resizable;
 	window->closeRequested = style.closeRequested;
+	window->frameChanged = style.frameChanged;
 	window->frame = frame;
 	window->title = style.title;
 	window->picture = make_picture(frame.Width(), frame.Height(), background);
@@ -461,6 +497,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 			c.visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
 				| CWOverrideRedirect | CWSaveUnder, &attributes);
 		window->id = id;
+		window->parent = c.root;
 		window->xFrame = frame;
 		window->xTitle = title;
 		c.windows[id] = window;
@@ -527,20 +564,17 @@ X11Backend::SetWindowFrame(Window* base, const IntRect& frame)
 {
 	X11Window* window = static_cast<X11Window*>(base);
 	std::lock_guard<std::mutex> locker(fLock);
-	IntRect oldFrame = window->frame;
-	if (frame == oldFrame)
+	if (frame == window->frame)
 		return;
-	if (frame.Width() != oldFrame.Width() || frame.Height() != oldFrame.Height()) {
-		PixelBuffer picture = make_picture(frame.Width(), frame.Height(), window->background);
-		if (picture.InitCheck() == B_OK && window->picture.InitCheck() == B_OK) {
-			IntRect kept = picture.View().Bounds() & window->picture.View().Bounds();
-			CopyRows(window->picture.View(), picture.View(), kept, false);
-		}
-		window->picture = std::move(picture);
-		window->dirty = window->dirty & window->picture.View().Bounds();
-	}
-	window->frame = frame;
+	window->SetFrame(frame);
 	_QueueUpdate(window);
+}
+
+IntRect
+X11Backend::WindowFrame(const Window* window) const
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return static_cast<const X11Window*>(window)->frame;
 }
 
 void
@@ -861,6 +895,7 @@ X11Backend::_Update(X11Window* window)
 		if (!window->popup)
 			SetSizeHints(c.display, id, frame, window->resizable);
 		XGeometry geometry = ToXGeometry(frame);
+		window->configureSerial = NextRequest(c.display);
 		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width,
 			geometry.height);
 		window->xFrame = frame;
@@ -962,6 +997,31 @@ X11Backend::_HandleEvents()
 				_QueueUpdate(window);
 				break;
 			}
+			case ConfigureNotify: {
+				// Nobody but the backend moves a window that no window manager manages.
+				const XConfigureEvent& configure = event.xconfigure;
+				if (window->popup || configure.serial < window->configureSerial)
+					break;
+				// A window manager's own word (sent, not the server's) is in screen
+				// coordinates; the server's is in the parent's, which is the root until a
+				// window manager puts the window in a frame of its own.
+				int x = configure.x + configure.border_width;
+				int y = configure.y + configure.border_width;
+				if (!configure.send_event && window->parent != c.root) {
+					::Window child;
+					fRoundTrips++;
+					if (!XTranslateCoordinates(c.display, configure.window, c.root, 0, 0, &x, &y,
+							&child)) {
+						break;
+					}
+				}
+				_Configured(window,
+					IntRect(x, y, x + configure.width - 1, y + configure.height - 1));
+				break;
+			}
+			case ReparentNotify:
+				window->parent = event.xreparent.parent;
+				break;
 			case ClientMessage:
 				if (event.xclient.message_type == c.atoms[kWmProtocols]
 					&& event.xclient.format == 32
@@ -975,6 +1035,25 @@ X11Backend::_HandleEvents()
 				break;
 		}
 	}
+}
+
+void
+X11Backend::_Configured(X11Window* window, const IntRect& frame)
+{
+	if (SameGeometry(frame, window->xFrame))
+		return;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		// What the window was asked to be since goes to the server next and decides.
+		if (window->frame != window->xFrame)
+			return;
+		window->SetFrame(frame);
+	}
+	window->xFrame = frame;
+	fConnection->exposuresComing |= window->mapped;
+	std::lock_guard<std::mutex> locker(fCallbackLock);
+	if (!window->deleted && window->frameChanged)
+		window->frameChanged();
 }
 
 std::unique_ptr<DisplayBackend>

@@ -9,10 +9,12 @@
 // screen shows, whether everything is on the screen) wait for the thread's answer, and never
 // longer than a fixed time: a slow server costs an old answer, not a stuck window.
 //
-// The same thread reads the server's events: exposures repaint from the backend's picture,
-// and a window manager's close request calls the window's closeRequested. Before it reads the
-// screen, it repaints what windows going away uncovered of ours, so that a bubble hidden and
-// shown again is drawn over the window beneath, not over its old self.
+// The same thread reads the server's events: exposures repaint from the backend's picture, a
+// window manager's close request calls the window's closeRequested, and a move or resize that
+// the backend did not ask for (the user's, through the window manager) becomes the window's
+// frame and calls its frameChanged. Before it reads the screen, it repaints what windows going
+// away uncovered of ours, so that a bubble hidden and shown again is drawn over the window
+// beneath, not over its old self.
 //
 // Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
 // is local and has it; small ones, like a help bubble, through the socket, which is as fast.
@@ -58,6 +60,7 @@ public:
 		const WindowStyle& style) override;
 	void DeleteWindow(Window* window) override;
 	void SetWindowFrame(Window* window, const IntRect& frame) override;
+	IntRect WindowFrame(const Window* window) const override;
 	void SetWindowTitle(Window* window, const char* title) override;
 	void Commit(Window* window, const PixelBufferView& picture, const IntRect& area,
 		bool show) override;
@@ -95,6 +98,10 @@ private:
 	void _Update(X11Window* window);
 	void _RepaintExposed();
 	void _HandleEvents();
+	// The X window has frame (screen pixels) by the server's word: taken as the window's, and
+	// the window told, unless it is what the backend asked for or a request of the backend's
+	// is yet to go.
+	void _Configured(X11Window* window, const IntRect& frame);
 
 	std::unique_ptr<Connection> fConnection;
 	IntRect fFrame;

@@ -258,6 +258,8 @@ TEST_F(X11DisplayTest, AWindowThatKeepsItsSizeSaysSoToTheWindowManager)
 		EXPECT_EQ(hints.x, 30);
 		EXPECT_EQ(hints.y, 40);
 		EXPECT_EQ((hints.flags & USPosition) != 0, true) << "placed where it asks";
+		EXPECT_NE(hints.flags & PWinGravity, 0);
+		EXPECT_EQ(hints.win_gravity, StaticGravity) << "decorated around its frame";
 		EXPECT_EQ((hints.flags & (PMinSize | PMaxSize)) != 0, fixed) << title;
 		if (fixed) {
 			EXPECT_EQ(hints.min_width, 100);
