@@ -14,8 +14,10 @@ public:
 	using Node = JsonDocument::Node;
 
 	JsonParser(JsonDocument* document, size_t maxDepth, JsonFault* fault) :
+		fDocument(document),
 		fText(document->fText),
 		fNodes(document->fNodes),
+		fKinds(document->fKinds),
 		fDecoded(document->fDecoded),
 		fMaxDepth(maxDepth),
 		fFault(fault)
@@ -74,9 +76,8 @@ private:
 	// Adds a node for the value that starts here and returns its index.
 	size_t _AddNode(JsonDocument::Type type)
 	{
-		Node& node = fNodes.emplace_back();
-		node.offset = uint32_t(fPosition);
-		node.type = type;
+		fNodes.emplace_back().offset = uint32_t(fPosition);
+		fKinds.push_back(type);
 		return fNodes.size() - 1;
 	}
 
@@ -94,7 +95,7 @@ private:
 			case '"':
 				return _ParseString(_AddNode(JsonDocument::kString));
 			case 't':
-				fNodes[_AddNode(JsonDocument::kBool)].boolean = true;
+				fKinds[_AddNode(JsonDocument::kBool)] |= JsonDocument::kTrueBit;
 				return _Literal("true");
 			case 'f':
 				_AddNode(JsonDocument::kBool);
@@ -109,14 +110,11 @@ private:
 		}
 	}
 
-	// How many nodes the value at index takes, with all it holds.
-	size_t _NodesOf(size_t index) const { return JsonDocument::NodesOf(fNodes[index]); }
-
 	// The bytes of the string at node index; valid until the next string is read.
 	std::string_view _StringAt(size_t index) const
 	{
 		const Node& node = fNodes[index];
-		if (node.decoded)
+		if (fDocument->_IsDecoded(index))
 			return std::string_view(fDecoded).substr(node.extent, node.count);
 		return fText.substr(node.offset + 1, node.count);
 	}
@@ -132,7 +130,7 @@ private:
 			for (uint32_t i = 0; i < count; i++) {
 				if (_StringAt(other) == name)
 					return true;
-				other += 1 + _NodesOf(other + 1);
+				other += 1 + fDocument->_NodesOf(other + 1);
 			}
 			return false;
 		}
@@ -140,7 +138,7 @@ private:
 			size_t other = index + 1;
 			for (uint32_t i = 0; i < count; i++) {
 				names->emplace(_StringAt(other));
-				other += 1 + _NodesOf(other + 1);
+				other += 1 + fDocument->_NodesOf(other + 1);
 			}
 		}
 		return !names->emplace(name).second;
@@ -310,7 +308,7 @@ private:
 			if (character == '"') {
 				Node& node = fNodes[index];
 				if (decoded) {
-					node.decoded = true;
+					fKinds[index] |= JsonDocument::kDecodedBit;
 					node.extent = uint32_t(decodedStart);
 					node.count = uint32_t(fDecoded.size() - decodedStart);
 				} else {
@@ -395,8 +393,10 @@ private:
 		}
 	}
 
+	const JsonDocument* fDocument;
 	std::string_view fText;
 	std::deque<Node>& fNodes;
+	std::deque<uint8_t>& fKinds;
 	std::string& fDecoded;
 	size_t fMaxDepth;
 	JsonFault* fFault;
@@ -407,9 +407,9 @@ std::string_view
 JsonDocument::Value::Text() const
 {
 	const Node& node = _Node();
-	if (node.decoded)
+	if (fDocument->_IsDecoded(fIndex))
 		return std::string_view(fDocument->fDecoded).substr(node.extent, node.count);
-	if (node.type == kString)
+	if (GetType() == kString)
 		return fDocument->fText.substr(node.offset + 1, node.count);
 	return fDocument->fText.substr(node.offset, node.count);
 }
@@ -417,7 +417,7 @@ JsonDocument::Value::Text() const
 JsonDocument::Value
 JsonDocument::Value::Next() const
 {
-	return Value(fDocument, fIndex + NodesOf(_Node()));
+	return Value(fDocument, fIndex + fDocument->_NodesOf(fIndex));
 }
 
 std::optional<JsonDocument::Value>
@@ -449,6 +449,7 @@ JsonDocument::Parse(std::string_view text, size_t maxDepth, JsonFault* fault)
 {
 	fText = text;
 	fNodes.clear();
+	fKinds.clear();
 	fDecoded.clear();
 	JsonParser parser(this, maxDepth, fault);
 	return parser.ParseDocument();

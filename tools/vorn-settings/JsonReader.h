@@ -3,7 +3,7 @@
 // bytes), and keeps numbers as their text, so that each is converted to the field's own type
 // without a detour through double.
 //
-// The document is kept small, for texts of millions of values: every value is a 16-byte node in
+// The document is kept small, for texts of millions of values: every value is a 13-byte node in
 // one table, in the order of the text (an array or object followed by what it holds), and its
 // text is read from the JSON itself, which must outlive the document; only strings with escapes
 // keep their decoded bytes apart. Texts of 4 GiB and more are refused.
@@ -39,8 +39,8 @@ public:
 	// One value of the document, a handle valid as long as the document and its text are.
 	class Value {
 	public:
-		Type GetType() const { return Type(_Node().type); }
-		bool Boolean() const { return _Node().boolean; }
+		Type GetType() const { return fDocument->_TypeOf(fIndex); }
+		bool Boolean() const { return (fDocument->fKinds[fIndex] & kTrueBit) != 0; }
 		// A number's text as written, or a string's bytes (UTF-8).
 		std::string_view Text() const;
 		// How many items an array holds, or how many members an object.
@@ -85,18 +85,28 @@ private:
 		// For an array or object the nodes it takes, itself included; for a string with
 		// escapes, where its decoded bytes start in fDecoded.
 		uint32_t extent = 1;
-		uint8_t type = kNull;
-		bool boolean = false;
-		bool decoded = false;
 	};
 
-	static size_t NodesOf(const Node& node)
+	// A node's kind, kept in a table of its own beside the nodes so that a node takes 13
+	// bytes: its Type, and for a bool whether it is true, for a string whether it holds
+	// escapes.
+	static constexpr uint8_t kTypeMask = 0x07;
+	static constexpr uint8_t kTrueBit = 0x08;
+	static constexpr uint8_t kDecodedBit = 0x10;
+
+	Type _TypeOf(size_t index) const { return Type(fKinds[index] & kTypeMask); }
+	bool _IsDecoded(size_t index) const { return (fKinds[index] & kDecodedBit) != 0; }
+
+	// How many nodes the value at index takes, with all it holds.
+	size_t _NodesOf(size_t index) const
 	{
-		return node.type == kArray || node.type == kObject ? node.extent : 1;
+		Type type = _TypeOf(index);
+		return type == kArray || type == kObject ? fNodes[index].extent : 1;
 	}
 
 	std::string_view fText;
 	std::deque<Node> fNodes;
+	std::deque<uint8_t> fKinds;
 	// The bytes of the strings that hold escapes.
 	std::string fDecoded;
 };

@@ -79,6 +79,8 @@ LoadCommand(int count, char** arguments)
 				+ fault.reason + "; " + path + " left unchanged");
 		return kExitFailure;
 	}
+	// The JSON, far larger than the message, is not needed past here.
+	std::vector<char>().swap(text);
 
 	SettingsEdit edit;
 	if (!edit.Open(path, true))
