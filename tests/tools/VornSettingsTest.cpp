@@ -196,8 +196,8 @@ ValueTexts(const JsonValue& field)
 			&& value.MemberNames()[0] == "hex") {
 			texts.push_back(value["hex"].text);
 		} else {
-			texts.push_back(value.type == JsonValue::kBool ? (value.boolean ? "true" : "false")
-				: value.text);
+			texts.push_back(
+				value.type == JsonValue::kBool ? (value.boolean ? "true" : "false") : value.text);
 		}
 	}
 	return texts;
@@ -1293,9 +1293,11 @@ TEST_F(VornSettingsTest, SetRefusesAFieldOfAnotherType)
 	RunResult result = RunTool({"set", path, "count", "--float", "1.5"});
 
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
-	EXPECT_EQ(result.errors, "vorn-settings: " + path + ": field \"count\" holds B_INT32_TYPE "
-		"values, not B_FLOAT_TYPE; left unchanged (to give it another type, 'vorn-settings "
-		"remove' it first)\n");
+	EXPECT_EQ(result.errors,
+		"vorn-settings: " + path
+			+ ": field \"count\" holds B_INT32_TYPE "
+			  "values, not B_FLOAT_TYPE; left unchanged (to give it another type, 'vorn-settings "
+			  "remove' it first)\n");
 	EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -2075,7 +2077,8 @@ TEST_F(VornSettingsJsonTest, LoadKeepsTheModeAndNeverOverwritesADamagedFile)
 {
 	std::string path = Copy("old-little-endian-numbers.settings");
 	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-	std::string json = R"({"what": "pref", "fields": [{"name": "a", "type": "LONG", "values": [5]}]})";
+	std::string json
+		= R"({"what": "pref", "fields": [{"name": "a", "type": "LONG", "values": [5]}]})";
 	RunResult result = Load(path, json);
 	ASSERT_EQ(result.exitCode, 0) << Describe(result);
 	EXPECT_EQ(ModeOf(path), mode_t(0640));
@@ -2105,7 +2108,8 @@ TEST_F(VornSettingsJsonTest, ListNamesTheFieldsOneALine)
 	EXPECT_EQ(names.exitCode, 0) << Describe(names);
 	EXPECT_EQ(names.output, "count\ntwo words\n\"line\\nbreak\"\nopaque\n");
 	RunResult types = RunTool({"list", "--types", path});
-	EXPECT_EQ(types.output, "count\tB_INT32_TYPE\ntwo words\tB_STRING_TYPE\n"
+	EXPECT_EQ(types.output,
+		"count\tB_INT32_TYPE\ntwo words\tB_STRING_TYPE\n"
 		"\"line\\nbreak\"\tB_BOOL_TYPE\nopaque\t'XYZW'\n");
 	EXPECT_EQ(RunTool({"list", fDirectory.File("missing")}).exitCode, 1);
 	EXPECT_EQ(RunTool({"list"}).exitCode, 2);
@@ -2117,8 +2121,8 @@ TEST_F(VornSettingsJsonTest, ReadingCommandsTakeStandardInputForADash)
 	std::string path = Copy("old-little-endian-numbers.settings");
 	RunOptions options;
 	options.input = path;
-	for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-			{"show"}, {"show", "--json"}, {"dump"}, {"list", "--types"}}) {
+	for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{{"show"},
+			 {"show", "--json"}, {"dump"}, {"list", "--types"}}) {
 		std::vector<std::string> fromFile = command;
 		fromFile.push_back(path);
 		std::vector<std::string> fromInput = command;
@@ -2136,7 +2140,8 @@ TEST_F(VornSettingsJsonTest, ReadingCommandsTakeStandardInputForADash)
 	options.input = WriteBytes(truncated, "truncated.settings");
 	check = RunTool({"check", "-"}, options);
 	EXPECT_EQ(check.exitCode, 1);
-	EXPECT_EQ(check.errors, "vorn-settings: standard input: offset 100: truncated: 100 of 176 "
+	EXPECT_EQ(check.errors,
+		"vorn-settings: standard input: offset 100: truncated: 100 of 176 "
 		"bytes\n");
 	EXPECT_EQ(RunTool({"load", "-"}).exitCode, 2);
 }

@@ -367,13 +367,13 @@ private:
 					fDecoded += '\t';
 					break;
 				case 'u': {
-					uint32_t code;
+					uint32_t code = 0;
 					if (!_ParseHex4(&code))
 						return false;
 					if (code >= 0xDC00 && code <= 0xDFFF)
 						return _Fail("a lone low surrogate in \\u escapes");
 					if (code >= 0xD800 && code <= 0xDBFF) {
-						uint32_t low;
+						uint32_t low = 0;
 						if (fText.substr(fPosition, 2) != "\\u")
 							return _Fail("a high surrogate without its low one");
 						fPosition += 2;

@@ -35,8 +35,9 @@ ListCommand(int count, char** arguments)
 		return FinishOutput(kExitSuccess);
 	}
 	if (list.Positionals().size() != 1) {
-		return UsageError("list", list.Positionals().empty()
-			? "a settings file is needed" : "only one settings file is listed at a time");
+		return UsageError("list",
+			list.Positionals().empty() ? "a settings file is needed"
+									   : "only one settings file is listed at a time");
 	}
 
 	DecodedMessage decoded;

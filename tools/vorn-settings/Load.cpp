@@ -58,8 +58,9 @@ LoadCommand(int count, char** arguments)
 		return FinishOutput(kExitSuccess);
 	}
 	if (list.Positionals().size() != 1) {
-		return UsageError("load", list.Positionals().empty()
-			? "the settings file to write is needed" : "only one settings file is written");
+		return UsageError("load",
+			list.Positionals().empty() ? "the settings file to write is needed"
+									   : "only one settings file is written");
 	}
 	std::string path(list.Positionals()[0]);
 	if (path == kStandardInputPath)

@@ -219,8 +219,8 @@ ListFields(const BMessage& message)
 	fields.reserve(size_t(storage.CountFields()));
 	for (int32 index = 0; index < storage.CountFields(); index++) {
 		const BPrivate::MessageField& field = storage.FieldAt(index);
-		fields.push_back({field.NameString(), field.Type(), field.CountItems(),
-			field.IsFixedSize()});
+		fields.push_back(
+			{field.NameString(), field.Type(), field.CountItems(), field.IsFixedSize()});
 	}
 	return fields;
 }

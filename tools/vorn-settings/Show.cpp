@@ -237,8 +237,9 @@ RunShow(const char* command, const char* help, bool json, int count, char** argu
 		return FinishOutput(kExitSuccess);
 	}
 	if (list.Positionals().size() != 1) {
-		return UsageError(command, list.Positionals().empty()
-			? "a settings file is needed" : "only one settings file is shown at a time");
+		return UsageError(command,
+			list.Positionals().empty() ? "a settings file is needed"
+									   : "only one settings file is shown at a time");
 	}
 
 	std::string path(list.Positionals()[0]);

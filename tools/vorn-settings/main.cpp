@@ -71,7 +71,8 @@ int
 Run(int count, char** arguments)
 {
 	if (count < 2)
-		return UsageError({}, "a command is needed: show, get, set, remove, check, list, dump or load");
+		return UsageError({},
+			"a command is needed: show, get, set, remove, check, list, dump or load");
 
 	std::string_view name = arguments[1];
 	if (name == "--help" || name == "-h" || name == "help") {

@@ -250,8 +250,8 @@ TEST_F(X11DisplayTest, AWindowThatKeepsItsSizeSaysSoToTheWindowManager)
 	for (uint32 flags : {uint32(0), uint32(B_NOT_RESIZABLE)}) {
 		bool fixed = flags != 0;
 		std::string title = fixed ? "fixed size" : "any size";
-		BWindow* window = new BWindow(BRect(30, 40, 129, 89), title.c_str(),
-			B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, flags, B_CURRENT_WORKSPACE);
+		BWindow* window = new BWindow(BRect(30, 40, 129, 89), title.c_str(), B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, flags, B_CURRENT_WORKSPACE);
 		window->Show();
 		Flush();
 		XSizeHints hints = fProbe.SizeHints(Find(title).id);
