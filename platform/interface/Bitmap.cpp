@@ -261,20 +261,6 @@ BBitmap::FindView(const char* name) const
 namespace BPrivate {
 
 PixelBufferView
-bitmap_pixels(const BBitmap* bitmap)
-{
-	PixelBufferView pixels;
-	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
-		return pixels;
-	pixels.bits = static_cast<uint8*>(bitmap->Bits());
-	pixels.width = bitmap->Bounds().IntegerWidth() + 1;
-	pixels.height = bitmap->Bounds().IntegerHeight() + 1;
-	pixels.bytesPerRow = bitmap->BytesPerRow();
-	pixels.colorSpace = bitmap->ColorSpace();
-	return pixels;
-}
-
-PixelBufferView
 BitmapAccess::PixelsToOverwrite(BBitmap* bitmap)
 {
 	if (bitmap == nullptr || bitmap->InitCheck() != B_OK)
