@@ -9,11 +9,12 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "FieldName.h"
-#include "FlatMessage.h"
 #include "Program.h"
 #include "SettingsFile.h"
 #include "Show.h"
 #include "Values.h"
+
+using BPrivate::FlatMessage;
 
 namespace {
 

@@ -14,6 +14,10 @@
 
 #include "Values.h"
 
+using BPrivate::FlatField;
+using BPrivate::FlatMessage;
+using BPrivate::FlatValues;
+
 namespace {
 
 const int kIndentStep = 2;

@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "FlatMessage.h"
+#include <app/FlatMessage.h>
 
 // form is the top-level message's form name; nested messages have none of their own. The text
 // goes out as it is made, a buffer at a time.
-void PrintJsonMessage(FILE* output, const FlatMessage& message, const char* form);
+void PrintJsonMessage(FILE* output, const BPrivate::FlatMessage& message, const char* form);
 
 #endif

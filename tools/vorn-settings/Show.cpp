@@ -9,12 +9,15 @@
 #include <support/QuotedText.h>
 
 #include "Arguments.h"
-#include "FlatMessage.h"
 #include "Commands.h"
 #include "Json.h"
 #include "Program.h"
 #include "SettingsFile.h"
 #include "Values.h"
+
+using BPrivate::FlatField;
+using BPrivate::FlatMessage;
+using BPrivate::FlatValues;
 
 namespace {
 

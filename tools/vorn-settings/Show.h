@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "FlatMessage.h"
+#include <app/FlatMessage.h>
 #include "SettingsFile.h"
 
 // Prints the what code, the field count and every field with its values, each line indented by
 // indent spaces; nested messages are indented further.
-void PrintMessageBody(FILE* output, const FlatMessage& message, int indent);
+void PrintMessageBody(FILE* output, const BPrivate::FlatMessage& message, int indent);
 
 // What show prints for a decoded file, as text or as JSON. The message is emptied: it is
 // printed from its flattening, which takes its place.

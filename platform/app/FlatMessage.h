@@ -6,14 +6,16 @@
 //
 // The bytes are expected to have been checked already (as a message's stored values are); the
 // reader still checks every size against them, and stops where they go wrong.
-#ifndef VORN_SETTINGS_FLAT_MESSAGE_H
-#define VORN_SETTINGS_FLAT_MESSAGE_H
+#ifndef VORN_APP_FLAT_MESSAGE_H
+#define VORN_APP_FLAT_MESSAGE_H
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
 #include <SupportDefs.h>
+
+namespace BPrivate {
 
 struct FlatField {
 	std::string_view name;
@@ -67,5 +69,7 @@ private:
 	uint32 fWhat = 0;
 	bool fValid = false;
 };
+
+} // namespace BPrivate
 
 #endif

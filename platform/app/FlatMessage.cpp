@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <bit>
 
-#include <app/MessageFormatOld.h>
-#include <app/MessageReader.h>
+#include "MessageFormatOld.h"
+#include "MessageReader.h"
 
-using BPrivate::kOldFieldFixedSize;
-using BPrivate::kOldFieldMini;
-using BPrivate::kOldFieldSingleItem;
-using BPrivate::kOldFormMagic;
-using BPrivate::kOldHeaderHasReply;
-using BPrivate::kOldHeaderHasTarget;
-using BPrivate::kOldMinimumSize;
-using BPrivate::kOldReplySize;
-using BPrivate::kOldTargetSize;
-using BPrivate::read_old_form_record_size;
+namespace BPrivate {
 
 FlatValues::FlatValues(const FlatField& field) : fField(field)
 {
@@ -122,3 +113,5 @@ FlatMessage::Cursor::Next(FlatField* field)
 	fPosition += cursor.Position();
 	return true;
 }
+
+} // namespace BPrivate
