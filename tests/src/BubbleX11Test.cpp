@@ -23,42 +23,20 @@
 #include "support/Pixels.h"
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
-#include "support/TestApplication.h"
 #include "support/Waiting.h"
-#include "support/Xvfb.h"
 // Last: Xlib's macros.
-#include "support/XProbe.h"
+#include "support/X11Test.h"
 
 using BPrivate::PixelBuffer;
 using BPrivate::X11Backend;
 
 namespace {
 
-void
-ExpectNothingLeft()
-{
-	BPrivate::Display::Default().Sync(kTimeout);
-	XProbe probe(XvfbEnvironment::DisplayName());
-	ASSERT_TRUE(probe.IsOpen());
-	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
-	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
-	BPrivate::Display::Default().Backend().Close();
-}
-
-const ::testing::Environment* const kServer
-	= ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(ExpectNothingLeft));
-const ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new TestApplication);
-
-const rgb_color kDesktop = {60, 90, 120, 255};
-
-class BubbleX11Test : public ::testing::Test {
+class BubbleX11Test : public X11Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
-		ASSERT_STREQ(BPrivate::Display::Default().Backend().Name(), "x11");
-		BScreen().SetDesktopColor(kDesktop);
+		X11Test::SetUp();
 		Flush();
 	}
 
@@ -68,10 +46,8 @@ protected:
 			bubble->Hide();
 			delete bubble;
 		}
-		EXPECT_EQ(X11Backend::ErrorCount(), 0u);
+		X11Test::TearDown();
 	}
-
-	void Flush() { ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK); }
 
 	MBubble* Bubble(const char* text)
 	{
@@ -100,7 +76,6 @@ protected:
 		return bubbles.empty() ? XProbe::TopLevel{} : bubbles[0];
 	}
 
-	XProbe fProbe{XvfbEnvironment::DisplayName()};
 	std::vector<MBubble*> fBubbles;
 };
 

@@ -26,11 +26,9 @@
 #include "server/Display.h"
 #include "server/X11Backend.h"
 #include "support/Pixels.h"
-#include "support/TestApplication.h"
 #include "support/Waiting.h"
-#include "support/Xvfb.h"
 // Last: Xlib's macros.
-#include "support/XProbe.h"
+#include "support/X11Test.h"
 #include "server/X11SharedMemory.h"
 
 using BPrivate::IntRect;
@@ -39,39 +37,13 @@ using BPrivate::X11Backend;
 
 namespace {
 
-// Nothing of the application's is left on the server once it has quit, and no X error came.
-void
-ExpectNothingLeft()
-{
-	BPrivate::Display::Default().Sync(kTimeout);
-	XProbe probe(XvfbEnvironment::DisplayName());
-	ASSERT_TRUE(probe.IsOpen());
-	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
-	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
-	BPrivate::Display::Default().Backend().Close();
-}
-
-const ::testing::Environment* const kServer
-	= ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(ExpectNothingLeft));
-const ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new TestApplication);
-
-const rgb_color kDesktop = {60, 90, 120, 255};
-
-class X11DisplayTest : public ::testing::Test {
+class X11DisplayTest : public X11Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
-		ASSERT_STREQ(BPrivate::Display::Default().Backend().Name(), "x11");
-		BScreen().SetDesktopColor(kDesktop);
+		X11Test::SetUp();
 		Flush();
 	}
-
-	void TearDown() override { EXPECT_EQ(X11Backend::ErrorCount(), 0u); }
-
-	// Everything asked so far is on the server.
-	void Flush() { ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK); }
 
 	// The one mapped top-level window of that name.
 	XProbe::TopLevel Find(const std::string& name)
@@ -109,8 +81,6 @@ protected:
 		}
 		return ::testing::AssertionSuccess();
 	}
-
-	XProbe fProbe{XvfbEnvironment::DisplayName()};
 };
 
 // A picture in which every pixel differs from its neighbours.

@@ -16,33 +16,14 @@
 #include "server/Display.h"
 #include "server/X11Backend.h"
 #include "support/Pixels.h"
-#include "support/TestApplication.h"
 #include "support/Waiting.h"
-#include "support/Xvfb.h"
 // Last: Xlib's macros.
-#include "support/XProbe.h"
+#include "support/X11Test.h"
 
 using BPrivate::X11Backend;
 
 namespace {
 
-void
-ExpectNothingLeft()
-{
-	BPrivate::Display::Default().Sync(kTimeout);
-	XProbe probe(XvfbEnvironment::DisplayName());
-	ASSERT_TRUE(probe.IsOpen());
-	EXPECT_TRUE(probe.TopLevels().empty()) << probe.TopLevels().size() << " windows left";
-	EXPECT_EQ(X11Backend::ErrorCount(), 0u);
-	BPrivate::Display::Default().Backend().Close();
-}
-
-const ::testing::Environment* const kServer
-	= ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(ExpectNothingLeft));
-const ::testing::Environment* const kApplication
-	= ::testing::AddGlobalTestEnvironment(new TestApplication);
-
-const rgb_color kDesktop = {60, 90, 120, 255};
 const rgb_color kFill = {40, 160, 90, 255};
 const rgb_color kCorner = {200, 40, 40, 255};
 
@@ -73,26 +54,16 @@ public:
 	BPoint fSize;
 };
 
-class X11MovedByUserTest : public ::testing::Test {
+class X11MovedByUserTest : public X11Test {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(fProbe.IsOpen()) << "no connection to " << XvfbEnvironment::DisplayName();
-		ASSERT_STREQ(BPrivate::Display::Default().Backend().Name(), "x11");
-		BScreen().SetDesktopColor(kDesktop);
-	}
-
 	void TearDown() override
 	{
 		if (fWindow != nullptr) {
 			fWindow->Lock();
 			fWindow->Quit();
 		}
-		EXPECT_EQ(X11Backend::ErrorCount(), 0u);
+		X11Test::TearDown();
 	}
-
-	// Everything asked so far is on the server.
-	void Flush() { ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK); }
 
 	// A shown titled window of frame, filled by a view that follows all its sides, with a
 	// smaller one in its bottom-right corner that follows that corner; the X window's id.
@@ -175,7 +146,6 @@ protected:
 		fWindow->Unlock();
 	}
 
-	XProbe fProbe{XvfbEnvironment::DisplayName()};
 	BWindow* fWindow = nullptr;
 	FrameView* fFill = nullptr;
 	FrameView* fCorner = nullptr;
