@@ -55,6 +55,18 @@ private:
 		return false;
 	}
 
+	// Whether the next character is c, without taking it.
+	bool _At(char c) const { return fPosition < fText.size() && fText[fPosition] == c; }
+
+	// Takes the next character when it is c.
+	bool _Take(char c)
+	{
+		if (!_At(c))
+			return false;
+		fPosition++;
+		return true;
+	}
+
 	void _SkipSpace()
 	{
 		while (fPosition < fText.size()) {
@@ -151,14 +163,12 @@ private:
 		size_t index = _AddNode(JsonDocument::kObject);
 		fPosition++;
 		_SkipSpace();
-		if (fPosition < fText.size() && fText[fPosition] == '}') {
-			fPosition++;
+		if (_Take('}'))
 			return true;
-		}
 		std::unordered_set<std::string> names;
 		while (true) {
 			_SkipSpace();
-			if (fPosition == fText.size() || fText[fPosition] != '"')
+			if (!_At('"'))
 				return _Fail("a member name in double quotes expected");
 			size_t nameStart = fPosition;
 			size_t nameIndex = _AddNode(JsonDocument::kString);
@@ -169,19 +179,15 @@ private:
 				return _Fail("member \"" + std::string(_StringAt(nameIndex)) + "\" given twice");
 			}
 			_SkipSpace();
-			if (fPosition == fText.size() || fText[fPosition] != ':')
+			if (!_Take(':'))
 				return _Fail("':' expected after the member name");
-			fPosition++;
 			if (!_ParseValue(depth))
 				return false;
 			fNodes[index].count++;
 			_SkipSpace();
-			if (fPosition < fText.size() && fText[fPosition] == ',') {
-				fPosition++;
+			if (_Take(','))
 				continue;
-			}
-			if (fPosition < fText.size() && fText[fPosition] == '}') {
-				fPosition++;
+			if (_Take('}')) {
 				fNodes[index].extent = uint32_t(fNodes.size() - index);
 				return true;
 			}
@@ -196,21 +202,16 @@ private:
 		size_t index = _AddNode(JsonDocument::kArray);
 		fPosition++;
 		_SkipSpace();
-		if (fPosition < fText.size() && fText[fPosition] == ']') {
-			fPosition++;
+		if (_Take(']'))
 			return true;
-		}
 		while (true) {
 			if (!_ParseValue(depth))
 				return false;
 			fNodes[index].count++;
 			_SkipSpace();
-			if (fPosition < fText.size() && fText[fPosition] == ',') {
-				fPosition++;
+			if (_Take(','))
 				continue;
-			}
-			if (fPosition < fText.size() && fText[fPosition] == ']') {
-				fPosition++;
+			if (_Take(']')) {
 				fNodes[index].extent = uint32_t(fNodes.size() - index);
 				return true;
 			}
@@ -229,22 +230,14 @@ private:
 	bool _ParseNumber(size_t index)
 	{
 		size_t start = fPosition;
-		if (fText[fPosition] == '-')
-			fPosition++;
-		if (fPosition < fText.size() && fText[fPosition] == '0') {
-			fPosition++;
-		} else if (!_Digits()) {
+		_Take('-');
+		if (!_Take('0') && !_Digits())
 			return _Fail("a digit expected");
-		}
-		if (fPosition < fText.size() && fText[fPosition] == '.') {
-			fPosition++;
-			if (!_Digits())
-				return _Fail("a digit expected after the decimal point");
-		}
-		if (fPosition < fText.size() && (fText[fPosition] == 'e' || fText[fPosition] == 'E')) {
-			fPosition++;
-			if (fPosition < fText.size() && (fText[fPosition] == '+' || fText[fPosition] == '-'))
-				fPosition++;
+		if (_Take('.') && !_Digits())
+			return _Fail("a digit expected after the decimal point");
+		if (_Take('e') || _Take('E')) {
+			if (!_Take('+'))
+				_Take('-');
 			if (!_Digits())
 				return _Fail("a digit expected in the exponent");
 		}
