@@ -111,6 +111,20 @@ HandMadeCycle(const std::string& path, std::vector<char>& buffer, int* held)
 	*held = file;
 }
 
+// The counters of a settings call timed against the hand-made system calls on the file at path.
+void
+ReportAgainstHandMade(benchmark::State& state, const bench_support::AlternatingTiming& timing,
+	const std::string& path)
+{
+	state.counters["cycle_us"] = timing.first / 1000;
+	state.counters["syscalls_us"] = timing.second / 1000;
+	state.counters["ratio"] = timing.Ratio();
+	state.counters["batch"] = double(timing.batch);
+	struct stat info;
+	stat(path.c_str(), &info);
+	state.counters["file_bytes"] = double(info.st_size);
+}
+
 // A FindFloat of a field that exists, on a file of range(0) string fields, against the same
 // system calls made by hand: the medians of alternating batches (AlternatingTimer.h), a call's
 // microseconds in the counters, and their ratio.
@@ -138,13 +152,7 @@ BM_CycleAgainstHandMade(benchmark::State& state)
 			[&] { HandMadeCycle(path, buffer, &held); });
 	}
 	close(held);
-	state.counters["cycle_us"] = timing.first / 1000;
-	state.counters["syscalls_us"] = timing.second / 1000;
-	state.counters["ratio"] = timing.Ratio();
-	state.counters["batch"] = double(timing.batch);
-	struct stat info;
-	stat(path.c_str(), &info);
-	state.counters["file_bytes"] = double(info.st_size);
+	ReportAgainstHandMade(state, timing, path);
 }
 BENCHMARK(BM_CycleAgainstHandMade)
 	->Arg(20)
@@ -185,13 +193,7 @@ BM_ChangedFileAgainstHandMade(benchmark::State& state)
 			[&] { HandMadeCycle(path, buffer, &held); });
 	}
 	close(held);
-	state.counters["cycle_us"] = timing.first / 1000;
-	state.counters["syscalls_us"] = timing.second / 1000;
-	state.counters["ratio"] = timing.Ratio();
-	state.counters["batch"] = double(timing.batch);
-	struct stat info;
-	stat(path.c_str(), &info);
-	state.counters["file_bytes"] = double(info.st_size);
+	ReportAgainstHandMade(state, timing, path);
 }
 BENCHMARK(BM_ChangedFileAgainstHandMade)
 	->Arg(20)
