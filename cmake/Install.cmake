@@ -4,7 +4,8 @@
 #   Development  <prefix>/include/vorn/ (the library's headers, <vorn/Save.h>),
 #                include/vorn/platform/ (the platform's, <Message.h>, <File.h>, ...),
 #                the libraries' development links, a pkg-config file and a CMake package
-# `cmake --build BUILD --target uninstall` removes what the last install put down.
+# `cmake --build BUILD --target uninstall` removes what every install, whole or by component,
+# put down.
 include(CMakePackageConfigHelpers)
 
 # libvorn.so finds libvorn-platform.so beside itself wherever the tree is installed, so an
@@ -53,4 +54,4 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/vorn-settings.1 DESTINATION ${CMAKE_INS
 configure_file(${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake.in
 	${PROJECT_BINARY_DIR}/Uninstall.cmake @ONLY)
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/Uninstall.cmake
-	COMMENT "Removing what install_manifest.txt lists")
+	COMMENT "Removing what the install manifests list")

@@ -73,9 +73,11 @@ c++ -std=c++20 -Wall -Wextra -Werror $sanitize -o "$work/app" "$source_dir/app/S
 	$(pkg-config --cflags --libs vorn) -Wl,-rpath,"$(pkg-config --variable=libdir vorn)"
 fresh "$work/app" "$work/settings-pc"
 
-# With the CMake package.
+# With the CMake package, by a project whose own standard is older than the headers need: the
+# package's target asks for theirs.
 cmake -S "$source_dir/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
 	-DAPP_SOURCE="$source_dir/app/SettingsApp.cpp" -DCMAKE_CXX_FLAGS="$sanitize" \
+	-DCMAKE_CXX_STANDARD=11 \
 	>"$work/consumer.log"
 cmake --build "$work/consumer" >>"$work/consumer.log"
 fresh "$work/consumer/app" "$work/settings-cmake"
@@ -97,10 +99,12 @@ grep -qx 'launch 1; last text "", now "Installed"' <<<"$demo" || fail "the demo 
 fresh "$work/examples/vorn-example-settings" "$work/example" dark >/dev/null
 fresh "$work/examples/vorn-example-pointer" >/dev/null
 
-# uninstall removes every file of the last install.
+# uninstall removes every file of every install, whole or by component.
 cmake -P "$build/Uninstall.cmake" >"$work/uninstall.log"
-left=$(files_of "$prefix")
-[ -z "$left" ] || fail "uninstall left: $left"
+for tree in "$prefix" "$work/runtime" "$work/development"; do
+	left=$(files_of "$tree")
+	[ -z "$left" ] || fail "uninstall left: $left"
+done
 
 echo "installed tree: components split it, pkg-config, CMake and example builds ran from a" \
 	"fresh shell, uninstall removed it"
