@@ -19,8 +19,7 @@ namespace BPrivate {
 // microseconds of the monotonic clock, as system_time() counts them): B_OK; B_NOT_SUPPORTED
 // where the file system keeps no locks (the caller goes on unlocked); B_TIMED_OUT; or the
 // error. *waited (when given) tells whether another held the lock.
-status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline,
-	bool* waited = nullptr);
+status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited = nullptr);
 
 // Whether path still names the file whose fstat(2), made once it was locked, is info. A file
 // with no name left was replaced. A file with one name that was locked at once is taken as
