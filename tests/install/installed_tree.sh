@@ -35,19 +35,23 @@ files_of() {
 # both (a file of no component would be missing from a packager's split).
 cmake --install "$build" --prefix "$work/runtime" --component Runtime >"$work/install.log"
 cmake --install "$build" --prefix "$work/development" --component Development >>"$work/install.log"
+cmake --install "$build" --prefix "$work/tool" --component Tool >>"$work/install.log"
 cmake --install "$build" --prefix "$prefix" >>"$work/install.log"
 libdir=$(dirname "$(find "$prefix" -name libvorn.so)")
 [ -n "$libdir" ] || fail "no libvorn.so installed"
 diff <(files_of "$prefix") <(cat <(files_of "$work/runtime") <(files_of "$work/development") \
-	| sort) || fail "the Runtime and Development components do not make up the whole install"
-! files_of "$work/runtime" | grep -E '\.h$|\.pc$|\.cmake$|/libvorn(-platform)?\.so$' \
-	|| fail "the Runtime component holds development files"
+	<(files_of "$work/tool") | sort) \
+	|| fail "the Runtime, Development and Tool components do not make up the whole install"
+! files_of "$work/runtime" | grep -E '\.h$|\.pc$|\.cmake$|/libvorn(-platform)?\.so$|/bin/' \
+	|| fail "the Runtime component holds development files or the tool"
 ! files_of "$work/development" | grep -E '\.so\.|/bin/|/share/' \
 	|| fail "the Development component holds runtime files"
-for file in bin/vorn-settings share/man/man1/vorn-settings.1 share/doc/vorn/README.md \
-	share/doc/vorn/LICENSE share/doc/vorn/CHANGELOG.md share/doc/vorn/message-format.md; do
+for file in share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/CHANGELOG.md \
+	share/doc/vorn/message-format.md; do
 	[ -f "$work/runtime/$file" ] || fail "the Runtime component lacks $file"
 done
+[ "$(files_of "$work/tool")" = "$(printf './bin/vorn-settings\n./share/man/man1/vorn-settings.1')" ] \
+	|| fail "the Tool component holds: $(files_of "$work/tool")"
 
 readelf -d "$libdir/libvorn.so" | grep -qF 'Library runpath: [$ORIGIN]' \
 	|| fail "libvorn.so does not look for the platform library beside itself"
@@ -101,7 +105,7 @@ fresh "$work/examples/vorn-example-pointer" >/dev/null
 
 # uninstall removes every file of every install, whole or by component.
 cmake -P "$build/Uninstall.cmake" >"$work/uninstall.log"
-for tree in "$prefix" "$work/runtime" "$work/development"; do
+for tree in "$prefix" "$work/runtime" "$work/development" "$work/tool"; do
 	left=$(files_of "$tree")
 	[ -z "$left" ] || fail "uninstall left: $left"
 done
