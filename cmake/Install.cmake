@@ -1,6 +1,7 @@
 # Installation, in three components a packager can split:
 #   Runtime      <prefix>/lib/libvorn.so.0*, libvorn-platform.so.0*, share/doc/vorn/
-#   Tool         bin/vorn-settings, share/man/man1/vorn-settings.1
+#   Tool         bin/vorn-settings, share/man/man1/vorn-settings.1,
+#                share/bash-completion/completions/vorn-settings
 #   Development  <prefix>/include/vorn/ (the library's headers, <vorn/Save.h>),
 #                include/vorn/platform/ (the platform's, <Message.h>, <File.h>, ...),
 #                the libraries' development links, a pkg-config file and a CMake package

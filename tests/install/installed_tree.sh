@@ -50,7 +50,8 @@ for file in share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/CHANG
 	share/doc/vorn/message-format.md; do
 	[ -f "$work/runtime/$file" ] || fail "the Runtime component lacks $file"
 done
-[ "$(files_of "$work/tool")" = "$(printf './bin/vorn-settings\n./share/man/man1/vorn-settings.1')" ] \
+[ "$(files_of "$work/tool")" = "$(printf '%s\n' ./bin/vorn-settings \
+	./share/bash-completion/completions/vorn-settings ./share/man/man1/vorn-settings.1)" ] \
 	|| fail "the Tool component holds: $(files_of "$work/tool")"
 
 readelf -d "$libdir/libvorn.so" | grep -qF 'Library runpath: [$ORIGIN]' \

@@ -1563,6 +1563,10 @@ TEST_F(VornSettingsTest, UsageErrorsExitWithTwoAndTouchNothing)
 		{"set", path, "x", "--index", "-1", "--int32", "1"},
 		{"set", path, "x", "--index", "0", "--append", "--int32", "1"},
 		{"set", path, "x", "--append"},
+		{"set", path, "x", "--append=1", "--int32", "1"},
+		{"set", path, "x", "--int32=12x"},
+		{"set", path, "x", "--int33=1"},
+		{"show", "--json=yes", path},
 		{"set", path, "", "--string", "x"},
 		{"set", path, std::string(256, 'n'), "--string", "x"},
 		{"set", missing, "x", "y", "--string", "x"},
@@ -1603,6 +1607,25 @@ TEST_F(VornSettingsTest, OptionValuesAndFileNamesMayStartWithADash)
 	EXPECT_EQ(result.output, "-5\n");
 	result = RunTool({"set", "--", "--json", "offset", "--int32", "-6"}, inDirectory);
 	EXPECT_EQ(result.exitCode, 2) << "options end at --\n" << Describe(result);
+}
+
+// An option's value may follow an "=" in the same argument, as in other tools of the kind.
+TEST_F(VornSettingsTest, OptionValuesMayFollowAnEqualsSign)
+{
+	std::string path = Copy("old-little-endian.settings");
+	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+		{{"set", path, "level", "--float=0.5"}, "0.5\n"},
+		{{"set", path, "level", "--index=0", "--float=-3e7"}, "-30000000\n"},
+		{{"set", path, "name", "--string="}, "\n"},
+		{{"set", path, "name", "--string=a=b"}, "a=b\n"},
+		{{"set", path, "where", "--point=1,2"}, "1 2\n"},
+	};
+	for (const auto& [arguments, value] : cases) {
+		SCOPED_TRACE(arguments.back());
+		RunResult result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(RunTool({"get", path, arguments[2]}).output, value);
+	}
 }
 
 TEST_F(VornSettingsTest, HelpIsGivenForTheToolAndEachCommand)

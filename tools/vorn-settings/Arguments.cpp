@@ -28,14 +28,25 @@ ArgumentList::Parse(int count, char** arguments, std::span<const OptionDefinitio
 			continue;
 		}
 
+		// "--name=value" gives the value in the same argument.
+		size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+		std::string_view name = argument.substr(0, equals);
 		const OptionDefinition* definition = nullptr;
 		for (const OptionDefinition& option : options) {
-			if (option.name == argument)
+			if (option.name == name)
 				definition = &option;
 		}
 		if (definition == nullptr) {
-			*problem = "unknown option '" + std::string(argument) + "'";
+			*problem = "unknown option '" + std::string(name) + "'";
 			return false;
+		}
+		if (equals != argument.npos) {
+			if (!definition->takesValue) {
+				*problem = "option '" + std::string(name) + "' takes no value";
+				return false;
+			}
+			fOptions.push_back({definition->name, argument.substr(equals + 1)});
+			continue;
 		}
 		if (!definition->takesValue) {
 			fOptions.push_back({definition->name, {}});
