@@ -1615,7 +1615,7 @@ TEST_F(VornSettingsTest, OptionValuesMayFollowAnEqualsSign)
 	std::string path = Copy("old-little-endian.settings");
 	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
 		{{"set", path, "level", "--float=0.5"}, "0.5\n"},
-		{{"set", path, "level", "--index=0", "--float=-3e7"}, "-30000000\n"},
+		{{"set", path, "level", "--index=0", "--float=-2.5e3"}, "-2500\n"},
 		{{"set", path, "name", "--string="}, "\n"},
 		{{"set", path, "name", "--string=a=b"}, "a=b\n"},
 		{{"set", path, "where", "--point=1,2"}, "1 2\n"},
