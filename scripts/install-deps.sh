@@ -28,6 +28,8 @@ case "${1:-}" in
 		clang libclang-rt-14-dev
 		# The Debian packages: Debian's build flags and dpkg-shlibdeps, and their check.
 		dpkg-dev file lintian
+		# The API reference.
+		doxygen
 	)
 	;;
 *)
