@@ -44,8 +44,9 @@ diff <(files_of "$prefix") <(cat <(files_of "$work/runtime") <(files_of "$work/d
 	|| fail "the Runtime, Development and Tool components do not make up the whole install"
 ! files_of "$work/runtime" | grep -E '\.h$|\.pc$|\.cmake$|/libvorn(-platform)?\.so$|/bin/' \
 	|| fail "the Runtime component holds development files or the tool"
-! files_of "$work/development" | grep -E '\.so\.|/bin/|/share/' \
-	|| fail "the Development component holds runtime files"
+# The API reference, when it was built, goes with the development files.
+! files_of "$work/development" | grep -vE '^\./share/doc/vorn/html/' \
+	| grep -E '\.so\.|/bin/|/share/' || fail "the Development component holds runtime files"
 for file in share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/CHANGELOG.md \
 	share/doc/vorn/message-format.md; do
 	[ -f "$work/runtime/$file" ] || fail "the Runtime component lacks $file"
