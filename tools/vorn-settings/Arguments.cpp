@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include <cctype>
+
 bool
 ArgumentList::Parse(int count, char** arguments, std::initializer_list<OptionDefinition> options,
 	std::string* problem)
@@ -15,7 +17,10 @@ ArgumentList::Parse(int count, char** arguments, std::span<const OptionDefinitio
 	bool optionsEnded = false;
 	for (int i = 0; i < count; i++) {
 		std::string_view argument = arguments[i];
-		if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+		// A negative number ("-5", "-.5") is no option: no option starts with a digit.
+		bool negativeNumber = argument.size() >= 2 && argument[0] == '-'
+			&& (std::isdigit(static_cast<unsigned char>(argument[1])) || argument[1] == '.');
+		if (optionsEnded || argument.size() < 2 || argument[0] != '-' || negativeNumber) {
 			fPositionals.push_back(argument);
 			continue;
 		}
