@@ -109,7 +109,9 @@ Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
 			continue;
 		}
 		const FontFace* face = OpenFace(state, font);
-		if (face != nullptr && face->HasCharacter(codePoint))
+		// fontconfig calls a colour bitmap font scalable; one of monochrome bitmaps that
+		// slipped through cannot draw at the text's size.
+		if (face != nullptr && face->DrawsAtAnySize() && face->HasCharacter(codePoint))
 			return face;
 	}
 	return nullptr;

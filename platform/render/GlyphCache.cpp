@@ -59,7 +59,7 @@ GlyphCache::Lookup(const FontFace& face, float size, uint32 index,
 			return status;
 		if (status != B_OK)
 			*rasterized = Glyph();
-		size_t bytes = rasterized->coverage.size() + kEntryOverhead;
+		size_t bytes = rasterized->ByteSize() + kEntryOverhead;
 		fEntries.push_front(Entry{key, rasterized, bytes});
 		try {
 			fIndex.emplace(key, fEntries.begin());
