@@ -240,4 +240,59 @@ TEST_F(ColorGlyphTest, AFlagIsOneGlyphInItsColours)
 	EXPECT_EQ(CountStrong(canvas.View(), left + 2 * third, left + glyph.width - 1, 2), 0);
 }
 
+struct SequenceCase {
+	const char* name;
+	const char* text;
+	// The glyphs it shapes to, and whether the first is a colour glyph.
+	size_t glyphs;
+	bool color;
+};
+
+TEST_F(ColorGlyphTest, AnEmojiSequenceIsTheFontsOneGlyph)
+{
+	const SequenceCase cases[] = {
+		// MAN, ZWJ, HEAVY BLACK HEART, VS16, ZWJ, KISS MARK, ZWJ, MAN: a kiss.
+		{"ZWJ sequence",
+			"\xF0\x9F\x91\xA8\xE2\x80\x8D\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x92"
+			"\x8B\xE2\x80\x8D\xF0\x9F\x91\xA8",
+			1, true},
+		// PERSON WITH BLOND HAIR, ZWJ, MALE SIGN, VS16: the male sign is not drawn apart.
+		{"gendered", "\xF0\x9F\x91\xB1\xE2\x80\x8D\xE2\x99\x82\xEF\xB8\x8F", 1, true},
+		// WAVING HAND and a skin tone.
+		{"skin tone", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD", 1, true},
+		// '*', VS16, COMBINING ENCLOSING KEYCAP.
+		{"keycap", "*\xEF\xB8\x8F\xE2\x83\xA3", 1, true},
+		{"keycap without VS16", "#\xE2\x83\xA3", 1, true},
+		// A black flag and the tags g b s c t: Scotland.
+		{"tag sequence",
+			"\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3"
+			"\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF",
+			1, true},
+		// HEAVY BLACK HEART is text by default: the text font's glyph; VS16 makes it an emoji.
+		{"text heart", "\xE2\x9D\xA4", 1, false},
+		{"emoji heart", "\xE2\x9D\xA4\xEF\xB8\x8F", 1, true},
+		{"two flags", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2, true},
+	};
+	for (const SequenceCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::vector<PlacedGlyph> glyphs = Layout(*fText, test.text, 20);
+		ASSERT_EQ(glyphs.size(), test.glyphs);
+		EXPECT_EQ(glyphs[0].glyph->IsColor(), test.color);
+	}
+}
+
+TEST_F(ColorGlyphTest, AKeycapKeepsItsBoxOffTheNextLetter)
+{
+	std::vector<PlacedGlyph> glyphs = Layout(*fText, "*\xEF\xB8\x8F\xE2\x83\xA3x", 20);
+	ASSERT_EQ(glyphs.size(), 2u);
+	const PlacedGlyph& keycap = glyphs[0];
+	const PlacedGlyph& letter = glyphs[1];
+	ASSERT_TRUE(keycap.glyph->IsColor());
+	EXPECT_FALSE(letter.glyph->IsColor());
+	EXPECT_LE(std::lround(keycap.penX) + keycap.glyph->left + keycap.glyph->width,
+		std::lround(letter.penX) + letter.glyph->left + 1);
+	// The keycap is as wide as the emoji font's advance, not the text font's asterisk.
+	EXPECT_NEAR(letter.penX - keycap.penX, 2550 * 20 / 2048.0, 0.05);
+}
+
 } // namespace
