@@ -208,7 +208,8 @@ FontFace::~FontFace()
 }
 
 status_t
-FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>* face)
+FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>* face,
+	bool reportMissing)
 {
 	if (face == nullptr)
 		return B_BAD_VALUE;
@@ -224,6 +225,8 @@ FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>*
 		status = B_NO_MEMORY;
 	}
 	if (status != B_OK) {
+		if (status == B_NAME_NOT_FOUND && !reportMissing)
+			return status;
 		std::fprintf(stderr, "vorn: no font of family \"%s\"%s%s%s found%s%s%s\n", family,
 			style != nullptr ? ", style \"" : "", style != nullptr ? style : "",
 			style != nullptr ? "\"" : "", offered.empty() ? "" : " (the closest is \"",

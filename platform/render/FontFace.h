@@ -67,9 +67,11 @@ public:
 	// whatever fontconfig maps them to; any other family must be one of the found font's family
 	// names (case aside), so that a missing family is reported rather than silently replaced.
 	// Returns B_OK with *face set; B_BAD_VALUE for a null face; B_NAME_NOT_FOUND when no such
-	// font is installed; an error of Open. On failure *face is untouched and a line on stderr
-	// says what was looked for.
-	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face);
+	// font is installed; an error of Open. On failure *face is untouched and, unless
+	// reportMissing is false and no such font is installed, a line on stderr says what was
+	// looked for.
+	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face,
+		bool reportMissing = true);
 
 	// Opens face number index of the font file at path (a collection holds several). Returns
 	// B_OK with *face set; B_ENTRY_NOT_FOUND (no such file), B_BAD_DATA (not a font FreeType
