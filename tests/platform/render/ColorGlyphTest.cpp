@@ -96,6 +96,42 @@ TEST(GlyphScaleTest, ABottomUpBitmapComesOutTopDown)
 	EXPECT_EQ(glyph.colors[4 + kRedByte], 255) << "bottom row red";
 }
 
+// VornColors.ttf (make-colr.py): U+E000 an opaque red square of 800 units with a blue one of
+// alpha 128 over its middle, from 300 to 500 units; at 20 pixels the squares end on pixel edges.
+TEST(ColorLayersTest, AGlyphOfColourLayersIsDrawnInThePalettesColours)
+{
+	std::shared_ptr<FontFace> face;
+	ASSERT_EQ(FontFace::Open(VORN_TEST_DATA_DIR "/fonts/VornColors.ttf", &face), B_OK);
+	EXPECT_TRUE(face->HasColor());
+	EXPECT_TRUE(face->DrawsAtAnySize());
+	uint32 index = face->GlyphIndex(0xE000);
+	ASSERT_EQ(index, 1u);
+	Glyph glyph;
+	ASSERT_EQ(face->Rasterize(index, 20, &glyph), B_OK);
+	ASSERT_TRUE(glyph.IsColor());
+	EXPECT_EQ(glyph.left, 0);
+	EXPECT_EQ(glyph.top, 16);
+	ASSERT_EQ(glyph.width, 16);
+	ASSERT_EQ(glyph.height, 16);
+	auto at = [&](int32 x, int32 y) {
+		const uint8* pixel = glyph.colors.data() + (size_t(y) * glyph.width + x) * 4;
+		return rgb_color{pixel[kRedByte], pixel[kGreenByte], pixel[kBlueByte], pixel[kAlphaByte]};
+	};
+	// Red alone at the corners; blue over red in the middle (rows 6 to 9 from the top).
+	for (auto [x, y] : {std::pair{0, 0}, {15, 15}, {5, 8}, {10, 8}}) {
+		SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+		EXPECT_EQ(at(x, y), (rgb_color{255, 0, 0, 255})) << ColorString(at(x, y));
+	}
+	for (auto [x, y] : {std::pair{6, 6}, {9, 9}}) {
+		SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+		rgb_color color = at(x, y);
+		EXPECT_NEAR(color.red, 127, 1) << ColorString(color);
+		EXPECT_EQ(color.green, 0);
+		EXPECT_NEAR(color.blue, 128, 1);
+		EXPECT_EQ(color.alpha, 255);
+	}
+}
+
 class ColorGlyphTest : public testing::Test {
 protected:
 	void SetUp() override
