@@ -1,6 +1,8 @@
 #include "Graphemes.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <new>
 
 #include <unicode/ubrk.h>
@@ -41,6 +43,13 @@ std::vector<size_t>
 grapheme_clusters(const std::vector<uint32>& characters)
 {
 	std::vector<size_t> starts;
+	// Below U+0300 (the combining marks) every character is a cluster of its own: most Latin
+	// text needs no more rules than that.
+	if (std::all_of(characters.begin(), characters.end(), [](uint32 c) { return c < 0x300; })) {
+		starts.resize(characters.size() + 1);
+		std::iota(starts.begin(), starts.end(), size_t(0));
+		return starts;
+	}
 	// ICU breaks UTF-16: each unit remembers the character it belongs to.
 	std::vector<UChar> units;
 	std::vector<size_t> characterOf;
@@ -82,7 +91,8 @@ grapheme_clusters(const std::vector<uint32>& characters)
 bool
 is_emoji_cluster(const uint32* characters, size_t count)
 {
-	if (count == 0)
+	// Below U+00A9 (the copyright sign) no character is an emoji but as a keycap's base.
+	if (count == 0 || (count == 1 && characters[0] < 0xA9))
 		return false;
 	uint32 base = characters[0];
 	bool pictographs = Has(base, UCHAR_EXTENDED_PICTOGRAPHIC);
