@@ -80,7 +80,7 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 
 	status_t result = writeRefusal != B_OK ? writeRefusal : fStatus;
 	if (writable)
-		result = _WriteBack(asWritten && !changed);
+		result = _WriteBack(asWritten, changed);
 	else {
 		fFile.Unset();
 		fWritten.clear();
@@ -88,9 +88,11 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 	return result != B_OK ? result : fieldResult;
 }
 
-// Reads the whole file into the working message. *holdsNothing tells an empty file, or one of
-// only zero bytes (blocks reserved for a first write that never came), from a damaged one;
-// *asWritten one that starts with the bytes this object wrote last.
+// Reads the whole file into the working message. *holdsNothing tells an empty file from a
+// damaged one; *asWritten one that starts with the bytes this object wrote last. A file of only
+// zero bytes is damage, not room: vorn never leaves one (a new file is written whole, synced,
+// before its name takes it), so its zeros are what a crash left of settings that another
+// writer had not synced, and it is kept for someone to look at rather than written over.
 status_t
 MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 {
@@ -112,8 +114,10 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 		filled += size_t(got);
 	}
 
+	// What the commit compares the new bytes with.
+	fBuffer.resize(filled);
 	const char* bytes = fBuffer.data();
-	if (std::all_of(bytes, bytes + filled, [](char byte) { return byte == 0; })) {
+	if (filled == 0) {
 		*holdsNothing = true;
 		return B_NOT_A_MESSAGE;
 	}
@@ -143,12 +147,15 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 }
 
 // Writes the working message back. When it is still what the bytes written last say, those
-// bytes are what flattening it would give, and they are written again as they are.
+// bytes are what flattening it would give, and they are written again as they are. Otherwise it
+// is flattened beside the bytes read (which the commit compares it with, to write in place
+// what cannot tear), into the buffer that becomes the bytes written last.
 status_t
-MSave::_WriteBack(bool asWritten)
+MSave::_WriteBack(bool asWritten, bool changed)
 {
-	if (asWritten) {
-		status_t status = fFile.CommitUpdate(fWritten.data(), fWritten.size());
+	if (asWritten && !changed) {
+		status_t status
+			= fFile.CommitUpdate(fWritten.data(), fWritten.size(), fBuffer.data(), fBuffer.size());
 		if (status != B_OK) {
 			fFile.Unset();
 			fWritten.clear();
@@ -156,19 +163,23 @@ MSave::_WriteBack(bool asWritten)
 		return status;
 	}
 
-	// The bytes read are parsed and not needed: the flatten drops them before it makes a
-	// larger buffer. A message the next cycle would refuse to read is not written.
-	status_t status = fSettings.Flatten(&fBuffer, size_t(kMaxSettingsSize));
+	// The file starts with the bytes written last, or holds the bytes read.
+	std::vector<char>& flattened = asWritten ? fBuffer : fWritten;
+	const std::vector<char>& current = asWritten ? fWritten : fBuffer;
+	// A message the next cycle would refuse to read is not written.
+	status_t status = fSettings.Flatten(&flattened, size_t(kMaxSettingsSize));
 	// The buffer is there: only the size is refused.
 	if (status == B_BAD_VALUE)
 		status = B_FILE_TOO_LARGE;
-	if (status == B_OK)
-		status = fFile.CommitUpdate(fBuffer.data(), fBuffer.size());
+	if (status == B_OK) {
+		status = fFile.CommitUpdate(flattened.data(), flattened.size(), current.data(),
+			current.size());
+	}
 
 	if (status != B_OK) {
 		fFile.Unset();
 		fWritten.clear();
-	} else
+	} else if (asWritten)
 		fWritten.swap(fBuffer);
 	if (fBuffer.capacity() > kKeptBufferSize)
 		std::vector<char>().swap(fBuffer);

@@ -87,7 +87,7 @@ private:
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
 	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing, bool* asWritten);
-	VORN_HIDDEN status_t _WriteBack(bool asWritten);
+	VORN_HIDDEN status_t _WriteBack(bool asWritten, bool changed);
 
 	BMessage fSettings;
 	status_t fStatus;

@@ -26,7 +26,9 @@ public:
 
 	// Closes the file held, then opens path with openMode (B_READ_ONLY, B_WRITE_ONLY or
 	// B_READ_WRITE, with B_CREATE_FILE, B_ERASE_FILE, B_FAIL_IF_EXISTS, B_OPEN_AT_END). New files
-	// get mode 0644 less the umask. The position starts at 0, or at the end with B_OPEN_AT_END.
+	// get mode 0644 less the umask. The position starts at 0, or at the end with B_OPEN_AT_END,
+	// which also sends every write to the file's end as it is then (O_APPEND), WriteAt's too, so
+	// that writers never overwrite each other.
 	// B_FAIL_IF_EXISTS counts only with B_CREATE_FILE; B_ERASE_FILE needs write access.
 	// Returns B_OK or the error, which InitCheck keeps; on failure no file is held:
 	// B_BAD_VALUE for a null path or a bad mode, B_IS_A_DIRECTORY, B_BAD_TYPE for a FIFO or
@@ -46,19 +48,26 @@ public:
 		off_t* size = nullptr);
 
 	// Ends an update begun by SetToLocked on a writable file: makes bytes the start of the file,
-	// so that a process killed at any moment leaves either the old content or the new bytes
-	// whole, then releases the lock. Bytes that fit in one memory page are written in place with
-	// one write, through a second open of the path, after the blocks under them are allocated;
-	// stale bytes of a longer old content stay after them. More go to a new file in the same
-	// directory, with the old file's mode (and owner, when allowed), renamed over the path (the
-	// file a symbolic link names, when the path is one); the result is just the bytes. Where the
-	// file system allows, that file has no name until it is whole, so that a process killed
-	// while writing it leaves nothing behind (elsewhere a ".name.XXXXXX" may stay). The BFile
-	// then holds the file that the path names, unlocked, positioned after the bytes.
-	// On failure the file is unchanged and still held locked: B_DEVICE_FULL, B_FILE_TOO_LARGE,
-	// B_PERMISSION_DENIED (no new file can be made beside it), another error, B_NO_INIT without
-	// a locked update, B_NOT_ALLOWED for a file open for reading only.
-	status_t CommitUpdate(const void* bytes, size_t size);
+	// so that a process killed or a power cut at any moment leaves either the old content or
+	// the new bytes whole, then releases the lock. current is what the caller read of the file
+	// under this lock (all of it), when it has it. Bytes that repeat it are written again in
+	// place, through a second open of the path, at any size and with no sync: a sector
+	// rewritten with what it holds cannot tear. A change that lies within one 512-byte sector
+	// of a file that does not grow is written the same way and synced to the disk. Anything
+	// else goes to a new file in the same directory, with the old file's mode (and owner, when
+	// allowed), synced, renamed over the path (the file a symbolic link names, when the path is
+	// one), and the directory synced; the result is just the bytes. Where the file system
+	// allows, that file has no name until it is whole, and it is named ".name.vorn-new" only
+	// for the rename; one that a writer that died left there is removed by the next update that
+	// changes the file. Stale bytes of a longer old content stay after bytes written in place.
+	// B_OK means the new bytes are on the disk (or were there already). The BFile then holds the
+	// file that the path names, unlocked, positioned after the bytes.
+	// On failure the file is unchanged and still held locked: B_DEVICE_FULL, B_FILE_TOO_LARGE
+	// (a file size limit, checked before anything is written), B_PERMISSION_DENIED (no new file
+	// can be made beside it), another error, B_NO_INIT without a locked update, B_NOT_ALLOWED
+	// for a file open for reading only, B_BAD_VALUE for null bytes.
+	status_t CommitUpdate(const void* bytes, size_t size, const void* current = nullptr,
+		size_t currentSize = 0);
 
 	void Unset();
 	status_t InitCheck() const;

@@ -13,13 +13,15 @@
 
 #include <SupportDefs.h>
 
+#include "kernel/Timeout.h"
+
 namespace BPrivate {
 
-// Takes the lock on the open descriptor, exclusive or shared, trying until the deadline (in
-// microseconds of the monotonic clock, as system_time() counts them): B_OK; B_NOT_SUPPORTED
+// Takes the lock on the open descriptor, exclusive or shared, trying until the deadline: B_OK;
+// B_NOT_SUPPORTED
 // where the file system keeps no locks (the caller goes on unlocked); B_TIMED_OUT; or the
 // error. *waited (when given) tells whether another held the lock.
-B_EXPORT status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline,
+B_EXPORT status_t lock_file(int descriptor, bool exclusive, const Deadline& deadline,
 	bool* waited = nullptr);
 
 // Whether path still names the file whose fstat(2), made once it was locked, is info. A file

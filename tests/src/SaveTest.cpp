@@ -421,21 +421,30 @@ TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)
 	}
 }
 
-// A file of nothing but zero bytes (room reserved for a first write that never came) holds
-// nothing to keep: it receives the working message as an empty file does.
-TEST_F(SaveTest, FileOfZerosReceivesTheWorkingMessage)
+// A file of nothing but zero bytes is what a crash leaves of settings that were never synced:
+// no writer of vorn leaves one, so it is damage, read as no message and kept as it is, however
+// long; an empty file receives the working message.
+TEST_F(SaveTest, FileOfZerosIsKeptAndAnEmptyFileReceivesTheMessage)
 {
 	const size_t sizes[] = {1, 4096, 10000};
 	for (size_t size : sizes) {
 		SCOPED_TRACE(size);
-		SetBytes(std::vector<unsigned char>(size, 0));
+		std::vector<unsigned char> zeros(size, 0);
+		SetBytes(zeros);
 		MSave save("test");
 		float value = 0;
 		EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 2.5f), 2);
-		BMessage stored = Stored();
-		EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
-		EXPECT_TRUE(stored.HasFloat("number"));
+		EXPECT_EQ(Bytes(), zeros);
+		EXPECT_NE(save.AddFloat(Directory(), kFile, "number", 1.5f, true), B_OK);
+		EXPECT_EQ(Bytes(), zeros);
 	}
+	SetBytes({});
+	MSave save("test");
+	float value = 0;
+	EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 2.5f), 2);
+	BMessage stored = Stored();
+	EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
+	EXPECT_TRUE(stored.HasFloat("number"));
 }
 
 // A file over 64 MiB is refused unread and kept; one of exactly 64 MiB is read.

@@ -358,16 +358,23 @@ TEST_F(BFileTest, PositionedCallsLeaveThePositionAlone)
 	EXPECT_EQ("aXYdef", Content("file"));
 }
 
-TEST_F(BFileTest, OpenAtEndStillWritesWhereAsked)
+// B_OPEN_AT_END appends: each write goes to the end as it is then, so two writers opened so
+// never overwrite each other, and WriteAt appends too.
+TEST_F(BFileTest, OpenAtEndAppends)
 {
 	Put("file", "abc");
-	BFile file(PathOf("file").c_str(), B_READ_WRITE | B_OPEN_AT_END);
-	ASSERT_EQ(B_OK, file.InitCheck());
-	EXPECT_EQ(2, file.Write("de", 2));
-	EXPECT_EQ(1, file.WriteAt(0, "A", 1));
-	ASSERT_EQ(1, file.Seek(1, SEEK_SET));
-	EXPECT_EQ(1, file.Write("B", 1));
-	EXPECT_EQ("ABcde", Content("file"));
+	BFile first(PathOf("file").c_str(), B_READ_WRITE | B_OPEN_AT_END);
+	BFile second(PathOf("file").c_str(), B_WRITE_ONLY | B_OPEN_AT_END);
+	ASSERT_EQ(B_OK, first.InitCheck());
+	ASSERT_EQ(B_OK, second.InitCheck());
+	EXPECT_EQ(3, first.Position());
+	EXPECT_EQ(2, first.Write("de", 2));
+	EXPECT_EQ(2, second.Write("fg", 2));
+	EXPECT_EQ(1, first.Write("h", 1));
+	EXPECT_EQ(1, second.WriteAt(0, "i", 1));
+	ASSERT_EQ(0, first.Seek(0, SEEK_SET));
+	EXPECT_EQ(1, first.Write("j", 1));
+	EXPECT_EQ("abcdefghij", Content("file"));
 }
 
 TEST_F(BFileTest, SeekFollowsTheTable)
