@@ -153,9 +153,10 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 status_t
 MSave::_WriteBack(bool asWritten, bool changed)
 {
+	// The file's own first bytes, which the read found to be these.
 	if (asWritten && !changed) {
 		status_t status
-			= fFile.CommitUpdate(fWritten.data(), fWritten.size(), fBuffer.data(), fBuffer.size());
+			= fFile.CommitUpdate(fBuffer.data(), fWritten.size(), fBuffer.data(), fBuffer.size());
 		if (status != B_OK) {
 			fFile.Unset();
 			fWritten.clear();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -162,12 +163,11 @@ ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void*
 {
 	const char* next = static_cast<const char*>(bytes);
 	const char* held = static_cast<const char*>(current);
-	size_t common = std::min(size, currentSize);
-	size_t first = 0;
-	while (first < common && next[first] == held[first])
-		first++;
-	if (first == size)
+	// Bytes given as the start of current itself need no comparing.
+	if (size <= currentSize && (next == held || std::memcmp(next, held, size) == 0))
 		return WriteKind::kSame;
+	size_t common = std::min(size, currentSize);
+	size_t first = size_t(std::mismatch(next, next + common, held).first - next);
 	// A file of no bytes, or one that grows, needs its new size to reach the disk with the bytes.
 	if (off_t(size) > info.st_size || info.st_size == 0)
 		return WriteKind::kNewFile;
