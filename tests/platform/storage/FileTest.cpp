@@ -538,6 +538,60 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
 	EXPECT_EQ(B_NOT_ALLOWED, file.CommitUpdate("x", 1));
 }
 
+// Given what the caller read, CommitUpdate writes in place only what no power cut can tear: the
+// file's own bytes at any size, and a change within one 512-byte sector of a file that does not
+// grow (its stale tail kept); anything else replaces the file with exactly the new bytes. A
+// change removes the new file that a writer that died left beside the file.
+TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
+{
+	auto changed = [](std::string text, std::initializer_list<size_t> positions) {
+		for (size_t position : positions)
+			text[position] = '!';
+		return text;
+	};
+	std::string page(10000, 'o');
+	std::string sector(600, 's');
+	struct Case {
+		const char* name;
+		std::string before;
+		std::string bytes;
+		bool inPlace;
+	} cases[] = {
+		{"the same bytes", page, page, true},
+		{"a prefix of the same bytes", page, page.substr(0, 3000), true},
+		{"one changed sector", page, changed(page, {5000, 5100}), true},
+		{"a shorter change within a sector", sector, changed(sector.substr(0, 100), {0}), true},
+		{"two changed sectors", page, changed(page, {100, 5000}), false},
+		{"a change across a sector's end", page, changed(page, {511, 512}), false},
+		{"growth within a sector", "short", "short and longer", false},
+		{"an empty file", "", "first", false},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		std::string path = PathOf("file");
+		Put("file", testCase.before);
+		Put(".file.vorn-new", "left by a writer that died");
+		struct stat before;
+		ASSERT_EQ(0, stat(path.c_str(), &before));
+
+		BFile file;
+		ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_WRITE));
+		ASSERT_EQ(B_OK,
+			file.CommitUpdate(testCase.bytes.data(), testCase.bytes.size(), testCase.before.data(),
+				testCase.before.size()));
+		struct stat after;
+		ASSERT_EQ(0, stat(path.c_str(), &after));
+		EXPECT_EQ(before.st_ino == after.st_ino, testCase.inPlace);
+		std::string expected = testCase.bytes;
+		if (testCase.inPlace && testCase.before.size() > expected.size())
+			expected += testCase.before.substr(expected.size());
+		EXPECT_EQ(Content("file"), expected);
+		bool same = testCase.before.compare(0, testCase.bytes.size(), testCase.bytes) == 0;
+		EXPECT_EQ(Exists(".file.vorn-new"), same) << "only a change looks for a dead writer's file";
+		unlink(PathOf(".file.vorn-new").c_str());
+	}
+}
+
 // The new file that replaces a long content keeps the old one's owner and its whole mode, the
 // set-user-ID bit too, when root replaces it; a user who may not give files away replaces one
 // he does not own (in a directory he may write) with a file of his own, and leaves nothing else.
