@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,7 +22,29 @@ namespace {
 const bigtime_t kFirstRetryDelay = 20;
 const bigtime_t kLongestRetryDelay = 1000;
 
+// The bound VORN_FILE_LOCK_TIMEOUT_MS sets, or none when it is unset or not a count.
+bigtime_t
+BoundFromEnvironment()
+{
+	const char* text = std::getenv("VORN_FILE_LOCK_TIMEOUT_MS");
+	if (text == nullptr || *text == '\0')
+		return kLongestTimeout;
+	char* end = nullptr;
+	errno = 0;
+	long long milliseconds = std::strtoll(text, &end, 10);
+	if (errno != 0 || *end != '\0' || milliseconds < 0 || milliseconds > INT64_MAX / 1000)
+		return kLongestTimeout;
+	return bigtime_t(milliseconds) * 1000;
+}
+
 } // namespace
+
+bigtime_t
+file_lock_timeout(bigtime_t timeout)
+{
+	static const bigtime_t sBound = BoundFromEnvironment();
+	return std::min(timeout, sBound);
+}
 
 status_t
 lock_file(int descriptor, bool exclusive, const Deadline& deadline, bool* waited)
@@ -68,7 +91,7 @@ status_t
 open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
 	struct stat* info, bool* locked)
 {
-	Deadline deadline(timeout);
+	Deadline deadline(file_lock_timeout(timeout));
 	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;
 	while (true) {
 		int file = retry_interrupted([&] { return open(path, flags, mode); });
