@@ -19,12 +19,13 @@
 // old message or its new one, never a mix, and a call that returns B_OK has its change on the
 // disk. A call that leaves the bytes as they were writes them over the start of the file again
 // with no sync, at any size: bytes rewritten as they were cannot tear. A change that lies
-// within one 512-byte sector of a file that does not grow is written there and synced; when the
-// message is shorter than the file, the old bytes after it stay, and readers take only the one
-// message at the start. Any other change goes to a new file in the same directory, with the
-// old file's mode, synced, renamed over the old one, and the directory synced: that needs write
-// permission on the directory (the call fails and changes nothing without it), and leaves hard
-// links to the old file with the old content. The new file has no name until it is whole
+// within one 512-byte sector of a file that does not grow is written there and synced, and so
+// is a message of one sector that grows a file that is not empty, once the new size is synced;
+// when the message is shorter than the file, the old bytes after it stay, and readers take
+// only the one message at the start. Any other change goes to a new file in the same directory,
+// with the old file's mode, synced, renamed over the old one, and the directory synced: that needs
+// write permission on the directory (the call fails and changes nothing without it), and leaves
+// hard links to the old file with the old content. The new file has no name until it is whole
 // (where the file system can make such a file) and is named ".name.vorn-new" only for the
 // rename; one that a process killed in that moment left is removed by the next call that
 // changes the file. A full disk, or a file size limit (RLIMIT_FSIZE), fails the call before a

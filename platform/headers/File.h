@@ -53,7 +53,9 @@ public:
 	// under this lock (all of it), when it has it. Bytes that repeat it are written again in
 	// place, through a second open of the path, at any size and with no sync: a sector
 	// rewritten with what it holds cannot tear. A change that lies within one 512-byte sector
-	// of a file that does not grow is written the same way and synced to the disk. Anything
+	// of a file that does not grow is written the same way and synced to the disk; so is a
+	// message of one sector that grows a file that is not empty, after the file's new size
+	// (zeros after the old content) is synced. Anything
 	// else goes to a new file in the same directory, with the old file's mode (and owner, when
 	// allowed), synced, renamed over the path (the file a symbolic link names, when the path is
 	// one), and the directory synced; the result is just the bytes. Where the file system

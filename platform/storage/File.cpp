@@ -148,10 +148,13 @@ ReplacedPath(const std::string& path, std::string* target)
 // How CommitUpdate writes: bytes the file already holds go in place, unsynced, at any size,
 // since rewriting a sector with what it holds cannot tear it; a change within one sector of a
 // file that does not grow goes in place and is synced, since a sector is written whole or not
-// at all; anything else goes to a new file, synced, renamed over the old one (docs/durability.md).
+// at all; a message of one sector that grows a file that is not empty goes in place once the
+// file's new size (zeros after the old message, which still reads as it did) is on the disk;
+// anything else goes to a new file, synced, renamed over the old one (docs/durability.md).
 enum class WriteKind {
 	kSame,
 	kOneSector,
+	kGrowSector,
 	kNewFile,
 };
 
@@ -168,9 +171,12 @@ ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void*
 		return WriteKind::kSame;
 	size_t common = std::min(size, currentSize);
 	size_t first = size_t(std::mismatch(next, next + common, held).first - next);
-	// A file of no bytes, or one that grows, needs its new size to reach the disk with the bytes.
-	if (off_t(size) > info.st_size || info.st_size == 0)
-		return WriteKind::kNewFile;
+	// A file of no bytes, or one that grows, needs its new size to reach the disk with the bytes;
+	// zeros after a message are no damage, but a file of nothing else would be.
+	if (off_t(size) > info.st_size || info.st_size == 0) {
+		return size <= kSectorSize && info.st_size > 0 ? WriteKind::kGrowSector
+													   : WriteKind::kNewFile;
+	}
 	size_t last = size;
 	if (size <= currentSize) {
 		while (last > first && next[last - 1] == held[last - 1])
@@ -403,9 +409,17 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 				status = WriteInPlace(fUpdate->path, bytes, size, false, &newDescriptor);
 			break;
 		case WriteKind::kOneSector:
+		case WriteKind::kGrowSector:
 			status = BPrivate::check_file_size_limit(off_t(size));
 			if (status == B_OK)
 				status = ReserveBlocks(fDescriptor, fUpdate->info, off_t(size));
+			// The new size first, so that the bytes can never reach the disk without it.
+			if (status == B_OK && off_t(size) > fUpdate->info.st_size
+				&& BPrivate::retry_interrupted([&] { return fdatasync(fDescriptor); }) != 0) {
+				status = LastError();
+				BPrivate::retry_interrupted(
+					[&] { return ftruncate(fDescriptor, fUpdate->info.st_size); });
+			}
 			if (status == B_OK)
 				status = WriteInPlace(fUpdate->path, bytes, size, true, &newDescriptor);
 			if (status == B_OK)

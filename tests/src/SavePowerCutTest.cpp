@@ -83,6 +83,7 @@ Cases()
 		{"ChangeWithinASector", Fields(3), {"float", "volume", "2.5"}, {}},
 		{"ChangeOfSeveralSectorsInPlace", Fields(2, std::string(3000, 'a')),
 			{"string", "text", "3000", "b"}, {}},
+		{"GrowthWithinASector", Fields(2), {"string", "text", "100", "g"}, {}},
 		{"GrowthPastAPage", Fields(2), {"string", "text", "6000", "c"}, {}},
 		{"LargeToLarge", Fields(2, std::string(10000, 'a')), {"string", "text", "10000", "d"}, {}},
 		{"ShrinkingInPlace", Fields(2, std::string(700, 'a')), {"string", "text", "20", "e"}, {}},

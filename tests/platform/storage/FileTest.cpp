@@ -539,8 +539,9 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
 }
 
 // Given what the caller read, CommitUpdate writes in place only what no power cut can tear: the
-// file's own bytes at any size, and a change within one 512-byte sector of a file that does not
-// grow (its stale tail kept); anything else replaces the file with exactly the new bytes. A
+// file's own bytes at any size, a change within one 512-byte sector of a file that does not
+// grow (its stale tail kept), and a message of one sector that grows a file that is not empty;
+// anything else replaces the file with exactly the new bytes. A
 // change removes the new file that a writer that died left beside the file.
 TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
 {
@@ -563,7 +564,8 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
 		{"a shorter change within a sector", sector, changed(sector.substr(0, 100), {0}), true},
 		{"two changed sectors", page, changed(page, {100, 5000}), false},
 		{"a change across a sector's end", page, changed(page, {511, 512}), false},
-		{"growth within a sector", "short", "short and longer", false},
+		{"growth within a sector", "short", "short and longer", true},
+		{"growth past a sector", sector.substr(0, 500), sector, false},
 		{"an empty file", "", "first", false},
 	};
 	for (const Case& testCase : cases) {
