@@ -27,9 +27,10 @@
 // write permission on the directory (the call fails and changes nothing without it), and leaves
 // hard links to the old file with the old content. The new file has no name until it is whole
 // (where the file system can make such a file) and is named ".name.vorn-new" only for the
-// rename; one that a process killed in that moment left is removed by the next call that
-// changes the file. A full disk, or a file size limit (RLIMIT_FSIZE), fails the call before a
-// byte changes (B_DEVICE_FULL, B_FILE_TOO_LARGE), and the process lives on.
+// rename; one that a process killed in that moment left is removed by the next call, but for
+// a call that finds the file as this object wrote it last and changes nothing. A full disk, or a
+// file size limit (RLIMIT_FSIZE), fails the call before a byte changes (B_DEVICE_FULL,
+// B_FILE_TOO_LARGE), and the process lives on.
 //
 // A file that holds bytes other than a readable message is never written; it keeps every byte.
 // So is a file of only zero bytes, which no call leaves but a crash of a writer that did not

@@ -60,14 +60,15 @@ public:
 	// allowed), synced, renamed over the path (the file a symbolic link names, when the path is
 	// one), and the directory synced; the result is just the bytes. Where the file system
 	// allows, that file has no name until it is whole, and it is named ".name.vorn-new" only
-	// for the rename; one that a writer that died left there is removed by the next update that
-	// changes the file. Stale bytes of a longer old content stay after bytes written in place.
-	// B_OK means the new bytes are on the disk (or were there already). The BFile then holds the
-	// file that the path names, unlocked, positioned after the bytes.
-	// On failure the file is unchanged and still held locked: B_DEVICE_FULL, B_FILE_TOO_LARGE
-	// (a file size limit, checked before anything is written), B_PERMISSION_DENIED (no new file
-	// can be made beside it), another error, B_NO_INIT without a locked update, B_NOT_ALLOWED
-	// for a file open for reading only, B_BAD_VALUE for null bytes.
+	// for the rename; one that a writer that died left there is removed by the next update,
+	// unless it gives as bytes the start of current itself: the caller's word that the file
+	// still holds what it wrote last, which no writer has died replacing since. Stale bytes of a
+	// longer old content stay after bytes written in place. B_OK means the new bytes are on the
+	// disk (or were there already). The BFile then holds the file that the path names, unlocked,
+	// positioned after the bytes. On failure the file is unchanged and still held locked:
+	// B_DEVICE_FULL, B_FILE_TOO_LARGE (a file size limit, checked before anything is written),
+	// B_PERMISSION_DENIED (no new file can be made beside it), another error, B_NO_INIT without a
+	// locked update, B_NOT_ALLOWED for a file open for reading only, B_BAD_VALUE for null bytes.
 	status_t CommitUpdate(const void* bytes, size_t size, const void* current = nullptr,
 		size_t currentSize = 0);
 

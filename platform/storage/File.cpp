@@ -407,6 +407,10 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 			status = BPrivate::check_file_size_limit(off_t(size));
 			if (status == B_OK)
 				status = WriteInPlace(fUpdate->path, bytes, size, false, &newDescriptor);
+			// Bytes given as current's own are the caller's last write, found again: no writer
+			// came since to die and leave a new file.
+			if (status == B_OK && bytes != current)
+				BPrivate::remove_dead_replacement(fUpdate->path.c_str());
 			break;
 		case WriteKind::kOneSector:
 		case WriteKind::kGrowSector:

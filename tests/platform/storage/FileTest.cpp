@@ -541,8 +541,8 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
 // Given what the caller read, CommitUpdate writes in place only what no power cut can tear: the
 // file's own bytes at any size, a change within one 512-byte sector of a file that does not
 // grow (its stale tail kept), and a message of one sector that grows a file that is not empty;
-// anything else replaces the file with exactly the new bytes. A
-// change removes the new file that a writer that died left beside the file.
+// anything else replaces the file with exactly the new bytes. Each removes the new file that a
+// writer that died left beside the file.
 TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
 {
 	auto changed = [](std::string text, std::initializer_list<size_t> positions) {
@@ -588,10 +588,18 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
 		if (testCase.inPlace && testCase.before.size() > expected.size())
 			expected += testCase.before.substr(expected.size());
 		EXPECT_EQ(Content("file"), expected);
-		bool same = testCase.before.compare(0, testCase.bytes.size(), testCase.bytes) == 0;
-		EXPECT_EQ(Exists(".file.vorn-new"), same) << "only a change looks for a dead writer's file";
-		unlink(PathOf(".file.vorn-new").c_str());
+		EXPECT_FALSE(Exists(".file.vorn-new")) << "a dead writer's new file is left";
 	}
+
+	// The caller's own last bytes, found again, need no look for a dead writer's file.
+	std::string path = PathOf("file");
+	Put("file", page);
+	Put(".file.vorn-new", "left by a writer that died");
+	BFile file;
+	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_WRITE));
+	ASSERT_EQ(B_OK, file.CommitUpdate(page.data(), page.size(), page.data(), page.size()));
+	EXPECT_EQ(Content("file"), page);
+	EXPECT_TRUE(Exists(".file.vorn-new"));
 }
 
 // The new file that replaces a long content keeps the old one's owner and its whole mode, the
