@@ -167,7 +167,7 @@ ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void*
 	const char* next = static_cast<const char*>(bytes);
 	const char* held = static_cast<const char*>(current);
 	// Bytes given as the start of current itself need no comparing.
-	if (size <= currentSize && (next == held || std::memcmp(next, held, size) == 0))
+	if (size <= currentSize && (next == held || size == 0 || std::memcmp(next, held, size) == 0))
 		return WriteKind::kSame;
 	size_t common = std::min(size, currentSize);
 	size_t first = size_t(std::mismatch(next, next + common, held).first - next);
@@ -186,9 +186,10 @@ ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void*
 														   : WriteKind::kNewFile;
 }
 
-// Writes bytes at the start of the file at path through a second open, with one write (the
-// kernel stops a write that a fatal signal interrupts only between pages: anything longer than
-// a page the file does not already hold goes through a new file), and syncs them when asked.
+// Writes bytes at the start of the file at path through a second open, with one write, and
+// syncs them when asked. A write that a fatal signal cuts short leaves a prefix of the bytes,
+// which for bytes that differ from the file's in one sector at most is the old content or the
+// new.
 status_t
 WriteInPlace(const std::string& path, const void* bytes, size_t size, bool sync, int* descriptor)
 {
