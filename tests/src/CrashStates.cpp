@@ -22,11 +22,12 @@ namespace {
 const size_t kSectorSize = 512;
 
 // The calls strace records. Those that change files and are not modelled fail the recording
-// when made on a file of the directory.
-const char* const kTracedCalls = "openat,open,creat,read,pread64,lseek,write,pwrite64,writev,"
-								 "pwritev,pwritev2,ftruncate,truncate,fallocate,fsync,fdatasync,"
-								 "sync_file_range,rename,renameat,renameat2,linkat,link,unlink,"
-								 "unlinkat,close,dup,dup2,dup3,copy_file_range,sendfile";
+// when made on a file of the directory. A "?" lets strace pass over a call that the machine's
+// architecture does not have (aarch64 has no open, rename or unlink of its own).
+const char* const kTracedCalls
+	= "openat,?open,?creat,read,pread64,lseek,write,pwrite64,writev,pwritev,pwritev2,ftruncate,"
+	  "truncate,fallocate,fsync,fdatasync,sync_file_range,?rename,renameat,renameat2,linkat,"
+	  "?link,?unlink,unlinkat,close,dup,?dup2,dup3,copy_file_range,sendfile";
 
 } // namespace
 
