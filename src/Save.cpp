@@ -1,6 +1,5 @@
 #include "Save.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
