@@ -412,7 +412,7 @@ crash_states(const Recording& recording, uint32_t seed, int sampleCount)
 	using Operation = CrashOperation;
 	const std::vector<Operation>& operations = recording.operations;
 	std::mt19937 random(seed);
-	std::set<DirectoryState> seen;
+	std::set<std::pair<bool, DirectoryState>> seen;
 	std::vector<CrashState> states;
 
 	for (size_t cut = 0; cut <= operations.size(); cut++) {
@@ -538,7 +538,8 @@ crash_states(const Recording& recording, uint32_t seed, int sampleCount)
 				DirectoryState state;
 				for (const auto& [name, inodeNamed] : namesNow)
 					state[name] = files[inodeNamed].Content();
-				if (!seen.insert(state).second)
+				bool afterAll = cut == operations.size();
+				if (!seen.insert({afterAll, state}).second)
 					continue;
 				std::ostringstream description;
 				description << "cut after " << cut << " of " << operations.size()
@@ -546,7 +547,7 @@ crash_states(const Recording& recording, uint32_t seed, int sampleCount)
 							<< " unsynced name changes kept, sectors and sizes kept: ";
 				for (size_t u = 0; u < count; u++)
 					description << (keep[u] ? '1' : '0');
-				states.push_back({std::move(state), description.str()});
+				states.push_back({std::move(state), afterAll, description.str()});
 			}
 		}
 	}

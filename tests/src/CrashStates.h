@@ -66,6 +66,9 @@ Recording record_calls(const std::string& directory, const std::vector<std::stri
 
 struct CrashState {
 	DirectoryState directory;
+	// Whether the cut came after the last call (the program had made all of them): what is
+	// durable then is what the program may have promised.
+	bool afterAll = false;
 	// How the cut made it, for a failure's message.
 	std::string description;
 };

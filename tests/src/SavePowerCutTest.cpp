@@ -1,8 +1,9 @@
 // Power cuts in the middle of settings calls: each call of a table, by MSave and by
 // vorn-settings, is recorded with strace, every state the disk may hold after a cut at any
 // moment is built (CrashStates.h), and each must read, with vorn's reader, as the message before
-// the call or the one after it (or as nothing, where there was no file). A fresh MSave call on
-// each state must then keep every field it holds, and leave nothing else beside the file.
+// the call or the one after it (or as nothing, where there was no file), and as the one after
+// it once the call has returned. A fresh MSave call on each state must then keep every field it
+// holds, and leave nothing else beside the file.
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -137,9 +138,10 @@ protected:
 	TempDirectory fScratch;
 };
 
-// Why a state is bad, or nothing when it is good.
+// Why a state is bad, or nothing when it is good. A state cut after all the program's calls
+// must hold the new message: the call returned B_OK, so its change is on the disk.
 std::optional<std::string>
-Judge(const DirectoryState& state, const std::optional<std::string>& before,
+Judge(const DirectoryState& state, bool afterAll, const std::optional<std::string>& before,
 	const std::string& after)
 {
 	auto file = state.find(kFile);
@@ -157,6 +159,8 @@ Judge(const DirectoryState& state, const std::optional<std::string>& before,
 		if (*message != before && *message != after)
 			return std::string("the file reads as neither the old message nor the new one");
 	}
+	if (afterAll && message != after)
+		return std::string("the call returned, but the new message is not on the disk");
 
 	// A fresh call on the state, as the next start of the application makes it.
 	TempDirectory directory;
@@ -202,7 +206,7 @@ TEST_P(SavePowerCutTest, EveryStateReadsAsTheOldMessageOrTheNew)
 	std::vector<CrashState> states = crash_states(recording, seed);
 	int bad = 0;
 	for (const CrashState& state : states) {
-		std::optional<std::string> fault = Judge(state.directory, before, *after);
+		std::optional<std::string> fault = Judge(state.directory, state.afterAll, before, *after);
 		if (!fault)
 			continue;
 		if (bad++ < 5)
