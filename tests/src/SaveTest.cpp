@@ -458,6 +458,31 @@ TEST_F(SaveTest, FileOfZerosIsKeptAndAnEmptyFileReceivesTheMessage)
 	EXPECT_TRUE(stored.HasFloat("number"));
 }
 
+// The new file that a writer killed between naming it and renaming it left beside the settings
+// file is removed by the next call: a fresh object's find too, as after a restart. Only a call
+// that finds the file as its own object wrote it last, and changes nothing, does not look.
+TEST_F(SaveTest, NextCallRemovesTheNewFileADeadWriterLeft)
+{
+	BMessage message;
+	message.AddFloat("volume", 0.5f);
+	Store(message);
+	std::string left = fDirectory.File(".test.settings.vorn-new");
+	std::vector<unsigned char> leftBytes = {'d', 'e', 'a', 'd'};
+	float value = 0;
+
+	WriteFileBytes(left, leftBytes);
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "volume", &value, 1.0f), 0);
+	EXPECT_NE(access(left.c_str(), F_OK), 0) << "a fresh object's find left it";
+
+	WriteFileBytes(left, leftBytes);
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "volume", &value, 1.0f), 0);
+	EXPECT_EQ(access(left.c_str(), F_OK), 0);
+	EXPECT_EQ(fSave.AddFloat(Directory(), kFile, "volume", 3.0f, true), B_OK);
+	EXPECT_NE(access(left.c_str(), F_OK), 0) << "a change left it";
+	EXPECT_EQ(Stored().FindFloat("volume", &value), B_OK);
+	EXPECT_EQ(value, 3.0f);
+}
+
 // A file over 64 MiB is refused unread and kept; one of exactly 64 MiB is read.
 TEST_F(SaveTest, FileOverTheSizeLimitIsRefusedAndKept)
 {
