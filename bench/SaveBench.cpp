@@ -1,9 +1,8 @@
 // The cost of one settings call against the floor under it: the same system calls made by hand
-// on the same bytes (the lock, one read, one write: in place for a message of one page, through
-// a new file renamed over the old for a longer one), in alternating batches in one run, so that
-// both see the same machine; once on a file that still holds what the object wrote last, once
-// on a file that another writer changed since. And the heap one call takes, over the file's
-// size, for the worst case of many tiny fields.
+// on the same bytes, in alternating batches in one run, so that both see the same machine: a
+// call that changes nothing against the same bytes written back in place by hand, calls that
+// change the file against a durable replace made by hand. And the heap one call takes, over the
+// file's size, for the worst case of many tiny fields.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,25 +72,32 @@ FillSettings(const std::string& path, int fields)
 }
 
 // What a settings call that leaves the bytes as they were does in system calls, without the
-// library: lock, read the whole file, write the same bytes back in place through a second open,
-// whatever their size (bytes rewritten as they were cannot tear). As MSave's file does, the
-// second descriptor stays open until the next call closes it.
+// library: lock, read the whole file (with room for a byte more than the last read found, so
+// that one read sees the end; fstat only for a file longer than that), write the same bytes back
+// over its start through the same descriptor, whatever their size (bytes rewritten as they were
+// cannot tear), and let the lock go. As MSave's file does, the descriptor stays open until the next
+// call closes it.
 void
 HandMadeInPlace(const std::string& path, std::vector<char>& buffer, int* held)
 {
 	if (*held >= 0)
 		close(*held);
-	int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC;
-	int locked = open(path.c_str(), flags, 0644);
+	int locked = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
 	flock(locked, LOCK_EX | LOCK_NB);
-	struct stat info;
-	fstat(locked, &info);
-	buffer.resize(size_t(info.st_size));
-	benchmark::DoNotOptimize(read(locked, buffer.data(), buffer.size()));
-	int file = open(path.c_str(), flags, 0644);
-	benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
-	close(locked);
-	*held = file;
+	buffer.resize(buffer.size() + 1);
+	ssize_t got = read(locked, buffer.data(), buffer.size());
+	size_t filled = got > 0 ? size_t(got) : 0;
+	if (filled == buffer.size()) {
+		struct stat info;
+		fstat(locked, &info);
+		buffer.resize(size_t(info.st_size));
+		got = read(locked, buffer.data() + filled, buffer.size() - filled);
+		filled += got > 0 ? size_t(got) : 0;
+	}
+	buffer.resize(filled);
+	benchmark::DoNotOptimize(pwrite(locked, buffer.data(), buffer.size(), 0));
+	flock(locked, LOCK_UN);
+	*held = locked;
 }
 
 // A durable replace made by hand, the floor of a call that changes the file: lock, read, a new

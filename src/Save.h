@@ -93,6 +93,8 @@ public:
 private:
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
+	template<typename FieldStep>
+	VORN_HIDDEN status_t _RunCycleOnce(const char* path, FieldStep& fieldStep);
 	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing, bool* asWritten);
 	VORN_HIDDEN status_t _WriteBack(bool asWritten, bool changed);
 

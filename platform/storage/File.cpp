@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,12 @@
 
 namespace BPrivate {
 
-// What an update begun by SetToLocked knows of its file from the fstat made under the lock.
+// What an update begun by SetToLocked knows of its file from the fstat made under the lock; for
+// one begun by BeginUpdate, whether that fstat was made yet.
 struct FileUpdate {
 	std::string path;
 	struct stat info;
+	bool statted = true;
 };
 
 } // namespace BPrivate
@@ -160,14 +163,21 @@ enum class WriteKind {
 
 const size_t kSectorSize = 512;
 
+// Whether bytes are the start of current; bytes given as current's own need no comparing.
+bool
+SameBytes(const void* bytes, size_t size, const void* current, size_t currentSize)
+{
+	return size <= currentSize
+		&& (bytes == current || size == 0 || std::memcmp(bytes, current, size) == 0);
+}
+
 WriteKind
 ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void* current,
 	size_t currentSize)
 {
 	const char* next = static_cast<const char*>(bytes);
 	const char* held = static_cast<const char*>(current);
-	// Bytes given as the start of current itself need no comparing.
-	if (size <= currentSize && (next == held || size == 0 || std::memcmp(next, held, size) == 0))
+	if (SameBytes(bytes, size, current, currentSize))
 		return WriteKind::kSame;
 	size_t common = std::min(size, currentSize);
 	size_t first = size_t(std::mismatch(next, next + common, held).first - next);
@@ -325,6 +335,18 @@ BFile::SetTo(const char* path, uint32 openMode)
 status_t
 BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size)
 {
+	return _SetToLocked(path, openMode, timeout, size, false);
+}
+
+status_t
+BFile::BeginUpdate(const char* path, uint32 openMode, bigtime_t timeout)
+{
+	return _SetToLocked(path, openMode, timeout, nullptr, true);
+}
+
+status_t
+BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size, bool lazily)
+{
 	Unset();
 
 	if (path == nullptr || timeout < 0) {
@@ -340,6 +362,8 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 	// Emptied under the lock, not by the open: another update may still be reading it.
 	bool erase = (flags & O_TRUNC) != 0;
 	flags &= ~O_TRUNC;
+	lazily = lazily && !erase && (openMode & B_OPEN_AT_END) == 0
+		&& (openMode & B_ACCESS_MODE_MASK) != B_READ_ONLY;
 
 	BPrivate::FileUpdate* update = new (std::nothrow) BPrivate::FileUpdate;
 	if (update == nullptr) {
@@ -349,8 +373,8 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 	int descriptor;
 	bool locked;
 	status = BPrivate::open_locked_file(path, flags | O_NONBLOCK, 0644, timeout, &descriptor,
-		&update->info, &locked);
-	if (status == B_OK) {
+		&update->info, &locked, lazily ? &update->statted : nullptr);
+	if (status == B_OK && update->statted) {
 		if (S_ISDIR(update->info.st_mode))
 			status = B_IS_A_DIRECTORY;
 		else if (!S_ISREG(update->info.st_mode))
@@ -401,6 +425,16 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 	if (size > size_t(INT64_MAX))
 		return B_FILE_TOO_LARGE;
 
+	// An update begun lazily learns its file only for a change; bytes it read go back through
+	// the descriptor it locked.
+	if (!fUpdate->statted) {
+		if (SameBytes(bytes, size, current, currentSize))
+			return _RewriteLocked(bytes, size, bytes != current);
+		status_t status = _CheckLazyUpdate();
+		if (status != B_OK)
+			return status;
+	}
+
 	int newDescriptor = -1;
 	status_t status;
 	switch (ChooseWrite(fUpdate->info, bytes, size, current, currentSize)) {
@@ -443,6 +477,47 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 	fDescriptor = newDescriptor;
 	fMode = B_READ_WRITE;
 	fStatus = B_OK;
+	return B_OK;
+}
+
+// The fstat an update begun lazily did not make: the file must be a regular one, and still the
+// one the path names.
+status_t
+BFile::_CheckLazyUpdate()
+{
+	struct stat info;
+	if (fstat(fDescriptor, &info) != 0)
+		return LastError();
+	if (S_ISDIR(info.st_mode))
+		return B_IS_A_DIRECTORY;
+	if (!S_ISREG(info.st_mode))
+		return B_BAD_TYPE;
+	if (!BPrivate::path_names_file(fUpdate->path.c_str(), info, false))
+		return B_INTERRUPTED;
+	fUpdate->info = info;
+	fUpdate->statted = true;
+	return B_OK;
+}
+
+// Writes bytes, which the file already holds, over its start through the locked descriptor: a
+// file renamed over the path meanwhile is not touched. Then lets the lock go and keeps the file.
+status_t
+BFile::_RewriteLocked(const void* bytes, size_t size, bool lookForDead)
+{
+	status_t status = BPrivate::check_file_size_limit(off_t(size));
+	if (status != B_OK)
+		return status;
+	ssize_t written
+		= BPrivate::retry_interrupted([&] { return pwrite(fDescriptor, bytes, size, 0); });
+	if (written < 0 || size_t(written) != size)
+		return written < 0 ? LastError() : B_PARTIAL_WRITE;
+	if (lookForDead)
+		BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+	// Where nothing was locked, nothing is let go.
+	BPrivate::retry_interrupted([&] { return flock(fDescriptor, LOCK_UN); });
+	delete fUpdate;
+	fUpdate = nullptr;
+	fMode = B_READ_WRITE;
 	return B_OK;
 }
 

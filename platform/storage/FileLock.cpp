@@ -89,7 +89,7 @@ path_names_file(const char* path, const struct stat& info, bool waited)
 
 status_t
 open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
-	struct stat* info, bool* locked)
+	struct stat* info, bool* locked, bool* statted)
 {
 	Deadline deadline(file_lock_timeout(timeout));
 	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;
@@ -103,6 +103,14 @@ open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, in
 		bool haveLock = status == B_OK;
 		if (status == B_NOT_SUPPORTED)
 			status = B_OK;
+		if (status == B_OK && statted != nullptr && !waited) {
+			*statted = false;
+			*descriptor = file;
+			*locked = haveLock;
+			return B_OK;
+		}
+		if (statted != nullptr)
+			*statted = true;
 		if (status == B_OK && fstat(file, info) != 0)
 			status = status_from_errno(errno);
 		if (status != B_OK) {

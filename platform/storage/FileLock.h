@@ -41,8 +41,11 @@ B_EXPORT bigtime_t file_lock_timeout(bigtime_t timeout);
 // while the path comes to name another file, all within file_lock_timeout(timeout)
 // microseconds. On success *descriptor is the open file and *locked says whether a lock is held;
 // on failure nothing is open: the error of the open, the lock or the fstat, or B_TIMED_OUT.
+// When statted is given, a file locked at once is not fstatted (it is taken as named, as
+// path_names_file takes it, unless its fstat says otherwise later): *statted then says whether
+// *info holds the file's fstat.
 B_EXPORT status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
-	int* descriptor, struct stat* info, bool* locked);
+	int* descriptor, struct stat* info, bool* locked, bool* statted = nullptr);
 
 } // namespace BPrivate
 

@@ -602,6 +602,39 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
 	EXPECT_TRUE(Exists(".file.vorn-new"));
 }
 
+// An update begun with BeginUpdate asks nothing of a file locked at once: bytes it read go back
+// through the locked descriptor, even into a file renamed away meanwhile, and never into the one
+// renamed over the path; a change asks then, and finds the rename (B_INTERRUPTED, the file as it
+// was) or a file that is not regular (B_BAD_TYPE).
+TEST_F(BFileTest, BeginUpdateAsksForTheFileOnlyForAChange)
+{
+	std::string path = PathOf("file");
+	Put("file", "old content");
+	BFile file;
+	ASSERT_EQ(B_OK, file.BeginUpdate(path.c_str(), B_READ_WRITE));
+	char buffer[64];
+	ASSERT_EQ(11, file.Read(buffer, sizeof(buffer)));
+	EXPECT_EQ(B_OK, file.CommitUpdate(buffer, 11, buffer, 11));
+	EXPECT_EQ("old content", Content("file"));
+	BFile other;
+	EXPECT_EQ(B_OK, other.SetToLocked(path.c_str(), B_READ_WRITE, 0)) << "still locked";
+	other.Unset();
+
+	// Renamed over while the update holds the old file: as if it came between open and lock.
+	ASSERT_EQ(B_OK, file.BeginUpdate(path.c_str(), B_READ_WRITE));
+	ASSERT_EQ(11, file.Read(buffer, sizeof(buffer)));
+	Put("new", "new content");
+	ASSERT_EQ(0, rename(PathOf("new").c_str(), path.c_str()));
+	EXPECT_EQ(B_INTERRUPTED, file.CommitUpdate("changed", 7, buffer, 11));
+	EXPECT_EQ(B_OK, file.CommitUpdate(buffer, 11, buffer, 11));
+	EXPECT_EQ("new content", Content("file"));
+
+	EXPECT_EQ(B_IS_A_DIRECTORY, file.BeginUpdate(fDirectory.Path().c_str(), B_READ_WRITE, 0));
+	ASSERT_EQ(B_OK, file.BeginUpdate("/dev/null", B_READ_WRITE, 0));
+	EXPECT_EQ(B_BAD_TYPE, file.CommitUpdate("x", 1, nullptr, 0));
+	file.Unset();
+}
+
 // The new file that replaces a long content keeps the old one's owner and its whole mode, the
 // set-user-ID bit too, when root replaces it; a user who may not give files away replaces one
 // he does not own (in a directory he may write) with a file of his own, and leaves nothing else.
