@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <TypeConstants.h>
-
 #include "support/QuotedText.h"
 
 #include "MessageFields.h"
@@ -84,16 +82,13 @@ ValueAt(std::span<const uint8> value, size_t index = 0)
 	return number;
 }
 
+// The number at index of a value of a type that holds numbers, bytes shown as small numbers.
 void
-AppendFloats(std::string& text, std::span<const uint8> value, size_t count)
+AppendNumberAt(std::string& text, const ValueType& type, std::span<const uint8> value, size_t index)
 {
-	text += '(';
-	for (size_t i = 0; i < count; i++) {
-		if (i > 0)
-			text += ", ";
-		AppendNumber(text, ValueAt<float>(value, i));
-	}
-	text += ')';
+	visit_number_type(type, [&]<typename Number>(std::type_identity<Number>) {
+		AppendNumber(text, +ValueAt<Number>(value, index));
+	});
 }
 
 void
@@ -112,61 +107,38 @@ void DescribeMessage(std::string& text, const BMessage& message, int depth);
 void
 AppendValue(std::string& text, type_code type, std::span<const uint8> value, int depth)
 {
+	const ValueType* entry = find_value_type(type);
 	// Six doubles stored as one B_DOUBLE_TYPE value, say, have no one number to show.
-	size_t fixedSize = fixed_type_size(type);
-	if (fixedSize != 0 && value.size() != fixedSize) {
+	if (entry == nullptr || (entry->size != 0 && value.size() != entry->size)) {
 		AppendBytes(text, value);
 		return;
 	}
-	switch (type) {
-		case B_BOOL_TYPE:
+	switch (entry->form) {
+		case ValueForm::kBool:
 			text += value[0] != 0 ? "true" : "false";
 			return;
-		case B_INT8_TYPE:
-			AppendNumber(text, int(ValueAt<int8>(value)));
+		case ValueForm::kSigned:
+		case ValueForm::kUnsigned:
+		case ValueForm::kReal:
+			if (entry->parts == nullptr) {
+				AppendNumberAt(text, *entry, value, 0);
+				return;
+			}
+			text += entry->printPrefix;
+			text += '(';
+			for (size_t i = 0; i < number_count(*entry); i++) {
+				if (i > 0)
+					text += ", ";
+				AppendNumberAt(text, *entry, value, i);
+			}
+			text += ')';
 			return;
-		case B_UINT8_TYPE:
-			AppendNumber(text, unsigned(ValueAt<uint8>(value)));
-			return;
-		case B_INT16_TYPE:
-			AppendNumber(text, ValueAt<int16>(value));
-			return;
-		case B_UINT16_TYPE:
-			AppendNumber(text, ValueAt<uint16>(value));
-			return;
-		case B_INT32_TYPE:
-			AppendNumber(text, ValueAt<int32>(value));
-			return;
-		case B_UINT32_TYPE:
-			AppendNumber(text, ValueAt<uint32>(value));
-			return;
-		case B_INT64_TYPE:
-			AppendNumber(text, ValueAt<int64>(value));
-			return;
-		case B_UINT64_TYPE:
-			AppendNumber(text, ValueAt<uint64>(value));
-			return;
-		case B_FLOAT_TYPE:
-			AppendNumber(text, ValueAt<float>(value));
-			return;
-		case B_DOUBLE_TYPE:
-			AppendNumber(text, ValueAt<double>(value));
-			return;
-		case B_POINT_TYPE:
-			AppendFloats(text, value, 2);
-			return;
-		case B_RECT_TYPE:
-			AppendFloats(text, value, 4);
-			return;
-		case B_RGB_COLOR_TYPE:
-			AppendFormat(text, "rgb(%u, %u, %u, %u)", value[0], value[1], value[2], value[3]);
-			return;
-		case B_STRING_TYPE:
+		case ValueForm::kString:
 			// The stored string ends in its NUL; what comes before the first NUL is the text.
 			text += quoted_text(std::string_view(reinterpret_cast<const char*>(value.data()),
 				strnlen(reinterpret_cast<const char*>(value.data()), value.size())));
 			return;
-		case B_MESSAGE_TYPE: {
+		case ValueForm::kMessage: {
 			BMessage nested;
 			if (unflatten_message(value.data(), value.size(), &nested, nullptr) == B_OK)
 				DescribeMessage(text, nested, depth + 1);
@@ -174,8 +146,9 @@ AppendValue(std::string& text, type_code type, std::span<const uint8> value, int
 				AppendBytes(text, value);
 			return;
 		}
-		default:
+		case ValueForm::kBytes:
 			AppendBytes(text, value);
+			return;
 	}
 }
 

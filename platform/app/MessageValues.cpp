@@ -1,5 +1,6 @@
 // BMessage's typed calls: each adds, finds, replaces or asks for one value of a C++ type
-// through the raw calls, by way of one table saying how that type is stored.
+// through the raw calls. Those of the numbers, bools, points and rectangles are made from the
+// list of MessageTypes.h, four calls a type; strings and messages have their own.
 #include <Message.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "MessageFields.h"
 #include "MessageFormat.h"
 #include "MessageFormatOld.h"
+#include "MessageTypes.h"
 
 using BPrivate::MessageAccess;
 
@@ -30,52 +32,26 @@ struct RectValue {
 
 static_assert(sizeof(PointValue) == 8 && sizeof(RectValue) == 16);
 
-// Per value type: the type code of its fields, and the bytes a value is stored as, in the
-// machine's order.
+// Per C++ type of the typed calls: the type code of its fields (from the list of
+// MessageTypes.h), and the bytes a value is stored as, in the machine's order; a number is
+// stored as itself.
 template<typename Value>
-struct ValueTraits;
-
-template<typename Number, type_code kCode>
-struct NumberTraits {
-	using Stored = Number;
-	static constexpr type_code kType = kCode;
-	static Stored ToStored(Number value) { return value; }
-	static Number FromStored(Stored stored) { return stored; }
+struct ValueTraits {
+	using Stored = Value;
+	static Stored ToStored(Value value) { return value; }
+	static Value FromStored(Stored stored) { return stored; }
 };
 
 template<>
 struct ValueTraits<bool> {
 	using Stored = uint8;
-	static constexpr type_code kType = B_BOOL_TYPE;
 	static Stored ToStored(bool value) { return value ? 1 : 0; }
 	static bool FromStored(Stored stored) { return stored != 0; }
 };
 
 template<>
-struct ValueTraits<int8> : NumberTraits<int8, B_INT8_TYPE> {};
-template<>
-struct ValueTraits<uint8> : NumberTraits<uint8, B_UINT8_TYPE> {};
-template<>
-struct ValueTraits<int16> : NumberTraits<int16, B_INT16_TYPE> {};
-template<>
-struct ValueTraits<uint16> : NumberTraits<uint16, B_UINT16_TYPE> {};
-template<>
-struct ValueTraits<int32> : NumberTraits<int32, B_INT32_TYPE> {};
-template<>
-struct ValueTraits<uint32> : NumberTraits<uint32, B_UINT32_TYPE> {};
-template<>
-struct ValueTraits<int64> : NumberTraits<int64, B_INT64_TYPE> {};
-template<>
-struct ValueTraits<uint64> : NumberTraits<uint64, B_UINT64_TYPE> {};
-template<>
-struct ValueTraits<float> : NumberTraits<float, B_FLOAT_TYPE> {};
-template<>
-struct ValueTraits<double> : NumberTraits<double, B_DOUBLE_TYPE> {};
-
-template<>
 struct ValueTraits<BPoint> {
 	using Stored = PointValue;
-	static constexpr type_code kType = B_POINT_TYPE;
 	static Stored ToStored(BPoint point) { return PointValue{point.x, point.y}; }
 	static BPoint FromStored(Stored stored) { return BPoint(stored.x, stored.y); }
 };
@@ -83,7 +59,6 @@ struct ValueTraits<BPoint> {
 template<>
 struct ValueTraits<BRect> {
 	using Stored = RectValue;
-	static constexpr type_code kType = B_RECT_TYPE;
 	static Stored ToStored(BRect rect)
 	{
 		return RectValue{rect.left, rect.top, rect.right, rect.bottom};
@@ -95,12 +70,22 @@ struct ValueTraits<BRect> {
 };
 
 template<typename Value>
+constexpr type_code kTypeOf = 0;
+
+#define VORN_TYPE_OF(name, Value, code) \
+	template<> \
+	constexpr type_code kTypeOf<Value> = code; \
+	static_assert(sizeof(ValueTraits<Value>::Stored) == BPrivate::find_value_type(code)->size);
+VORN_MESSAGE_TYPED_CALLS(VORN_TYPE_OF)
+#undef VORN_TYPE_OF
+
+template<typename Value>
 status_t
 AddValue(BMessage& message, const char* name, Value value)
 {
 	using Traits = ValueTraits<Value>;
 	typename Traits::Stored stored = Traits::ToStored(value);
-	return message.AddData(name, Traits::kType, &stored, sizeof(stored));
+	return message.AddData(name, kTypeOf<Value>, &stored, sizeof(stored));
 }
 
 template<typename Value>
@@ -114,7 +99,7 @@ FindValue(const BMessage& message, const char* name, int32 index, Value* value)
 	*value = Value();
 	const void* data = nullptr;
 	ssize_t size = 0;
-	status_t status = message.FindData(name, Traits::kType, index, &data, &size);
+	status_t status = message.FindData(name, kTypeOf<Value>, index, &data, &size);
 	if (status != B_OK)
 		return status;
 	// A longer value (six doubles as one B_DOUBLE_TYPE value) gives its first number.
@@ -132,14 +117,14 @@ ReplaceValue(BMessage& message, const char* name, int32 index, Value value)
 {
 	using Traits = ValueTraits<Value>;
 	typename Traits::Stored stored = Traits::ToStored(value);
-	return message.ReplaceData(name, Traits::kType, index, &stored, sizeof(stored));
+	return message.ReplaceData(name, kTypeOf<Value>, index, &stored, sizeof(stored));
 }
 
 template<typename Value>
 bool
 HasValue(const BMessage& message, const char* name, int32 index)
 {
-	return message.HasData(name, ValueTraits<Value>::kType, index);
+	return message.HasData(name, kTypeOf<Value>, index);
 }
 
 // A message value is the message flattened as vorn writes it.
@@ -158,83 +143,34 @@ FlattenValue(const BMessage* message, std::vector<uint8>* bytes)
 
 } // namespace
 
-status_t
-BMessage::AddBool(const char* name, bool value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddInt8(const char* name, int8 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddUInt8(const char* name, uint8 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddInt16(const char* name, int16 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddUInt16(const char* name, uint16 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddInt32(const char* name, int32 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddUInt32(const char* name, uint32 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddInt64(const char* name, int64 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddUInt64(const char* name, uint64 value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddFloat(const char* name, float value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddDouble(const char* name, double value)
-{
-	return AddValue(*this, name, value);
-}
-
-status_t
-BMessage::AddPoint(const char* name, BPoint point)
-{
-	return AddValue(*this, name, point);
-}
-
-status_t
-BMessage::AddRect(const char* name, BRect rect)
-{
-	return AddValue(*this, name, rect);
-}
+// The typed calls of each type of the list in MessageTypes.h.
+#define VORN_DEFINE_TYPED_CALLS(Name, Value, code) \
+	status_t BMessage::Add##Name(const char* name, Value value) \
+	{ \
+		return AddValue(*this, name, value); \
+	} \
+	status_t BMessage::Find##Name(const char* name, Value* value) const \
+	{ \
+		return FindValue(*this, name, 0, value); \
+	} \
+	status_t BMessage::Find##Name(const char* name, int32 index, Value* value) const \
+	{ \
+		return FindValue(*this, name, index, value); \
+	} \
+	status_t BMessage::Replace##Name(const char* name, Value value) \
+	{ \
+		return ReplaceValue(*this, name, 0, value); \
+	} \
+	status_t BMessage::Replace##Name(const char* name, int32 index, Value value) \
+	{ \
+		return ReplaceValue(*this, name, index, value); \
+	} \
+	bool BMessage::Has##Name(const char* name, int32 index) const \
+	{ \
+		return HasValue<Value>(*this, name, index); \
+	}
+VORN_MESSAGE_TYPED_CALLS(VORN_DEFINE_TYPED_CALLS)
+#undef VORN_DEFINE_TYPED_CALLS
 
 status_t
 BMessage::AddString(const char* name, const char* string)
@@ -258,162 +194,6 @@ BMessage::AddMessage(const char* name, const BMessage* message)
 	if (status != B_OK)
 		return status;
 	return AddData(name, B_MESSAGE_TYPE, bytes.data(), ssize_t(bytes.size()), false);
-}
-
-status_t
-BMessage::FindBool(const char* name, bool* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindBool(const char* name, int32 index, bool* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindInt8(const char* name, int8* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindInt8(const char* name, int32 index, int8* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindUInt8(const char* name, uint8* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindUInt8(const char* name, int32 index, uint8* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindInt16(const char* name, int16* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindInt16(const char* name, int32 index, int16* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindUInt16(const char* name, uint16* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindUInt16(const char* name, int32 index, uint16* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindInt32(const char* name, int32* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindInt32(const char* name, int32 index, int32* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindUInt32(const char* name, uint32* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindUInt32(const char* name, int32 index, uint32* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindInt64(const char* name, int64* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindInt64(const char* name, int32 index, int64* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindUInt64(const char* name, uint64* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindUInt64(const char* name, int32 index, uint64* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindFloat(const char* name, float* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindFloat(const char* name, int32 index, float* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindDouble(const char* name, double* value) const
-{
-	return FindValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::FindDouble(const char* name, int32 index, double* value) const
-{
-	return FindValue(*this, name, index, value);
-}
-
-status_t
-BMessage::FindPoint(const char* name, BPoint* point) const
-{
-	return FindValue(*this, name, 0, point);
-}
-
-status_t
-BMessage::FindPoint(const char* name, int32 index, BPoint* point) const
-{
-	return FindValue(*this, name, index, point);
-}
-
-status_t
-BMessage::FindRect(const char* name, BRect* rect) const
-{
-	return FindValue(*this, name, 0, rect);
-}
-
-status_t
-BMessage::FindRect(const char* name, int32 index, BRect* rect) const
-{
-	return FindValue(*this, name, index, rect);
 }
 
 status_t
@@ -476,114 +256,6 @@ BMessage::FindMessage(const char* name, int32 index, BMessage* message) const
 }
 
 status_t
-BMessage::ReplaceBool(const char* name, bool value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceBool(const char* name, int32 index, bool value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceInt8(const char* name, int8 value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceInt8(const char* name, int32 index, int8 value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceInt16(const char* name, int16 value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceInt16(const char* name, int32 index, int16 value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceInt32(const char* name, int32 value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceInt32(const char* name, int32 index, int32 value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceInt64(const char* name, int64 value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceInt64(const char* name, int32 index, int64 value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceFloat(const char* name, float value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceFloat(const char* name, int32 index, float value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplaceDouble(const char* name, double value)
-{
-	return ReplaceValue(*this, name, 0, value);
-}
-
-status_t
-BMessage::ReplaceDouble(const char* name, int32 index, double value)
-{
-	return ReplaceValue(*this, name, index, value);
-}
-
-status_t
-BMessage::ReplacePoint(const char* name, BPoint point)
-{
-	return ReplaceValue(*this, name, 0, point);
-}
-
-status_t
-BMessage::ReplacePoint(const char* name, int32 index, BPoint point)
-{
-	return ReplaceValue(*this, name, index, point);
-}
-
-status_t
-BMessage::ReplaceRect(const char* name, BRect rect)
-{
-	return ReplaceValue(*this, name, 0, rect);
-}
-
-status_t
-BMessage::ReplaceRect(const char* name, int32 index, BRect rect)
-{
-	return ReplaceValue(*this, name, index, rect);
-}
-
-status_t
 BMessage::ReplaceString(const char* name, const char* string)
 {
 	return ReplaceString(name, 0, string);
@@ -623,60 +295,6 @@ BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
 	if (status != B_OK)
 		return status;
 	return ReplaceData(name, B_MESSAGE_TYPE, index, bytes.data(), ssize_t(bytes.size()));
-}
-
-bool
-BMessage::HasBool(const char* name, int32 index) const
-{
-	return HasValue<bool>(*this, name, index);
-}
-
-bool
-BMessage::HasInt8(const char* name, int32 index) const
-{
-	return HasValue<int8>(*this, name, index);
-}
-
-bool
-BMessage::HasInt16(const char* name, int32 index) const
-{
-	return HasValue<int16>(*this, name, index);
-}
-
-bool
-BMessage::HasInt32(const char* name, int32 index) const
-{
-	return HasValue<int32>(*this, name, index);
-}
-
-bool
-BMessage::HasInt64(const char* name, int32 index) const
-{
-	return HasValue<int64>(*this, name, index);
-}
-
-bool
-BMessage::HasFloat(const char* name, int32 index) const
-{
-	return HasValue<float>(*this, name, index);
-}
-
-bool
-BMessage::HasDouble(const char* name, int32 index) const
-{
-	return HasValue<double>(*this, name, index);
-}
-
-bool
-BMessage::HasPoint(const char* name, int32 index) const
-{
-	return HasValue<BPoint>(*this, name, index);
-}
-
-bool
-BMessage::HasRect(const char* name, int32 index) const
-{
-	return HasValue<BRect>(*this, name, index);
 }
 
 bool

@@ -148,12 +148,20 @@ public:
 	status_t ReplaceBool(const char* name, int32 index, bool value);
 	status_t ReplaceInt8(const char* name, int8 value);
 	status_t ReplaceInt8(const char* name, int32 index, int8 value);
+	status_t ReplaceUInt8(const char* name, uint8 value);
+	status_t ReplaceUInt8(const char* name, int32 index, uint8 value);
 	status_t ReplaceInt16(const char* name, int16 value);
 	status_t ReplaceInt16(const char* name, int32 index, int16 value);
+	status_t ReplaceUInt16(const char* name, uint16 value);
+	status_t ReplaceUInt16(const char* name, int32 index, uint16 value);
 	status_t ReplaceInt32(const char* name, int32 value);
 	status_t ReplaceInt32(const char* name, int32 index, int32 value);
+	status_t ReplaceUInt32(const char* name, uint32 value);
+	status_t ReplaceUInt32(const char* name, int32 index, uint32 value);
 	status_t ReplaceInt64(const char* name, int64 value);
 	status_t ReplaceInt64(const char* name, int32 index, int64 value);
+	status_t ReplaceUInt64(const char* name, uint64 value);
+	status_t ReplaceUInt64(const char* name, int32 index, uint64 value);
 	status_t ReplaceFloat(const char* name, float value);
 	status_t ReplaceFloat(const char* name, int32 index, float value);
 	status_t ReplaceDouble(const char* name, double value);
@@ -171,9 +179,13 @@ public:
 
 	bool HasBool(const char* name, int32 index = 0) const;
 	bool HasInt8(const char* name, int32 index = 0) const;
+	bool HasUInt8(const char* name, int32 index = 0) const;
 	bool HasInt16(const char* name, int32 index = 0) const;
+	bool HasUInt16(const char* name, int32 index = 0) const;
 	bool HasInt32(const char* name, int32 index = 0) const;
+	bool HasUInt32(const char* name, int32 index = 0) const;
 	bool HasInt64(const char* name, int32 index = 0) const;
+	bool HasUInt64(const char* name, int32 index = 0) const;
 	bool HasFloat(const char* name, int32 index = 0) const;
 	bool HasDouble(const char* name, int32 index = 0) const;
 	bool HasString(const char* name, int32 index = 0) const;

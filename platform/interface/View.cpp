@@ -2,6 +2,8 @@
 // wishes on to its host.
 #include <View.h>
 
+#include "render/DrawingModes.h"
+
 #include "ViewHost.h"
 #include "ViewPrivate.h"
 
@@ -144,7 +146,7 @@ BView::ViewColor() const
 void
 BView::SetDrawingMode(drawing_mode mode)
 {
-	if (mode <= B_OP_ALPHA)
+	if (BPrivate::is_drawing_mode(mode))
 		fState->drawingMode = mode;
 }
 

@@ -7,6 +7,7 @@
 #include "Blend.h"
 #include "ColorSpace.h"
 #include "Compositor.h"
+#include "DrawingModes.h"
 #include "PixelBuffer.h"
 #include "RoundRect.h"
 #include "Text.h"
@@ -124,7 +125,7 @@ Painter::ResetClip()
 status_t
 Painter::SetDrawingMode(drawing_mode mode)
 {
-	if (uint32(mode) > B_OP_ALPHA)
+	if (!is_drawing_mode(mode))
 		return B_BAD_VALUE;
 	fMode = mode;
 	return B_OK;

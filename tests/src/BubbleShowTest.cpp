@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -366,12 +367,16 @@ TEST_F(BubbleShowTest, TextTooWideForAnyBitmapIsShownWithoutPainting)
 
 TEST_F(BubbleShowTest, ShowHideAndSetTextFromSeveralThreads)
 {
+	const std::string kTexts[] = {"Busy", "Still busy"};
 	MBubble* bubble = NewBubble("Busy");
 	set_mouse_position(300, 300);
 	testing::internal::CaptureStdout();
 	std::vector<std::future<void>> workers;
+	int shows = 0;
 	for (int thread = 0; thread < 4; thread++) {
-		workers.push_back(RunOnThread([bubble, thread] {
+		for (int i = 0; i < 50; i++)
+			shows += (i + thread) % 3 == 0 ? 1 : 0;
+		workers.push_back(RunOnThread([bubble, thread, &kTexts] {
 			for (int i = 0; i < 50; i++) {
 				switch ((i + thread) % 3) {
 					case 0:
@@ -381,7 +386,7 @@ TEST_F(BubbleShowTest, ShowHideAndSetTextFromSeveralThreads)
 						bubble->Hide();
 						break;
 					default:
-						bubble->SetText(i % 2 == 0 ? "Busy" : "Still busy");
+						bubble->SetText(kTexts[i % 2 == 0 ? 0 : 1].c_str());
 						break;
 				}
 			}
@@ -390,10 +395,52 @@ TEST_F(BubbleShowTest, ShowHideAndSetTextFromSeveralThreads)
 	bool finished = true;
 	for (std::future<void>& worker : workers)
 		finished &= IsReady(worker, 60 * 1000000);
-	testing::internal::GetCapturedStdout();
+	std::string traces = testing::internal::GetCapturedStdout();
 	// A stuck worker cannot be left behind: the bubble it uses is deleted after the test.
 	if (!finished)
 		ExitForStuckThread("the bubble deadlocked");
+
+	// One whole trace line for each Show: the pointer at the window's first place until a Show
+	// on the hidden bubble moved it beside the pointer, then the pointer beside it.
+	std::vector<std::string> lines;
+	std::istringstream stream(traces);
+	for (std::string line; std::getline(stream, line);)
+		lines.push_back(line);
+	EXPECT_EQ(lines.size(), size_t(shows));
+	ASSERT_FALSE(lines.empty());
+	size_t moved = 0;
+	while (moved < lines.size() && lines[moved] == "290 - 290")
+		moved++;
+	EXPECT_GT(moved, 0u);
+	for (size_t i = moved; i < lines.size(); i++)
+		EXPECT_EQ(lines[i], "-2 - 12") << "line " << i;
+
+	// The text is one of those set, whole; the screen shows the bubble as the last Show on the
+	// hidden bubble painted it, with a text that was set, beside the pointer; or, hidden, only
+	// the desktop.
+	std::string text = bubble->Text();
+	EXPECT_TRUE(text == kTexts[0] || text == kTexts[1]) << text;
+	BRect frame = Frame();
+	Picture screen(frame);
+	if (IsHidden()) {
+		int32 notDesktop = 0;
+		for (int32 y = 0; y <= frame.IntegerHeight(); y++) {
+			for (int32 x = 0; x <= frame.IntegerWidth(); x++)
+				notDesktop += SameRGB(screen.At(x, y), kDesktop) ? 0 : 1;
+		}
+		EXPECT_EQ(notDesktop, 0);
+		return;
+	}
+	EXPECT_EQ(frame.LeftTop(), BPoint(302, 288));
+	bool painted = false;
+	for (const std::string& candidate : kTexts) {
+		bubble->Hide();
+		bubble->SetText(candidate.c_str());
+		EXPECT_EQ(Show(bubble), "-2 - 12\n");
+		painted = painted || (Frame() == frame && Picture(frame) == screen);
+	}
+	EXPECT_TRUE(painted) << "the screen shows neither text's bubble at " << frame.left << ", "
+						 << frame.top << ", " << frame.Width() << " wide";
 }
 
 } // namespace

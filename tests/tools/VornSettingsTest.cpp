@@ -26,6 +26,7 @@
 #include <Message.h>
 
 #include <app/MessageFormat.h>
+#include <app/MessageTypes.h>
 
 #include "JsonReader.h"
 #include "support/MatrixSettings.h"
@@ -1634,6 +1635,27 @@ TEST_F(VornSettingsTest, HelpIsGivenForTheToolAndEachCommand)
 	RunResult version = RunTool({"--version"});
 	EXPECT_EQ(version.exitCode, 0);
 	EXPECT_EQ(version.output.rfind("vorn-settings ", 0), 0u);
+}
+
+// set's help and its complaint about a missing type name the options of the table of value
+// types, each once, in the table's order.
+TEST_F(VornSettingsTest, SetNamesTheOptionOfEveryTypeOfTheTable)
+{
+	std::string help = RunTool({"set", "--help"}).output;
+	RunResult missing = RunTool({"set", fDirectory.File("x.settings"), "v"});
+	EXPECT_EQ(missing.exitCode, 2);
+	size_t helpAt = 0;
+	size_t missingAt = 0;
+	for (const BPrivate::ValueType& type : BPrivate::kValueTypes) {
+		if (type.option.name == nullptr)
+			continue;
+		SCOPED_TRACE(type.option.name);
+		std::string option = type.option.name;
+		helpAt = help.find("\n  " + option + " " + type.option.argument, helpAt);
+		EXPECT_NE(helpAt, std::string::npos) << help;
+		missingAt = missing.errors.find(" " + option, missingAt);
+		EXPECT_NE(missingAt, std::string::npos) << missing.errors;
+	}
 }
 
 TEST_F(VornSettingsTest, OutputThatCannotBeWrittenIsAFailure)

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <TypeConstants.h>
-
 #include <app/MessageTypes.h>
 #include <support/Utf8.h>
 
@@ -78,17 +76,18 @@ IsUnusualNaN(const uint8* data)
 	return std::isnan(value) && std::memcmp(&value, &usual, sizeof(Real)) != 0;
 }
 
-// Whether a decoded value of a real type, or of a point or rectangle of them, holds such a NaN.
+// Whether a decoded value of a type of reals (a point and a rectangle among them) holds such a
+// NaN.
 bool
 HoldsUnusualNaN(type_code type, const void* data, size_t size)
 {
-	const uint8* bytes = static_cast<const uint8*>(data);
-	if (type == B_DOUBLE_TYPE)
-		return size == sizeof(double) && IsUnusualNaN<double>(bytes);
-	if (type != B_FLOAT_TYPE && type != B_POINT_TYPE && type != B_RECT_TYPE)
+	const BPrivate::ValueType* entry = BPrivate::find_value_type(type);
+	if (entry == nullptr || entry->form != BPrivate::ValueForm::kReal)
 		return false;
-	for (size_t offset = 0; offset + sizeof(float) <= size; offset += sizeof(float)) {
-		if (IsUnusualNaN<float>(bytes + offset))
+	const uint8* bytes = static_cast<const uint8*>(data);
+	for (size_t offset = 0; offset + entry->numberSize <= size; offset += entry->numberSize) {
+		if (entry->numberSize == sizeof(double) ? IsUnusualNaN<double>(bytes + offset)
+												: IsUnusualNaN<float>(bytes + offset))
 			return true;
 	}
 	return false;

@@ -133,12 +133,25 @@ ParseReal(const JsonValue& value, std::string* bytes, JsonProblem* fault)
 	return true;
 }
 
-// A point, rectangle or colour: an object with exactly the parts, in order.
-template<typename Part>
+// One number of the type's numbers.
 bool
-ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std::string* bytes,
+ParseNumber(const BPrivate::ValueType& type, const JsonValue& value, std::string* bytes,
 	JsonProblem* fault)
 {
+	return BPrivate::visit_number_type(type, [&]<typename Number>(std::type_identity<Number>) {
+		if constexpr (std::is_floating_point_v<Number>)
+			return ParseReal<Number>(value, bytes, fault);
+		else
+			return ParseInteger<Number>(value, bytes, fault);
+	});
+}
+
+// A point, rectangle or colour: an object with exactly the parts, in order.
+bool
+ParseParts(const BPrivate::ValueType& type, const JsonValue& value, std::string* bytes,
+	JsonProblem* fault)
+{
+	std::span<const char* const> names(type.parts, BPrivate::number_count(type));
 	auto expected = [&names] {
 		std::string text;
 		for (const char* name : names)
@@ -154,9 +167,7 @@ ParseParts(const JsonValue& value, std::initializer_list<const char*> names, std
 		if (member.Text() != name)
 			return Fail(fault, value, "an object of " + expected() + ", in that order, expected");
 		std::string partBytes;
-		bool parsed = std::is_floating_point_v<Part> ? ParseReal<float>(part, &partBytes, fault)
-													 : ParseInteger<uint8>(part, &partBytes, fault);
-		if (!parsed)
+		if (!ParseNumber(type, part, &partBytes, fault))
 			return false;
 		*bytes += partBytes;
 		member = part.Next();
@@ -204,39 +215,20 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 			*bytes += '\0';
 		return true;
 	}
-	switch (type) {
-		case B_BOOL_TYPE:
+	const BPrivate::ValueType* entry = BPrivate::find_value_type(type);
+	switch (entry != nullptr ? entry->form : BPrivate::ValueForm::kBytes) {
+		case BPrivate::ValueForm::kBool:
 			if (value.GetType() != JsonDocument::kBool)
 				return Fail(fault, value, "true or false expected");
 			bytes->assign(1, value.Boolean() ? 1 : 0);
 			return true;
-		case B_INT8_TYPE:
-			return ParseInteger<int8>(value, bytes, fault);
-		case B_UINT8_TYPE:
-			return ParseInteger<uint8>(value, bytes, fault);
-		case B_INT16_TYPE:
-			return ParseInteger<int16>(value, bytes, fault);
-		case B_UINT16_TYPE:
-			return ParseInteger<uint16>(value, bytes, fault);
-		case B_INT32_TYPE:
-			return ParseInteger<int32>(value, bytes, fault);
-		case B_UINT32_TYPE:
-			return ParseInteger<uint32>(value, bytes, fault);
-		case B_INT64_TYPE:
-			return ParseInteger<int64>(value, bytes, fault);
-		case B_UINT64_TYPE:
-			return ParseInteger<uint64>(value, bytes, fault);
-		case B_FLOAT_TYPE:
-			return ParseReal<float>(value, bytes, fault);
-		case B_DOUBLE_TYPE:
-			return ParseReal<double>(value, bytes, fault);
-		case B_POINT_TYPE:
-			return ParseParts<float>(value, {"x", "y"}, bytes, fault);
-		case B_RECT_TYPE:
-			return ParseParts<float>(value, {"left", "top", "right", "bottom"}, bytes, fault);
-		case B_RGB_COLOR_TYPE:
-			return ParseParts<uint8>(value, {"red", "green", "blue", "alpha"}, bytes, fault);
-		case B_STRING_TYPE:
+		case BPrivate::ValueForm::kSigned:
+		case BPrivate::ValueForm::kUnsigned:
+		case BPrivate::ValueForm::kReal:
+			if (entry->parts != nullptr)
+				return ParseParts(*entry, value, bytes, fault);
+			return ParseNumber(*entry, value, bytes, fault);
+		case BPrivate::ValueForm::kString:
 			if (value.GetType() != JsonDocument::kString)
 				return Fail(fault, value, "a string or {\"hex\": ...} expected");
 			if (value.Text().find('\0') != std::string_view::npos)
@@ -244,15 +236,16 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 			bytes->assign(value.Text());
 			*bytes += '\0';
 			return true;
-		case B_MESSAGE_TYPE:
+		case BPrivate::ValueForm::kMessage:
 			*child = std::make_unique<BuiltMessage>();
 			if (!BuildMessage(value, false, child->get(), fault))
 				return false;
 			*bytes = EmptyMessageBytes();
 			return true;
-		default:
-			return Fail(fault, value, "a value of this type is given as {\"hex\": \"...\"}");
+		case BPrivate::ValueForm::kBytes:
+			break;
 	}
+	return Fail(fault, value, "a value of this type is given as {\"hex\": \"...\"}");
 }
 
 bool

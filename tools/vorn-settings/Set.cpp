@@ -20,7 +20,7 @@
 
 namespace {
 
-const char kSetHelp[]
+const char kSetHelpStart[]
 	= "Usage: vorn-settings set FILE NAME [--index N | --append] --TYPE VALUE\n"
 	  "\n"
 	  "Sets the first value of the field NAME, adding the field when the message has\n"
@@ -31,20 +31,11 @@ const char kSetHelp[]
 	  "  --index N        replace value N (counted from 0) instead; the field must have it\n"
 	  "  --append         add the value after the field's last one, or add the field\n"
 	  "\n"
-	  "The types:\n"
-	  "  --bool VALUE     true, false, 1 or 0\n"
-	  "  --int8 VALUE     a decimal integer within 8 bits: -128 to 127\n"
-	  "  --int16 VALUE    the same within 16 bits, --int32 within 32, --int64 within 64\n"
-	  "  --uint8 VALUE    a decimal integer from 0 to 255; --uint16, --uint32 and --uint64\n"
-	  "                   up to 65535, 4294967295 and 18446744073709551615\n"
-	  "  --float VALUE    a real, such as 0.5, -3e7, NaN, Infinity (32-bit)\n"
-	  "  --double VALUE   the same, 64-bit\n"
-	  "  --point X,Y      a point of two reals (32-bit each)\n"
-	  "  --rect L,T,R,B   a rectangle: left, top, right, bottom (32-bit reals)\n"
-	  "  --colour R,G,B[,A]\n"
-	  "                   an rgb_color, each part 0 to 255; alpha is 255 unless given\n"
-	  "  --string VALUE   the bytes as given\n"
-	  "\n"
+	  "The types:\n";
+
+// After the types, which the table of value types gives.
+const char kSetHelpEnd[]
+	= "\n"
 	  "The file is written in the old little-endian form, whatever form it was read in,\n"
 	  "whole and at once: a new file in the same directory takes the file's mode and is\n"
 	  "renamed over it, so a failed write leaves the old file as it was. That needs write\n"
@@ -123,8 +114,11 @@ SetOptions()
 	std::vector<OptionDefinition> options = {{"--index", true}, {"--append", false}};
 	for (const ValueOption& option : ValueOptions())
 		options.push_back({option.option, true});
-	// The other spelling, for those who write it so.
-	options.push_back({"--color", true});
+	// The other spellings, for those who write them so.
+	for (const ValueOption& option : ValueOptions()) {
+		if (!option.otherOption.empty())
+			options.push_back({option.otherOption, true});
+	}
 	return options;
 }
 
@@ -139,7 +133,9 @@ SetCommand(int count, char** arguments)
 	if (!list.Parse(count, arguments, std::span<const OptionDefinition>(options), &problem))
 		return UsageError("set", problem);
 	if (list.WantsHelp()) {
-		std::fputs(kSetHelp, stdout);
+		std::fputs(kSetHelpStart, stdout);
+		std::fputs(ValueOptionsHelp().c_str(), stdout);
+		std::fputs(kSetHelpEnd, stdout);
 		return FinishOutput(kExitSuccess);
 	}
 	const std::vector<std::string_view>& positionals = list.Positionals();
@@ -157,10 +153,8 @@ SetCommand(int count, char** arguments)
 	}
 	if (values.size() != 1) {
 		return UsageError("set",
-			values.empty()
-				? "the value's type is needed: --bool, --int8 ... --uint64, --float, --double, "
-				  "--point, --rect, --colour or --string"
-				: "one value is set at a time");
+			values.empty() ? "the value's type is needed: " + ValueOptionsList()
+						   : "one value is set at a time");
 	}
 
 	std::string path(positionals[0]);
@@ -168,7 +162,7 @@ SetCommand(int count, char** arguments)
 	if (!CheckFieldName(name, &problem))
 		return UsageError("set", problem);
 	const GivenOption& given = values[0];
-	const ValueOption* option = FindValueOption(given.name == "--color" ? "--colour" : given.name);
+	const ValueOption* option = FindValueOption(given.name);
 	NewValue value;
 	if (option == nullptr || !ParseNewValue(*option, given.value, &value, &problem))
 		return UsageError("set", problem);

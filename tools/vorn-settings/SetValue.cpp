@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
-#include <TypeConstants.h>
+#include <app/MessageTypes.h>
 
 namespace {
 
@@ -58,24 +61,32 @@ ParseList(std::string_view text, size_t count, std::string* bytes)
 	return text.empty();
 }
 
+// The numbers of a value of the type, as many as it holds, separated by commas when several; a
+// value that may leave out its last number gets the largest one for it.
+template<typename T>
 bool
-ParseColour(std::string_view text, std::string* bytes)
+ParseNumbers(const BPrivate::ValueType& type, std::string_view text, std::string* bytes)
 {
-	// Alpha is opaque unless given.
-	if (ParseList<uint8>(text, 4, bytes))
+	size_t count = BPrivate::number_count(type);
+	if (count == 1)
+		return ParseOne<T>(text, bytes);
+	if (ParseList<T>(text, count, bytes))
 		return true;
-	bytes->clear();
-	if (!ParseList<uint8>(text, 3, bytes))
+	if (!type.option.lastPartOptional)
 		return false;
-	bytes->push_back(char(255));
+	bytes->clear();
+	if (!ParseList<T>(text, count - 1, bytes))
+		return false;
+	AppendBytes(bytes, std::numeric_limits<T>::max());
 	return true;
 }
 
+// "from -128 to 127"
 template<typename T>
 std::string
 IntegerRange()
 {
-	return "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to "
+	return "from " + std::to_string(std::numeric_limits<T>::min()) + " to "
 		+ std::to_string(std::numeric_limits<T>::max());
 }
 
@@ -84,33 +95,37 @@ IntegerRange()
 const std::vector<ValueOption>&
 ValueOptions()
 {
-	static const std::string kRanges[] = {
-		IntegerRange<int8>(),
-		IntegerRange<int16>(),
-		IntegerRange<int32>(),
-		IntegerRange<int64>(),
-		IntegerRange<uint8>(),
-		IntegerRange<uint16>(),
-		IntegerRange<uint32>(),
-		IntegerRange<uint64>(),
-	};
-	static const std::vector<ValueOption> kOptions = {
-		{"--bool", B_BOOL_TYPE, "true, false, 1 or 0"},
-		{"--int8", B_INT8_TYPE, kRanges[0].c_str()},
-		{"--int16", B_INT16_TYPE, kRanges[1].c_str()},
-		{"--int32", B_INT32_TYPE, kRanges[2].c_str()},
-		{"--int64", B_INT64_TYPE, kRanges[3].c_str()},
-		{"--uint8", B_UINT8_TYPE, kRanges[4].c_str()},
-		{"--uint16", B_UINT16_TYPE, kRanges[5].c_str()},
-		{"--uint32", B_UINT32_TYPE, kRanges[6].c_str()},
-		{"--uint64", B_UINT64_TYPE, kRanges[7].c_str()},
-		{"--float", B_FLOAT_TYPE, "a real number within the range of a float"},
-		{"--double", B_DOUBLE_TYPE, "a real number within the range of a double"},
-		{"--point", B_POINT_TYPE, "two reals X,Y"},
-		{"--rect", B_RECT_TYPE, "four reals LEFT,TOP,RIGHT,BOTTOM"},
-		{"--colour", B_RGB_COLOR_TYPE, "RED,GREEN,BLUE or RED,GREEN,BLUE,ALPHA, each 0 to 255"},
-		{"--string", B_STRING_TYPE, "any text"},
-	};
+	// What an integer may be, for errors and for the help, made once; empty for other types.
+	static const std::vector<std::pair<std::string, std::string>> kRanges = [] {
+		std::vector<std::pair<std::string, std::string>> ranges;
+		for (const BPrivate::ValueType& type : BPrivate::kValueTypes) {
+			std::string range;
+			if (BPrivate::holds_numbers(type) && type.option.expected == nullptr) {
+				range = BPrivate::visit_number_type(type,
+					[]<typename T>(std::type_identity<T>) { return IntegerRange<T>(); });
+			}
+			ranges.push_back({range.empty() ? "" : "an integer " + range,
+				range.empty() ? "" : "a decimal integer " + range});
+		}
+		return ranges;
+	}();
+	static const std::vector<ValueOption> kOptions = [] {
+		std::vector<ValueOption> options;
+		for (size_t i = 0; i < std::size(BPrivate::kValueTypes); i++) {
+			const BPrivate::ValueType& type = BPrivate::kValueTypes[i];
+			const BPrivate::SetOption& option = type.option;
+			if (option.name == nullptr)
+				continue;
+			const char* expected
+				= option.expected != nullptr ? option.expected : kRanges[i].first.c_str();
+			const char* help = option.help != nullptr ? option.help
+				: option.expected != nullptr          ? option.expected
+													  : kRanges[i].second.c_str();
+			options.push_back({option.name, option.otherName != nullptr ? option.otherName : "",
+				type.type, option.argument, expected, help, &type});
+		}
+		return options;
+	}();
 	return kOptions;
 }
 
@@ -118,68 +133,70 @@ const ValueOption*
 FindValueOption(std::string_view name)
 {
 	for (const ValueOption& option : ValueOptions()) {
-		if (option.option == name)
+		if (option.option == name || (!option.otherOption.empty() && option.otherOption == name))
 			return &option;
 	}
 	return nullptr;
+}
+
+std::string
+ValueOptionsHelp()
+{
+	// The text of each option starts in this column, below its option when that is longer.
+	const size_t kTextColumn = 19;
+	std::string help;
+	for (const ValueOption& option : ValueOptions()) {
+		std::string line = "  " + std::string(option.option) + " " + option.argument;
+		if (line.size() < kTextColumn)
+			line.append(kTextColumn - line.size(), ' ');
+		else
+			line += "\n" + std::string(kTextColumn, ' ');
+		help += line + option.help + "\n";
+	}
+	return help;
+}
+
+std::string
+ValueOptionsList()
+{
+	const std::vector<ValueOption>& options = ValueOptions();
+	std::string list;
+	for (size_t i = 0; i < options.size(); i++) {
+		if (i > 0)
+			list += i + 1 < options.size() ? ", " : " or ";
+		list += options[i].option;
+	}
+	return list;
 }
 
 bool
 ParseNewValue(const ValueOption& option, std::string_view text, NewValue* value,
 	std::string* problem)
 {
+	const BPrivate::ValueType& type = *option.valueType;
 	value->type = option.type;
-	value->fixedSize = option.type != B_STRING_TYPE;
+	value->fixedSize = type.size != 0;
 	value->bytes.clear();
 	bool parsed = false;
-	switch (option.type) {
-		case B_BOOL_TYPE:
+	switch (type.form) {
+		case BPrivate::ValueForm::kBool:
 			parsed = text == "true" || text == "1" || text == "false" || text == "0";
 			value->bytes.push_back(text == "true" || text == "1" ? 1 : 0);
 			break;
-		case B_INT8_TYPE:
-			parsed = ParseOne<int8>(text, &value->bytes);
+		case BPrivate::ValueForm::kSigned:
+		case BPrivate::ValueForm::kUnsigned:
+		case BPrivate::ValueForm::kReal:
+			parsed = BPrivate::visit_number_type(type, [&]<typename T>(std::type_identity<T>) {
+				return ParseNumbers<T>(type, text, &value->bytes);
+			});
 			break;
-		case B_INT16_TYPE:
-			parsed = ParseOne<int16>(text, &value->bytes);
-			break;
-		case B_INT32_TYPE:
-			parsed = ParseOne<int32>(text, &value->bytes);
-			break;
-		case B_INT64_TYPE:
-			parsed = ParseOne<int64>(text, &value->bytes);
-			break;
-		case B_UINT8_TYPE:
-			parsed = ParseOne<uint8>(text, &value->bytes);
-			break;
-		case B_UINT16_TYPE:
-			parsed = ParseOne<uint16>(text, &value->bytes);
-			break;
-		case B_UINT32_TYPE:
-			parsed = ParseOne<uint32>(text, &value->bytes);
-			break;
-		case B_UINT64_TYPE:
-			parsed = ParseOne<uint64>(text, &value->bytes);
-			break;
-		case B_FLOAT_TYPE:
-			parsed = ParseOne<float>(text, &value->bytes);
-			break;
-		case B_DOUBLE_TYPE:
-			parsed = ParseOne<double>(text, &value->bytes);
-			break;
-		case B_POINT_TYPE:
-			parsed = ParseList<float>(text, 2, &value->bytes);
-			break;
-		case B_RECT_TYPE:
-			parsed = ParseList<float>(text, 4, &value->bytes);
-			break;
-		case B_RGB_COLOR_TYPE:
-			parsed = ParseColour(text, &value->bytes);
-			break;
-		case B_STRING_TYPE:
+		case BPrivate::ValueForm::kString:
 			value->bytes.assign(text);
 			value->bytes.push_back('\0');
 			parsed = text.find('\0') == std::string_view::npos;
+			break;
+		case BPrivate::ValueForm::kMessage:
+		case BPrivate::ValueForm::kBytes:
 			break;
 	}
 	if (!parsed) {

@@ -1,5 +1,6 @@
-// The values set takes on its command line: one option for each modelled type, and the text
-// of the value turned into the bytes the message stores.
+// The values set takes on its command line: one option for each type of the table of value
+// types (app/MessageTypes.h) that names one, and the text of the value turned into the bytes
+// the message stores.
 #ifndef VORN_SETTINGS_SET_VALUE_H
 #define VORN_SETTINGS_SET_VALUE_H
 
@@ -11,19 +12,34 @@
 
 #include "Arguments.h"
 
+namespace BPrivate {
+struct ValueType;
+}
+
 struct ValueOption {
-	// "--int32"
+	// "--int32", and another spelling of it ("--color"), or empty.
 	std::string_view option;
+	std::string_view otherOption;
 	type_code type;
-	// What the value may be, for the help and for errors: "an integer from 0 to 255".
+	// How the help writes the value ("X,Y"), what it may be, for errors ("an integer from 0 to
+	// 255"), and the help's words for it.
+	const char* argument;
 	const char* expected;
+	const char* help;
+	const BPrivate::ValueType* valueType;
 };
 
 // Every type set knows, in the order the help names them.
 const std::vector<ValueOption>& ValueOptions();
 
-// The option of that name ("--int32"), or nullptr.
+// The option of that name or other spelling ("--int32"), or nullptr.
 const ValueOption* FindValueOption(std::string_view name);
+
+// The lines of the help that name the options and what their values may be.
+std::string ValueOptionsHelp();
+
+// The options, for a message: "--bool, --int8, ... or --string".
+std::string ValueOptionsList();
 
 struct NewValue {
 	type_code type = 0;

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-
-#include <TypeConstants.h>
+#include <type_traits>
 
 #include <app/MessageTypes.h>
 #include <support/QuotedText.h>
@@ -28,13 +26,6 @@ Load(const void* data)
 
 template<typename T>
 Number
-FormatInteger(const void* data)
-{
-	return {std::to_string(Load<T>(data)), true};
-}
-
-template<typename T>
-Number
 FormatRealValue(T value)
 {
 	if (std::isnan(value))
@@ -44,6 +35,18 @@ FormatRealValue(T value)
 	char buffer[64];
 	std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
 	return {std::string(buffer, result.ptr), true};
+}
+
+// The number at data, of the type's numbers: integers in decimal, reals as FormatReal gives them.
+Number
+FormatNumber(const BPrivate::ValueType& type, const char* data)
+{
+	return BPrivate::visit_number_type(type, [data]<typename T>(std::type_identity<T>) {
+		if constexpr (std::is_floating_point_v<T>)
+			return FormatRealValue(Load<T>(data));
+		else
+			return Number{std::to_string(Load<T>(data)), true};
+	});
 }
 
 void
@@ -114,90 +117,46 @@ DecodeValue(type_code type, const void* data, size_t size)
 {
 	FieldValue value;
 	value.bytes = std::string_view(static_cast<const char*>(data), size);
+	const BPrivate::ValueType* entry = BPrivate::find_value_type(type);
+	if (entry == nullptr)
+		return value;
 
-	auto number = [&](size_t expected, auto format) {
-		if (size == expected) {
-			value.kind = FieldValue::kNumber;
-			value.number = format(data);
-		}
-	};
-	auto reals = [&](std::initializer_list<const char*> names) {
-		if (size != names.size() * sizeof(float))
-			return;
-		value.kind = FieldValue::kParts;
-		const char* bytes = static_cast<const char*>(data);
-		for (const char* name : names) {
-			value.parts.push_back({name, FormatReal(Load<float>(bytes))});
-			bytes += sizeof(float);
-		}
-	};
-
-	switch (type) {
-		case B_BOOL_TYPE:
-			if (size == 1) {
+	const char* bytes = static_cast<const char*>(data);
+	switch (entry->form) {
+		case BPrivate::ValueForm::kBool:
+			if (size == entry->size) {
 				value.kind = FieldValue::kBool;
 				value.boolean = Load<uint8>(data) != 0;
 			}
 			break;
-		case B_INT8_TYPE:
-			number(1, FormatInteger<int8>);
-			break;
-		case B_UINT8_TYPE:
-			number(1, FormatInteger<uint8>);
-			break;
-		case B_INT16_TYPE:
-			number(2, FormatInteger<int16>);
-			break;
-		case B_UINT16_TYPE:
-			number(2, FormatInteger<uint16>);
-			break;
-		case B_INT32_TYPE:
-			number(4, FormatInteger<int32>);
-			break;
-		case B_UINT32_TYPE:
-			number(4, FormatInteger<uint32>);
-			break;
-		case B_INT64_TYPE:
-			number(8, FormatInteger<int64>);
-			break;
-		case B_UINT64_TYPE:
-			number(8, FormatInteger<uint64>);
-			break;
-		case B_FLOAT_TYPE:
-			number(4, [](const void* bytes) { return FormatReal(Load<float>(bytes)); });
-			break;
-		case B_DOUBLE_TYPE:
-			number(8, [](const void* bytes) { return FormatReal(Load<double>(bytes)); });
-			break;
-		case B_POINT_TYPE:
-			reals({"x", "y"});
-			break;
-		case B_RECT_TYPE:
-			reals({"left", "top", "right", "bottom"});
-			break;
-		case B_RGB_COLOR_TYPE:
-			if (size == 4) {
-				const uint8* bytes = static_cast<const uint8*>(data);
-				value.kind = FieldValue::kParts;
-				value.parts = {{"red", {std::to_string(bytes[0]), true}},
-					{"green", {std::to_string(bytes[1]), true}},
-					{"blue", {std::to_string(bytes[2]), true}},
-					{"alpha", {std::to_string(bytes[3]), true}}};
+		case BPrivate::ValueForm::kSigned:
+		case BPrivate::ValueForm::kUnsigned:
+		case BPrivate::ValueForm::kReal:
+			if (size != entry->size)
+				break;
+			if (entry->parts == nullptr) {
+				value.kind = FieldValue::kNumber;
+				value.number = FormatNumber(*entry, bytes);
+				break;
+			}
+			value.kind = FieldValue::kParts;
+			for (size_t i = 0; i < BPrivate::number_count(*entry); i++) {
+				value.parts.push_back(
+					{entry->parts[i], FormatNumber(*entry, bytes + i * entry->numberSize)});
 			}
 			break;
-		case B_STRING_TYPE:
+		case BPrivate::ValueForm::kString:
 			value.kind = FieldValue::kString;
 			if (!value.bytes.empty() && value.bytes.back() == '\0')
 				value.bytes.remove_suffix(1);
 			break;
-		case B_MESSAGE_TYPE:
+		case BPrivate::ValueForm::kMessage:
 			value.kind = FieldValue::kMessage;
 			break;
-		default:
+		case BPrivate::ValueForm::kBytes:
 			break;
 	}
-	value.unexpectedSize = value.kind == FieldValue::kBytes
-		&& BPrivate::fixed_type_size(type) != 0;
+	value.unexpectedSize = value.kind == FieldValue::kBytes && entry->size != 0;
 	return value;
 }
 

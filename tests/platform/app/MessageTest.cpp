@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include <app/MessageFields.h>
 #include <app/MessagePrint.h>
+#include <app/MessageTypes.h>
 
 #include "support/TestSeeds.h"
 
@@ -944,6 +946,56 @@ TEST(BMessageTest, RoundTripsEveryModelledType)
 	}
 }
 
+// Two different values of a type of the typed calls, by n (1 or 2).
+template<typename Value>
+Value
+Sample(int n)
+{
+	if constexpr (std::is_same_v<Value, bool>)
+		return n == 1;
+	else if constexpr (std::is_same_v<Value, BPoint>)
+		return BPoint(n, -n);
+	else if constexpr (std::is_same_v<Value, BRect>)
+		return BRect(n, n, 2 * n, 3 * n);
+	else
+		return Value(n);
+}
+
+// The four typed calls of one type, on values of the size and code the table of value types
+// gives.
+#define VORN_CHECK_TYPED_CALLS(Name, Value, code) \
+	{ \
+		SCOPED_TRACE(#Name); \
+		BMessage message; \
+		Value found = Sample<Value>(2); \
+		ASSERT_EQ(message.Add##Name("v", Sample<Value>(1)), B_OK); \
+		ASSERT_EQ(message.Add##Name("v", Sample<Value>(1)), B_OK); \
+		EXPECT_EQ(message.Replace##Name("v", 1, Sample<Value>(2)), B_OK); \
+		EXPECT_TRUE(message.Has##Name("v", 1)); \
+		EXPECT_FALSE(message.Has##Name("v", 2)); \
+		EXPECT_EQ(message.Find##Name("v", &found), B_OK); \
+		EXPECT_TRUE(found == Sample<Value>(1)); \
+		EXPECT_EQ(message.Find##Name("v", 1, &found), B_OK); \
+		EXPECT_TRUE(found == Sample<Value>(2)); \
+		EXPECT_EQ(message.Replace##Name("v", Sample<Value>(2)), B_OK); \
+		EXPECT_EQ(message.Find##Name("v", &found), B_OK); \
+		EXPECT_TRUE(found == Sample<Value>(2)); \
+		EXPECT_EQ(message.Replace##Name("v", 2, Sample<Value>(2)), B_BAD_INDEX); \
+		type_code type = 0; \
+		bool fixedSize = false; \
+		ASSERT_EQ(message.GetInfo("v", &type, &fixedSize), B_OK); \
+		EXPECT_EQ(type, code); \
+		EXPECT_TRUE(fixedSize); \
+		EXPECT_EQ(DataOf(message, "v", code, 1).size(), BPrivate::fixed_type_size(code)); \
+	}
+
+// Every type of the list the typed calls are made from has all four of them.
+TEST(BMessageTest, EveryTypedCallStoresItsTablesType)
+{
+	VORN_MESSAGE_TYPED_CALLS(VORN_CHECK_TYPED_CALLS);
+}
+#undef VORN_CHECK_TYPED_CALLS
+
 TEST(BMessageTest, StoresStringsWithTheirNul)
 {
 	BMessage message;
@@ -1122,6 +1174,47 @@ TEST(BMessageTest, PrintsEveryValue)
 	testing::internal::CaptureStdout();
 	message.PrintToStream();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+TEST(BMessageTest, PrintsEveryModelledTypeByItsNumbers)
+{
+	BMessage message(0);
+	message.AddBool("bool", false);
+	message.AddInt8("int8", -128);
+	message.AddUInt8("uint8", 255);
+	message.AddInt16("int16", -32768);
+	message.AddUInt16("uint16", 65535);
+	message.AddUInt32("uint32", 4294967295u);
+	message.AddInt64("int64", std::numeric_limits<int64>::min());
+	message.AddUInt64("uint64", std::numeric_limits<uint64>::max());
+	message.AddFloat("float", 0.1f);
+	message.AddDouble("double", 0.1);
+	message.AddPoint("point", BPoint(1.5f, -2));
+	const uint8 colour[4] = {1, 2, 3, 255};
+	message.AddData("colour", B_RGB_COLOR_TYPE, colour, sizeof(colour));
+	const uint8 bytes[2] = {0xAB, 0x00};
+	message.AddData("raw", B_RAW_TYPE, bytes, 2);
+	message.AddData("ref", B_REF_TYPE, bytes, 1);
+	message.AddData("time", B_TIME_TYPE, bytes, 2);
+
+	EXPECT_EQ(BPrivate::describe_message(message),
+		"BMessage(0x00000000) {\n"
+		"\tbool: bool false\n"
+		"\tint8: int8 -128\n"
+		"\tuint8: uint8 255\n"
+		"\tint16: int16 -32768\n"
+		"\tuint16: uint16 65535\n"
+		"\tuint32: uint32 4294967295\n"
+		"\tint64: int64 -9223372036854775808\n"
+		"\tuint64: uint64 18446744073709551615\n"
+		"\tfloat: float 0.1\n"
+		"\tdouble: double 0.1\n"
+		"\tpoint: point (1.5, -2)\n"
+		"\tcolour: rgb_color rgb(1, 2, 3, 255)\n"
+		"\traw: raw 2 bytes: ab 00\n"
+		"\tref: ref 1 byte: ab\n"
+		"\ttime: 'TIME' 2 bytes: ab 00\n"
+		"}\n");
 }
 
 TEST(BMessageTest, PrintsNothingThatCouldActOnATerminal)

@@ -1,5 +1,6 @@
 #include <app/MessageTypes.h>
 
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,40 @@ TEST(MessageTypesTest, SwapsOnlyTheNumbersOfModelledTypes)
 	swap_value(B_TIME_TYPE, time, sizeof(time));
 	const uint8 same[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 	EXPECT_EQ(std::string(time, time + 8), std::string(same, same + 8));
+}
+
+// What the code that reads the table counts on.
+TEST(MessageTypesTest, TableGivesEveryTypeALayoutItsReadersKnow)
+{
+	for (size_t i = 0; i < std::size(kValueTypes); i++) {
+		const ValueType& type = kValueTypes[i];
+		SCOPED_TRACE(type.constantName);
+		EXPECT_EQ(find_value_type(type.type), &type) << "a type is in the table once";
+		ASSERT_GT(type.numberSize, 0u);
+		EXPECT_TRUE(type.form != ValueForm::kReal || type.numberSize == 4 || type.numberSize == 8);
+		if (holds_numbers(type)) {
+			EXPECT_TRUE(type.numberSize == 1 || type.numberSize == 2 || type.numberSize == 4
+				|| type.numberSize == 8);
+			ASSERT_GT(type.size, 0u);
+			EXPECT_EQ(type.size % type.numberSize, 0u);
+			// A value of several numbers names each; a value of one has no names.
+			EXPECT_EQ(type.parts != nullptr, number_count(type) > 1);
+		} else {
+			EXPECT_EQ(type.numberSize, 1u);
+			EXPECT_EQ(type.parts, nullptr);
+		}
+		EXPECT_TRUE(type.form != ValueForm::kBool || type.size == 1);
+		// set writes every type it can read back, and tells integers by their range.
+		bool settable = type.form != ValueForm::kMessage && type.form != ValueForm::kBytes;
+		EXPECT_EQ(type.option.name != nullptr, settable);
+		if (type.option.name == nullptr)
+			continue;
+		bool integer = (type.form == ValueForm::kSigned || type.form == ValueForm::kUnsigned)
+			&& type.parts == nullptr;
+		EXPECT_NE(type.option.argument, nullptr);
+		EXPECT_EQ(type.option.expected == nullptr, integer);
+		EXPECT_TRUE(!integer || type.option.help == nullptr);
+	}
 }
 
 } // namespace

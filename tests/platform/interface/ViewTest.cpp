@@ -13,7 +13,10 @@
 #include <Bitmap.h>
 #include <Font.h>
 
+#include "render/DrawingModes.h"
 #include "render/GlyphCache.h"
+#include "render/Painter.h"
+#include "render/PixelBuffer.h"
 #include "support/Pixels.h"
 #include "support/TestSeeds.h"
 #include "InterfaceTestSupport.h"
@@ -501,6 +504,23 @@ TEST(BViewTest, TextSeenBeforeRasterisesNothing)
 	canvas.View()->DrawString("Cached text", BPoint(5, 15));
 	be_plain_font->StringWidth("Cached text");
 	EXPECT_EQ(BPrivate::GlyphCache::Default().RasterizationCount(), before);
+}
+
+// A view takes the modes a painter draws, and no other: both ask render/DrawingModes.h.
+TEST(BViewTest, TakesTheDrawingModesThePainterDraws)
+{
+	BView view(BRect(0, 0, 9, 9), "view", B_FOLLOW_ALL, B_WILL_DRAW);
+	BPrivate::PixelBuffer pixels;
+	ASSERT_EQ(pixels.SetTo(1, 1, B_RGB32), B_OK);
+	BPrivate::Painter painter(pixels.View());
+	for (uint32 mode = 0; mode <= uint32(BPrivate::kLastDrawingMode) + 2; mode++) {
+		SCOPED_TRACE(mode);
+		view.SetDrawingMode(B_OP_COPY);
+		view.SetDrawingMode(drawing_mode(mode));
+		bool drawn = painter.SetDrawingMode(drawing_mode(mode)) == B_OK;
+		EXPECT_EQ(drawn, mode <= uint32(BPrivate::kLastDrawingMode));
+		EXPECT_EQ(view.DrawingMode(), drawn ? drawing_mode(mode) : B_OP_COPY);
+	}
 }
 
 TEST(BViewTest, StartsWithThePlatformsDefaults)
