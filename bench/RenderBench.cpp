@@ -77,6 +77,33 @@ BM_DrawStringUncached(benchmark::State& state)
 }
 BENCHMARK(BM_DrawStringUncached);
 
+// Two colour emoji at the plain size: drawn from the emoji font's 109-pixel strike and scaled,
+// each time (the cache cleared) or from the cache.
+const std::string kEmoji = "\xF0\x9F\x9A\xA7\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+
+void
+BM_DrawEmoji(benchmark::State& state)
+{
+	std::shared_ptr<FontFace> face = BenchFace();
+	if (face == nullptr) {
+		state.SkipWithError("no sans font");
+		return;
+	}
+	bool cached = state.range(0) != 0;
+	PixelBuffer buffer = Screen(100, 20);
+	Painter painter(buffer.View());
+	painter.SetDrawingMode(B_OP_ALPHA);
+	GlyphCache cache;
+	painter.DrawString(*face, 10, kEmoji.data(), kEmoji.size(), BPoint(5, 14), &cache);
+	for (auto _ : state) {
+		if (!cached)
+			cache.Clear();
+		painter.DrawString(*face, 10, kEmoji.data(), kEmoji.size(), BPoint(5, 14), &cache);
+	}
+	state.counters["bytes"] = double(cache.ByteSize());
+}
+BENCHMARK(BM_DrawEmoji)->ArgName("cached")->Arg(0)->Arg(1);
+
 void
 BM_StringWidthCached(benchmark::State& state)
 {

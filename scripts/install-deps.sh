@@ -11,9 +11,12 @@ set -euo pipefail
 packages=(
 	cmake ninja-build g++ pkg-config
 	libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libfribidi-dev libpng-dev
+	# Grapheme clusters and emoji properties.
+	libicu-dev
 	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
-	# Droid fallback font covers Chinese, Japanese and Korean.
-	fonts-dejavu-core fonts-droid-fallback
+	# Droid fallback font covers Chinese, Japanese and Korean; Noto the Indic scripts, Thai and
+	# the others DejaVu lacks, and colour emoji.
+	fonts-dejavu-core fonts-droid-fallback fonts-noto-core fonts-noto-color-emoji
 	# The X11 display.
 	libx11-dev libxext-dev
 )

@@ -84,7 +84,9 @@ private:
 	float fSize;
 };
 
-// The plain font: the system's sans-serif face at size 10.
+// The plain font: the system's sans-serif face at size 10, so that a line of it fits a label 17
+// pixels high; a family too tall for that gives way to DejaVu Sans, or without it is drawn and
+// measured smaller, its size still 10.
 extern B_EXPORT const BFont* be_plain_font;
 // Bold and fixed-width faces at size 12.
 extern B_EXPORT const BFont* be_bold_font;

@@ -31,15 +31,42 @@ const FaceRequest kFaceRequests[] = {
 // Never destroyed: windows may draw text while the process exits.
 struct Faces {
 	std::shared_ptr<BPrivate::FontFace> faces[3];
+	// The plain face is drawn at the plain font's sizes times this.
+	float plainScale = 1;
 };
+
+// The family the plain font takes when the system's sans-serif one does not fit at its size:
+// fonts-dejavu-core's, which does.
+const char* const kFittingFamily = "DejaVu Sans";
+
+// The plain face and its scale: fontconfig's sans-serif face when a line of it fits at the
+// plain size; else DejaVu Sans when installed; else the sans-serif face made smaller until it
+// fits.
+void
+ChoosePlainFace(Faces* faces)
+{
+	BPrivate::FontFace::Find(kFaceRequests[0].family, kFaceRequests[0].style, &faces->faces[0]);
+	if (faces->faces[0] == nullptr)
+		return;
+	const BPrivate::FontFace& sans = *faces->faces[0];
+	float size = sPlainFont.Size();
+	if (BPrivate::fitting_line_size(sans, size) == size)
+		return;
+	std::shared_ptr<BPrivate::FontFace> fitting;
+	if (BPrivate::FontFace::Find(kFittingFamily, nullptr, &fitting, false) == B_OK
+		&& BPrivate::fitting_line_size(*fitting, size) == size) {
+		faces->faces[0] = std::move(fitting);
+		return;
+	}
+	faces->plainScale = BPrivate::fitting_line_size(sans, size) / size;
+}
 
 const Faces&
 SystemFaces()
 {
 	static const Faces* sFaces = [] {
 		Faces* faces = new Faces;
-		BPrivate::FontFace::Find(kFaceRequests[0].family, kFaceRequests[0].style,
-			&faces->faces[0]);
+		ChoosePlainFace(faces);
 		if (faces->faces[0] == nullptr) {
 			std::fprintf(stderr, "vorn: no sans-serif font found; install fonts-dejavu-core\n");
 			return faces;
@@ -67,6 +94,33 @@ const FontFace*
 font_face(const BFont& font)
 {
 	return SystemFaces().faces[int32(font.FaceKind())].get();
+}
+
+float
+face_size(const BFont& font)
+{
+	if (font.FaceKind() != BFont::Face::kPlain)
+		return font.Size();
+	return std::max(BFont::kMinSize, font.Size() * SystemFaces().plainScale);
+}
+
+bool
+line_fits(const FontMetrics& metrics)
+{
+	return std::floor(metrics.ascent + kLineTop + 0.5f) + metrics.descent <= kLineBottom;
+}
+
+float
+fitting_line_size(const FontFace& face, float size)
+{
+	int32 key = FontFace::SizeKey(size);
+	if (key == 0 || line_fits(face.Metrics(size)))
+		return size;
+	for (key--; key > 64; key--) {
+		if (line_fits(face.Metrics(key / 64.0f)))
+			return key / 64.0f;
+	}
+	return 1;
 }
 
 } // namespace BPrivate
@@ -121,7 +175,7 @@ BFont::GetHeight(font_height* height) const
 	const BPrivate::FontFace* face = BPrivate::font_face(*this);
 	if (face == nullptr)
 		return;
-	BPrivate::FontMetrics metrics = face->Metrics(fSize);
+	BPrivate::FontMetrics metrics = face->Metrics(BPrivate::face_size(*this));
 	*height = font_height{metrics.ascent, metrics.descent, metrics.leading};
 }
 
@@ -139,7 +193,7 @@ BFont::StringWidth(const char* text, int32 length) const
 	const BPrivate::FontFace* face = BPrivate::font_face(*this);
 	if (bytes == 0 || face == nullptr)
 		return 0;
-	return BPrivate::string_width(*face, fSize, text, bytes);
+	return BPrivate::string_width(*face, BPrivate::face_size(*this), text, bytes);
 }
 
 void

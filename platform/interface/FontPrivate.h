@@ -28,6 +28,22 @@ text_length(const char* text, int32 length)
 // standard error). A missing bold or fixed face is replaced by the plain one.
 const FontFace* font_face(const BFont& font);
 
+// The size font's face is drawn and measured at: font's size, made smaller for the plain font
+// when the system's sans-serif family had to be made smaller to fit a line (fitting_line_size).
+float face_size(const BFont& font);
+
+// A line of the plain font fits a label 17 pixels high (a one-pixel outline around rows 1 to
+// 13, a shadow below) when, drawn with its baseline at ascent + kLineTop rounded to a row, its
+// descent ends by kLineBottom, the top of the outline's bottom row. At the plain size, DejaVu
+// Sans fits; Noto Sans, taller in both, does not.
+constexpr float kLineTop = 2;
+constexpr float kLineBottom = 14;
+bool line_fits(const FontMetrics& metrics);
+
+// The largest size not above size, in 64ths of a pixel, at which a line of face fits (1 when
+// none does); size itself when it fits or is not a valid size.
+float fitting_line_size(const FontFace& face, float size);
+
 } // namespace BPrivate
 
 #endif

@@ -117,7 +117,8 @@ BView::DrawString(const char* text, int32 length, BPoint point)
 	if (BPrivate::view_drawing_target(this, &target)) {
 		Painter painter(target.pixels);
 		SetUp(&painter, *fState, target, B_SOLID_HIGH);
-		painter.DrawString(*face, fState->font.Size(), text, bytes, point, nullptr, &width);
+		painter.DrawString(*face, BPrivate::face_size(fState->font), text, bytes, point, nullptr,
+			&width);
 		Finish(target, nullptr);
 	} else {
 		width = fState->font.StringWidth(text, int32(bytes));

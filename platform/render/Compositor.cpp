@@ -93,6 +93,31 @@ Compositor::CoverageRun(uint8* pixels, const uint8* coverage, int32 count) const
 }
 
 void
+Compositor::ColorRun(uint8* pixels, const uint8* colors, int32 count) const
+{
+	bool blends = fMode == B_OP_ALPHA || fMode == B_OP_COPY || fMode == B_OP_OVER;
+	uint8 modeAlpha = fMode == B_OP_ALPHA ? fHigh.alpha : 255;
+	for (int32 i = 0; i < count; i++, pixels += 4, colors += 4) {
+		uint8 alpha = colors[kAlphaByte];
+		if (!blends) {
+			if (alpha >= 128) {
+				rgb_color source = read_pixel(colors);
+				source.alpha = 255;
+				_Apply(pixels, source);
+			}
+			continue;
+		}
+		alpha = multiply_alpha(alpha, modeAlpha);
+		if (alpha == 0)
+			continue;
+		for (int32 channel : {kBlueByte, kGreenByte, kRedByte})
+			pixels[channel] = blend_channel(colors[channel], pixels[channel], alpha);
+		pixels[kAlphaByte]
+			= fDestinationHasAlpha ? blend_alpha(alpha, pixels[kAlphaByte]) : uint8(255);
+	}
+}
+
+void
 Compositor::_Write(uint8* pixel, rgb_color color) const
 {
 	if (!fDestinationHasAlpha)

@@ -31,6 +31,12 @@
 //                  every channel, alpha included, moves from old toward the high colour by c:
 //                  round((high·c + old·(255 − c)) / 255); full coverage writes the high colour.
 //   other modes    pixels with c >= 128 are drawn as a shape pixel with the pattern bit set.
+//
+// A colour glyph's pixel (an emoji's) of colour s and alpha α, whatever the high colour:
+//   B_OP_ALPHA     s blended as B_OP_ALPHA blends, with alpha round(high.alpha · α / 255).
+//   B_OP_COPY and B_OP_OVER
+//                  s blended as B_OP_ALPHA blends, with alpha α.
+//   other modes    pixels with α >= 128 are drawn as an opaque bitmap pixel of colour s.
 #ifndef VORN_RENDER_COMPOSITOR_H
 #define VORN_RENDER_COMPOSITOR_H
 
@@ -57,6 +63,9 @@ public:
 	void Coverage(uint8* pixel, uint8 coverage) const;
 	// count pixels of antialiased coverage in a row.
 	void CoverageRun(uint8* pixels, const uint8* coverage, int32 count) const;
+	// count pixels of a colour glyph in a row; colors as Glyph holds them (blue, green, red,
+	// alpha; not premultiplied).
+	void ColorRun(uint8* pixels, const uint8* colors, int32 count) const;
 
 	rgb_color HighColor() const { return fHigh; }
 	rgb_color LowColor() const { return fLow; }
@@ -111,6 +120,9 @@ public:
 	// height rows of width pixels, bytesPerRow apart, from coverage rows coverageStride apart.
 	void DrawRect(uint8* pixels, int32 bytesPerRow, const uint8* coverage, int32 coverageStride,
 		int32 width, int32 height) const;
+
+	// The compositor the blend was made from.
+	const Compositor& Base() const { return fCompositor; }
 
 private:
 	const Compositor& fCompositor;

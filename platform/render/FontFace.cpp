@@ -13,11 +13,13 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
 
 #include "Fontconfig.h"
+#include "GlyphScale.h"
 
 namespace BPrivate {
 
@@ -128,14 +130,28 @@ CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 				case FT_PIXEL_MODE_MONO:
 					target[x] = (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
 					break;
-				case FT_PIXEL_MODE_BGRA:
-					target[x] = row[x * 4 + 3];
-					break;
 				default:
 					break;
 			}
 		}
 	}
+}
+
+// A colour bitmap (BGRA, premultiplied) as a colour glyph, scaled by scale.
+void
+CopyColorBitmap(const FT_GlyphSlot slot, double scale, Glyph* glyph)
+{
+	const FT_Bitmap& bitmap = slot->bitmap;
+	ColorBitmap source{bitmap.buffer, int32(bitmap.width), int32(bitmap.rows), bitmap.pitch,
+		slot->bitmap_left, slot->bitmap_top};
+	scale_color_bitmap(source, scale, glyph);
+}
+
+bool
+HasTable(FT_Face face, FT_ULong tag)
+{
+	FT_ULong length = 0;
+	return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
 }
 
 // A font for shaping at one unit a font unit, or null when out of memory. HarfBuzz reads
@@ -177,6 +193,11 @@ FontFace::FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, 
 		fFamily = face->family_name;
 	if (face->style_name != nullptr)
 		fStyle = face->style_name;
+	fScalable = FT_IS_SCALABLE(face);
+	fColor = FT_HAS_COLOR(face);
+	// An sbix font may carry outlines too, often empty ones: its bitmaps are what it shows.
+	fColorStrikes = fColor && FT_HAS_FIXED_SIZES(face)
+		&& (!fScalable || HasTable(face, FT_MAKE_TAG('s', 'b', 'i', 'x')));
 }
 
 FontFace::~FontFace()
@@ -187,7 +208,8 @@ FontFace::~FontFace()
 }
 
 status_t
-FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>* face)
+FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>* face,
+	bool reportMissing)
 {
 	if (face == nullptr)
 		return B_BAD_VALUE;
@@ -203,6 +225,8 @@ FontFace::Find(const char* family, const char* style, std::shared_ptr<FontFace>*
 		status = B_NO_MEMORY;
 	}
 	if (status != B_OK) {
+		if (status == B_NAME_NOT_FOUND && !reportMissing)
+			return status;
 		std::fprintf(stderr, "vorn: no font of family \"%s\"%s%s%s found%s%s%s\n", family,
 			style != nullptr ? ", style \"" : "", style != nullptr ? style : "",
 			style != nullptr ? "\"" : "", offered.empty() ? "" : " (the closest is \"",
@@ -275,7 +299,7 @@ FontFace::Metrics(float size) const
 	float ascent;
 	float descent;
 	float height;
-	if (FT_IS_SCALABLE(fFace) && fFace->units_per_EM > 0) {
+	if ((fScalable || fColorStrikes) && fFace->units_per_EM > 0) {
 		// The design metrics never change once the face is open; no lock needed.
 		float scale = size / fFace->units_per_EM;
 		ascent = fFace->ascender * scale;
@@ -283,11 +307,16 @@ FontFace::Metrics(float size) const
 		height = fFace->height * scale;
 	} else {
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
-		if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+		double scale = 1;
+		if (fColorStrikes)
+			scale = _SelectStrike(size);
+		else if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+			scale = 0;
+		if (scale == 0)
 			return metrics;
-		ascent = fFace->size->metrics.ascender / 64.0f;
-		descent = -fFace->size->metrics.descender / 64.0f;
-		height = fFace->size->metrics.height / 64.0f;
+		ascent = float(fFace->size->metrics.ascender / 64.0 * scale);
+		descent = float(-fFace->size->metrics.descender / 64.0 * scale);
+		height = float(fFace->size->metrics.height / 64.0 * scale);
 	}
 	metrics.ascent = ascent;
 	metrics.descent = descent;
@@ -309,6 +338,32 @@ FontFace::HasCharacter(uint32 codePoint) const
 	return hb_font_get_nominal_glyph(fShapingFont, codePoint, &glyph) && glyph != 0;
 }
 
+double
+FontFace::_SelectStrike(float size) const
+{
+	// The smallest strike at least as large as size, so that the bitmap is shrunk; else the
+	// largest one.
+	int32 wanted = SizeKey(size);
+	int32 best = -1;
+	for (int32 i = 0; i < fFace->num_fixed_sizes; i++) {
+		FT_Pos strike = fFace->available_sizes[i].y_ppem;
+		if (strike <= 0)
+			continue;
+		if (best < 0) {
+			best = i;
+			continue;
+		}
+		FT_Pos chosen = fFace->available_sizes[best].y_ppem;
+		bool fits = strike >= wanted;
+		bool chosenFits = chosen >= wanted;
+		if (fits != chosenFits ? fits : (fits ? strike < chosen : strike > chosen))
+			best = i;
+	}
+	if (best < 0 || FT_Select_Size(fFace, best) != 0)
+		return 0;
+	return double(wanted) / double(fFace->available_sizes[best].y_ppem);
+}
+
 status_t
 FontFace::Rasterize(uint32 index, float size, Glyph* glyph) const
 {
@@ -317,26 +372,39 @@ FontFace::Rasterize(uint32 index, float size, Glyph* glyph) const
 	Glyph result;
 	try {
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
-		if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+		double scale = 1;
+		if (fColorStrikes)
+			scale = _SelectStrike(size);
+		else if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
+			scale = 0;
+		if (scale == 0)
 			return B_ERROR;
-		FT_Error error = FT_Load_Glyph(fFace, index, FT_LOAD_TARGET_LIGHT);
+		FT_Int32 flags = FT_LOAD_TARGET_LIGHT | (fColor ? FT_LOAD_COLOR : 0);
+		FT_Error error = FT_Load_Glyph(fFace, index, flags);
 		if (error == FT_Err_Out_Of_Memory)
 			return B_NO_MEMORY;
 		if (error != 0)
 			return B_ERROR;
 		FT_GlyphSlot slot = fFace->glyph;
-		result.advance = FT_IS_SCALABLE(fFace) ? slot->linearHoriAdvance / 65536.0f
-			: slot->advance.x / 64.0f;
+		if (fScalable && !fColorStrikes)
+			result.advance = slot->linearHoriAdvance / 65536.0f;
+		else
+			result.advance = float(slot->advance.x / 64.0 * scale);
 		if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+			// With FT_LOAD_COLOR, a glyph of colour layers renders as one colour bitmap.
 			error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
 			if (error == FT_Err_Out_Of_Memory)
 				return B_NO_MEMORY;
 			if (error != 0)
 				return B_ERROR;
 		}
-		result.left = slot->bitmap_left;
-		result.top = slot->bitmap_top;
-		CopyBitmap(slot->bitmap, &result);
+		if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+			CopyColorBitmap(slot, scale, &result);
+		} else {
+			result.left = slot->bitmap_left;
+			result.top = slot->bitmap_top;
+			CopyBitmap(slot->bitmap, &result);
+		}
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}

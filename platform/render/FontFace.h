@@ -35,7 +35,8 @@ struct FontMetrics {
 	float leading = 0;
 };
 
-// A glyph as 8-bit coverage, 0 (none) to 255 (full), placed from the pen on the baseline.
+// A glyph placed from the pen on the baseline: as 8-bit coverage, 0 (none) to 255 (full), for
+// the high colour to fill; or, for a colour glyph (an emoji, say), as pixels of its own colours.
 struct Glyph {
 	// From the pen to the first column, and from the baseline up to the first row.
 	int32 left = 0;
@@ -44,8 +45,14 @@ struct Glyph {
 	int32 height = 0;
 	// How far the pen moves after the glyph, in pixels.
 	float advance = 0;
-	// width × height bytes, row by row from the top.
+	// width × height bytes, row by row from the top; empty for a colour glyph.
 	std::vector<uint8> coverage;
+	// A colour glyph's width × height pixels, row by row from the top, each blue, green, red and
+	// alpha as in a B_RGBA32 bitmap (not premultiplied); empty for a coverage glyph.
+	std::vector<uint8> colors;
+
+	bool IsColor() const { return !colors.empty(); }
+	size_t ByteSize() const { return coverage.size() + colors.size(); }
 };
 
 class FontFace {
@@ -60,9 +67,11 @@ public:
 	// whatever fontconfig maps them to; any other family must be one of the found font's family
 	// names (case aside), so that a missing family is reported rather than silently replaced.
 	// Returns B_OK with *face set; B_BAD_VALUE for a null face; B_NAME_NOT_FOUND when no such
-	// font is installed; an error of Open. On failure *face is untouched and a line on stderr
-	// says what was looked for.
-	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face);
+	// font is installed; an error of Open. On failure *face is untouched and, unless
+	// reportMissing is false and no such font is installed, a line on stderr says what was
+	// looked for.
+	static status_t Find(const char* family, const char* style, std::shared_ptr<FontFace>* face,
+		bool reportMissing = true);
 
 	// Opens face number index of the font file at path (a collection holds several). Returns
 	// B_OK with *face set; B_ENTRY_NOT_FOUND (no such file), B_BAD_DATA (not a font FreeType
@@ -82,6 +91,12 @@ public:
 	const std::string& StyleName() const { return fStyle; }
 
 	static bool IsValidSize(float size) { return size > 0 && size <= kMaxSize; }
+	// Whether glyphs can be drawn at any size: outlines, or a colour font's bitmaps (an emoji
+	// font's, say), which are drawn at their nearest strike and scaled. A font of monochrome
+	// bitmaps draws at its own sizes only.
+	bool DrawsAtAnySize() const { return fScalable || fColorStrikes; }
+	// Whether the font draws its glyphs in colours of its own: colour bitmaps or colour layers.
+	bool HasColor() const { return fColor; }
 	// The size in 1/64 pixels at which glyphs are rasterised; 0 for an invalid size.
 	static int32 SizeKey(float size);
 
@@ -101,12 +116,18 @@ public:
 	hb_font_t* ShapingFont() const { return fShapingFont; }
 	int32 UnitsPerEm() const { return fUnitsPerEm; }
 
-	// Rasterises glyph index at size into *glyph. Returns B_OK; B_BAD_VALUE for an invalid size;
-	// B_NO_MEMORY; B_ERROR when FreeType fails on the glyph. On failure *glyph is untouched.
+	// Rasterises glyph index at size into *glyph: a colour glyph for a colour font's bitmaps and
+	// layered glyphs (COLR), coverage otherwise. Returns B_OK; B_BAD_VALUE for an invalid size;
+	// B_NO_MEMORY; B_ERROR when FreeType fails on the glyph or the size. On failure *glyph is
+	// untouched.
 	status_t Rasterize(uint32 index, float size, Glyph* glyph) const;
 
 private:
 	FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index);
+
+	// With the FreeType lock held: selects the strike glyphs of size are drawn from and returns
+	// the factor from that strike's pixels to size's; 0 when no strike can be selected.
+	double _SelectStrike(float size) const;
 
 	FT_FaceRec_* fFace;
 	hb_font_t* fShapingFont;
@@ -116,6 +137,10 @@ private:
 	int32 fIndex;
 	std::string fFamily;
 	std::string fStyle;
+	bool fScalable;
+	bool fColor;
+	// A colour font drawn from bitmap strikes (CBDT, sbix) rather than from outlines.
+	bool fColorStrikes;
 };
 
 } // namespace BPrivate

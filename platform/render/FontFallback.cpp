@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "Fontconfig.h"
+#include "Graphemes.h"
 
 namespace BPrivate {
 
@@ -43,21 +44,24 @@ SharedFallbacks()
 	return *sFallbacks;
 }
 
-// With the lock held. Null when fontconfig cannot sort.
+// The key of the emoji fonts' entry in Fallbacks::primaries, which no face has.
+constexpr uint32 kEmojiFonts = 0;
+
+// With the lock held. fontconfig's order of fonts for family and style (when not empty), colour
+// fonts first when color; null when fontconfig cannot sort.
 FcFontSet*
-SortedFonts(const FontFace& primary)
+SortedFonts(const std::string& family, const std::string& style, bool color)
 {
 	if (!start_fontconfig())
 		return nullptr;
 	FcPattern* pattern = FcPatternCreate();
 	if (pattern == nullptr)
 		return nullptr;
-	FcPatternAddString(pattern, FC_FAMILY,
-		reinterpret_cast<const FcChar8*>(primary.FamilyName().c_str()));
-	if (!primary.StyleName().empty()) {
-		FcPatternAddString(pattern, FC_STYLE,
-			reinterpret_cast<const FcChar8*>(primary.StyleName().c_str()));
-	}
+	FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+	if (!style.empty())
+		FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+	if (color)
+		FcPatternAddBool(pattern, FC_COLOR, FcTrue);
 	FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
 	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
 	FcDefaultSubstitute(pattern);
@@ -95,9 +99,10 @@ OpenFace(Fallbacks& state, FcPattern* font)
 	return state.faces.emplace(key, std::move(face)).first->second.get();
 }
 
-// With the lock held.
+// With the lock held. The first font of primary's order that has codePoint; with colorOnly, the
+// first colour font.
 const FontFace*
-Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
+Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint, bool colorOnly = false)
 {
 	if (primary.fonts == nullptr)
 		return nullptr;
@@ -109,10 +114,48 @@ Choose(Fallbacks& state, PrimaryFallbacks& primary, uint32 codePoint)
 			continue;
 		}
 		const FontFace* face = OpenFace(state, font);
-		if (face != nullptr && face->HasCharacter(codePoint))
+		// fontconfig calls a colour bitmap font scalable; one of monochrome bitmaps that
+		// slipped through cannot draw at the text's size.
+		if (face != nullptr && face->DrawsAtAnySize() && face->HasCharacter(codePoint)
+			&& (!colorOnly || face->HasColor())) {
 			return face;
+		}
 	}
 	return nullptr;
+}
+
+// With the lock held. The remembered or new choice for codePoint among the fonts of key (a
+// primary's id, or kEmojiFonts); null for none.
+const FontFace*
+Remembered(Fallbacks& state, const FontFace* primary, uint32 codePoint)
+{
+	uint32 key = primary != nullptr ? primary->Id() : kEmojiFonts;
+	auto [entry, added] = state.primaries.try_emplace(key);
+	PrimaryFallbacks& fallbacks = entry->second;
+	if (added) {
+		// fontconfig's generic family of emoji fonts, as its own configuration names them.
+		fallbacks.fonts = primary != nullptr
+			? SortedFonts(primary->FamilyName(), primary->StyleName(), false)
+			: SortedFonts("emoji", std::string(), true);
+	}
+	auto found = fallbacks.chosen.find(codePoint);
+	if (found != fallbacks.chosen.end())
+		return found->second;
+	const FontFace* face = Choose(state, fallbacks, codePoint, primary == nullptr);
+	if (fallbacks.chosen.size() >= kMaxRememberedCharacters)
+		fallbacks.chosen.clear();
+	fallbacks.chosen.emplace(codePoint, face);
+	return face;
+}
+
+bool
+HasAll(const FontFace& face, const uint32* characters, size_t count)
+{
+	for (size_t i = 0; i < count; i++) {
+		if (!is_default_ignorable(characters[i]) && !face.HasCharacter(characters[i]))
+			return false;
+	}
+	return true;
 }
 
 } // namespace
@@ -126,22 +169,50 @@ fallback_face(const FontFace& primary, uint32 codePoint)
 	Fallbacks& state = SharedFallbacks();
 	std::lock_guard<std::mutex> locker(state.lock);
 	try {
-		auto [entry, added] = state.primaries.try_emplace(primary.Id());
-		PrimaryFallbacks& fallbacks = entry->second;
-		if (added)
-			fallbacks.fonts = SortedFonts(primary);
-		auto found = fallbacks.chosen.find(codePoint);
-		if (found != fallbacks.chosen.end())
-			return found->second != nullptr ? *found->second : primary;
-		const FontFace* face = Choose(state, fallbacks, codePoint);
-		if (fallbacks.chosen.size() >= kMaxRememberedCharacters)
-			fallbacks.chosen.clear();
-		fallbacks.chosen.emplace(codePoint, face);
+		const FontFace* face = Remembered(state, &primary, codePoint);
 		return face != nullptr ? *face : primary;
 	} catch (const std::bad_alloc&) {
 		// Out of memory the character shows as missing rather than failing the whole text.
 		return primary;
 	}
+}
+
+const FontFace*
+emoji_face(uint32 codePoint)
+{
+	Fallbacks& state = SharedFallbacks();
+	std::lock_guard<std::mutex> locker(state.lock);
+	try {
+		return Remembered(state, nullptr, codePoint);
+	} catch (const std::bad_alloc&) {
+		return nullptr;
+	}
+}
+
+const FontFace&
+cluster_face(const FontFace& primary, const uint32* characters, size_t count)
+{
+	if (count == 0)
+		return primary;
+	if (is_emoji_cluster(characters, count)) {
+		const FontFace* emoji = emoji_face(characters[0]);
+		if (emoji != nullptr && HasAll(*emoji, characters, count))
+			return *emoji;
+	}
+	const FontFace& base = fallback_face(primary, characters[0]);
+	if (count == 1 || HasAll(base, characters, count))
+		return base;
+	if (&base != &primary && HasAll(primary, characters, count))
+		return primary;
+	// The first font chosen for one of the other characters that has them all.
+	for (size_t i = 1; i < count; i++) {
+		if (is_default_ignorable(characters[i]))
+			continue;
+		const FontFace& face = fallback_face(primary, characters[i]);
+		if (HasAll(face, characters, count))
+			return face;
+	}
+	return base;
 }
 
 } // namespace BPrivate

@@ -19,6 +19,17 @@ namespace BPrivate {
 // else primary, whose missing glyph then shows.
 const FontFace& fallback_face(const FontFace& primary, uint32 codePoint);
 
+// The colour font that fontconfig prefers for emoji (its generic family "emoji", colour fonts
+// first) that has codePoint; null when no colour font has it.
+const FontFace* emoji_face(uint32 codePoint);
+
+// The face to draw a grapheme cluster of count characters with, so that its characters stay
+// together in one font: for a cluster that shows as an emoji, the emoji face when it has them
+// all; else the face of its first character when that has them all, or primary, or the face of
+// another of its characters, whichever first has them all; else the first character's.
+// Joiners, variation selectors and tags need no glyph of their own.
+const FontFace& cluster_face(const FontFace& primary, const uint32* characters, size_t count);
+
 } // namespace BPrivate
 
 #endif

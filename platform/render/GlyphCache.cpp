@@ -6,7 +6,7 @@ namespace BPrivate {
 
 namespace {
 
-// What a glyph costs besides its coverage: the entry, its list node and its index slot.
+// What a glyph costs besides its pixels: the entry, its list node and its index slot.
 constexpr size_t kEntryOverhead = 128;
 
 } // namespace
@@ -18,11 +18,7 @@ GlyphCache::Default()
 	return sCache;
 }
 
-GlyphCache::GlyphCache(size_t byteLimit)
-	:
-	fByteLimit(byteLimit),
-	fBytes(0),
-	fRasterizations(0)
+GlyphCache::GlyphCache(size_t byteLimit) : fGlyphs(byteLimit), fRasterizations(0)
 {
 }
 
@@ -42,35 +38,32 @@ GlyphCache::Lookup(const FontFace& face, float size, uint32 index,
 	if (!FontFace::IsValidSize(size))
 		return B_BAD_VALUE;
 	Key key{face.Id(), FontFace::SizeKey(size), index};
-
-	std::lock_guard<std::mutex> locker(fLock);
-	auto found = fIndex.find(key);
-	if (found != fIndex.end()) {
-		fEntries.splice(fEntries.begin(), fEntries, found->second);
-		*glyph = found->second->glyph;
+	std::shared_ptr<const Glyph> found;
+	try {
+		found = fGlyphs.Claim(key);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	if (found != nullptr) {
+		*glyph = std::move(found);
 		return B_OK;
 	}
 
+	// This thread makes the glyph; others that need it meanwhile wait for it.
 	try {
 		auto rasterized = std::make_shared<Glyph>();
 		status_t status = face.Rasterize(index, size, rasterized.get());
 		fRasterizations++;
-		if (status == B_NO_MEMORY)
+		if (status == B_NO_MEMORY) {
+			fGlyphs.Release(key);
 			return status;
+		}
 		if (status != B_OK)
 			*rasterized = Glyph();
-		size_t bytes = rasterized->coverage.size() + kEntryOverhead;
-		fEntries.push_front(Entry{key, rasterized, bytes});
-		try {
-			fIndex.emplace(key, fEntries.begin());
-		} catch (...) {
-			fEntries.pop_front();
-			throw;
-		}
-		fBytes += bytes;
-		*glyph = std::move(rasterized);
-		_Trim();
+		size_t bytes = rasterized->ByteSize() + kEntryOverhead;
+		*glyph = fGlyphs.Insert(key, std::move(rasterized), bytes);
 	} catch (const std::bad_alloc&) {
+		fGlyphs.Release(key);
 		return B_NO_MEMORY;
 	}
 	return B_OK;
@@ -79,45 +72,14 @@ GlyphCache::Lookup(const FontFace& face, float size, uint32 index,
 uint64
 GlyphCache::RasterizationCount() const
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fRasterizations;
-}
-
-size_t
-GlyphCache::ByteSize() const
-{
-	std::lock_guard<std::mutex> locker(fLock);
-	return fBytes;
-}
-
-size_t
-GlyphCache::EntryCount() const
-{
-	std::lock_guard<std::mutex> locker(fLock);
-	return fEntries.size();
+	return fRasterizations.load();
 }
 
 void
 GlyphCache::Clear()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	fIndex.clear();
-	fEntries.clear();
-	fBytes = 0;
+	fGlyphs.Clear();
 	fRasterizations = 0;
-}
-
-// With fLock held. Drops from the least recently used end; the newest glyph goes too when it
-// alone passes the limit (its caller still holds it).
-void
-GlyphCache::_Trim()
-{
-	while (fBytes > fByteLimit && !fEntries.empty()) {
-		Entry& oldest = fEntries.back();
-		fBytes -= oldest.bytes;
-		fIndex.erase(oldest.key);
-		fEntries.pop_back();
-	}
 }
 
 } // namespace BPrivate

@@ -1,18 +1,20 @@
 // GlyphCache: rasterised glyphs kept for reuse, keyed by face, size and glyph index, holding at
-// most a set number of bytes and dropping the least recently used glyphs beyond it.
+// most a set number of bytes and dropping the least recently used glyphs beyond it (LruCache);
+// coverage glyphs and colour glyphs alike, each counted by its pixels.
 //
-// Shared by every thread: all calls take the cache's lock. A glyph handed out stays valid for
-// its holder after the cache drops it.
+// Shared by every thread: the calls take the cache's lock, except the rasterising, which runs
+// outside it; a thread that needs a glyph another is rasterising waits for it, so that each
+// glyph is rasterised once. A glyph handed out stays valid for its holder after the cache
+// drops it.
 #ifndef VORN_RENDER_GLYPH_CACHE_H
 #define VORN_RENDER_GLYPH_CACHE_H
 
+#include <atomic>
 #include <cstddef>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "FontFace.h"
+#include "LruCache.h"
 
 namespace BPrivate {
 
@@ -38,9 +40,9 @@ public:
 	// How many glyphs have been rasterised since the cache was made (or Clear'ed): lookups that
 	// found their glyph add nothing.
 	uint64 RasterizationCount() const;
-	size_t ByteSize() const;
-	size_t EntryCount() const;
-	size_t ByteLimit() const { return fByteLimit; }
+	size_t ByteSize() const { return fGlyphs.ByteSize(); }
+	size_t EntryCount() const { return fGlyphs.EntryCount(); }
+	size_t ByteLimit() const { return fGlyphs.ByteLimit(); }
 
 	// Drops every glyph and zeroes the count.
 	void Clear();
@@ -50,30 +52,19 @@ private:
 		uint32 face;
 		int32 size;
 		uint32 index;
-		bool operator==(const Key& other) const
-		{
-			return face == other.face && size == other.size && index == other.index;
-		}
+		bool operator==(const Key& other) const = default;
 	};
 	struct KeyHash {
+		using is_transparent = void;
 		size_t operator()(const Key& key) const;
 	};
-	struct Entry {
-		Key key;
-		std::shared_ptr<const Glyph> glyph;
-		size_t bytes;
+	struct KeyEqual {
+		using is_transparent = void;
+		bool operator()(const Key& a, const Key& b) const { return a == b; }
 	};
-	typedef std::list<Entry> EntryList;
 
-	void _Trim();
-
-	mutable std::mutex fLock;
-	const size_t fByteLimit;
-	// Most recently used first.
-	EntryList fEntries;
-	std::unordered_map<Key, EntryList::iterator, KeyHash> fIndex;
-	size_t fBytes;
-	uint64 fRasterizations;
+	LruCache<Key, Glyph, KeyHash, KeyEqual> fGlyphs;
+	std::atomic<uint64> fRasterizations;
 };
 
 } // namespace BPrivate

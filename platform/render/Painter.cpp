@@ -398,8 +398,17 @@ Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline, const CoverageR
 	IntRect visible = box & fClip;
 	if (!visible.IsValid())
 		return;
-	const uint8* coverage = glyph.coverage.data() + size_t(visible.top - box.top) * glyph.width
-		+ (visible.left - box.left);
+	size_t offset = size_t(visible.top - box.top) * glyph.width + (visible.left - box.left);
+	if (glyph.IsColor()) {
+		const Compositor& compositor = blend.Base();
+		for (int32 y = visible.top; y <= visible.bottom; y++) {
+			compositor.ColorRun(_PixelAt(visible.left, y),
+				glyph.colors.data() + (offset + size_t(y - visible.top) * glyph.width) * 4,
+				visible.Width());
+		}
+		return;
+	}
+	const uint8* coverage = glyph.coverage.data() + offset;
 	blend.DrawRect(_PixelAt(visible.left, visible.top), fTarget.bytesPerRow, coverage, glyph.width,
 		visible.Width(), visible.Height());
 }

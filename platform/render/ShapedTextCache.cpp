@@ -20,14 +20,14 @@ ShapedTextCache::Default()
 	return *sCache;
 }
 
-ShapedTextCache::ShapedTextCache(size_t byteLimit) : fByteLimit(byteLimit), fBytes(0), fShapings(0)
+ShapedTextCache::ShapedTextCache(size_t byteLimit) : fLines(byteLimit), fShapings(0)
 {
 }
 
 ShapedTextCache::~ShapedTextCache() = default;
 
 size_t
-ShapedTextCache::KeyHash::operator()(const Key& key) const
+ShapedTextCache::KeyHash::operator()(const KeyView& key) const
 {
 	return std::hash<std::string_view>()(key.text) ^ (size_t(key.face) * 0x9E3779B97F4A7C15ull);
 }
@@ -38,41 +38,41 @@ ShapedTextCache::Lookup(const FontFace& primary, const char* text, size_t length
 {
 	if (text == nullptr && length > 0)
 		return B_BAD_VALUE;
-	Key view{primary.Id(), std::string_view(text != nullptr ? text : "", length)};
+	KeyView view{primary.Id(), std::string_view(text != nullptr ? text : "", length)};
 	bool keep = length <= kMaxCachedTextLength;
 	if (keep) {
-		std::lock_guard<std::mutex> locker(fLock);
-		auto found = fIndex.find(view);
-		if (found != fIndex.end()) {
-			fEntries.splice(fEntries.begin(), fEntries, found->second);
-			*line = found->second->line;
+		std::shared_ptr<const ShapedLine> found;
+		try {
+			found = fLines.Claim(view);
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+		if (found != nullptr) {
+			*line = std::move(found);
 			return B_OK;
 		}
 	}
 
+	// This thread shapes the line; others that need it meanwhile wait for it.
 	try {
 		auto shaped = std::make_shared<ShapedLine>();
 		status_t status = shape_line(primary, text, length, shaped.get());
-		if (status != B_OK)
+		if (status != B_OK) {
+			if (keep)
+				fLines.Release(view);
 			return status;
-		std::lock_guard<std::mutex> locker(fLock);
+		}
 		fShapings++;
-		if (keep && fIndex.find(view) == fIndex.end()) {
+		if (keep) {
 			size_t bytes
 				= shaped->glyphs.capacity() * sizeof(ShapedGlyph) + length + kEntryOverhead;
-			fEntries.push_front(Entry{view.face, std::string(view.text), shaped, bytes});
-			try {
-				Entry& entry = fEntries.front();
-				fIndex.emplace(Key{entry.face, entry.text}, fEntries.begin());
-			} catch (...) {
-				fEntries.pop_front();
-				throw;
-			}
-			fBytes += bytes;
-			_Trim();
+			*line = fLines.Insert(Key{view.face, std::string(view.text)}, std::move(shaped), bytes);
+		} else {
+			*line = std::move(shaped);
 		}
-		*line = std::move(shaped);
 	} catch (const std::bad_alloc&) {
+		if (keep)
+			fLines.Release(view);
 		return B_NO_MEMORY;
 	}
 	return B_OK;
@@ -81,45 +81,14 @@ ShapedTextCache::Lookup(const FontFace& primary, const char* text, size_t length
 uint64
 ShapedTextCache::ShapingCount() const
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fShapings;
-}
-
-size_t
-ShapedTextCache::ByteSize() const
-{
-	std::lock_guard<std::mutex> locker(fLock);
-	return fBytes;
-}
-
-size_t
-ShapedTextCache::EntryCount() const
-{
-	std::lock_guard<std::mutex> locker(fLock);
-	return fEntries.size();
+	return fShapings.load();
 }
 
 void
 ShapedTextCache::Clear()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	fIndex.clear();
-	fEntries.clear();
-	fBytes = 0;
+	fLines.Clear();
 	fShapings = 0;
-}
-
-// With fLock held. Drops from the least recently used end; the newest line goes too when it
-// alone passes the limit (its caller still holds it).
-void
-ShapedTextCache::_Trim()
-{
-	while (fBytes > fByteLimit && !fEntries.empty()) {
-		Entry& oldest = fEntries.back();
-		fBytes -= oldest.bytes;
-		fIndex.erase(Key{oldest.face, oldest.text});
-		fEntries.pop_back();
-	}
 }
 
 } // namespace BPrivate

@@ -1,21 +1,20 @@
 // ShapedTextCache: shaped lines kept for reuse, keyed by the primary face and the text, holding
-// at most a set number of bytes and dropping the least recently used lines beyond it. A line
-// measured and then drawn, or drawn again, is shaped once.
+// at most a set number of bytes and dropping the least recently used lines beyond it
+// (LruCache). A line measured and then drawn, or drawn again, is shaped once.
 //
-// Shared by every thread: all calls take the cache's lock, except the shaping itself, which
-// runs outside it (two threads may then shape the same new text at once; the second result is
-// dropped). A line handed out stays valid for its holder after the cache drops it.
+// Shared by every thread: the calls take the cache's lock, except the shaping itself, which
+// runs outside it; a thread that needs a line another is shaping waits for it. A line handed
+// out stays valid for its holder after the cache drops it.
 #ifndef VORN_RENDER_SHAPED_TEXT_CACHE_H
 #define VORN_RENDER_SHAPED_TEXT_CACHE_H
 
+#include <atomic>
 #include <cstddef>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "LruCache.h"
 #include "Shaping.h"
 
 namespace BPrivate {
@@ -43,39 +42,43 @@ public:
 
 	// How many lines have been shaped since the cache was made (or Clear'ed).
 	uint64 ShapingCount() const;
-	size_t ByteSize() const;
-	size_t EntryCount() const;
+	size_t ByteSize() const { return fLines.ByteSize(); }
+	size_t EntryCount() const { return fLines.EntryCount(); }
 
 	// Drops every line and zeroes the count.
 	void Clear();
 
 private:
-	// The text a key views is that of its entry, which stays put in its list node.
 	struct Key {
 		uint32 face;
+		std::string text;
+	};
+	// A key to look up with, viewing the caller's text.
+	struct KeyView {
+		uint32 face;
 		std::string_view text;
-		bool operator==(const Key& other) const { return face == other.face && text == other.text; }
+		explicit operator Key() const { return Key{face, std::string(text)}; }
 	};
 	struct KeyHash {
-		size_t operator()(const Key& key) const;
+		using is_transparent = void;
+		size_t operator()(const KeyView& key) const;
+		size_t operator()(const Key& key) const { return (*this)(KeyView{key.face, key.text}); }
 	};
-	struct Entry {
-		uint32 face;
-		std::string text;
-		std::shared_ptr<const ShapedLine> line;
-		size_t bytes;
+	struct KeyEqual {
+		using is_transparent = void;
+		bool operator()(const Key& a, const Key& b) const
+		{
+			return a.face == b.face && a.text == b.text;
+		}
+		bool operator()(const Key& a, const KeyView& b) const
+		{
+			return a.face == b.face && a.text == b.text;
+		}
+		bool operator()(const KeyView& a, const Key& b) const { return (*this)(b, a); }
 	};
-	typedef std::list<Entry> EntryList;
 
-	void _Trim();
-
-	mutable std::mutex fLock;
-	const size_t fByteLimit;
-	// Most recently used first.
-	EntryList fEntries;
-	std::unordered_map<Key, EntryList::iterator, KeyHash> fIndex;
-	size_t fBytes;
-	uint64 fShapings;
+	LruCache<Key, ShapedLine, KeyHash, KeyEqual> fLines;
+	std::atomic<uint64> fShapings;
 };
 
 } // namespace BPrivate

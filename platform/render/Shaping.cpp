@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include "FontFallback.h"
+#include "Graphemes.h"
 #include "support/Utf8.h"
 
 namespace BPrivate {
@@ -28,43 +29,59 @@ struct BufferDeleter {
 };
 
 bool
-IsDefaultIgnorableJoiner(uint32 codePoint)
+IsSpace(hb_unicode_funcs_t* unicode, uint32 codePoint)
 {
-	// Joiners and variation selectors change how their neighbours show: they belong with them.
-	return codePoint == 0x200C || codePoint == 0x200D
-		|| (codePoint >= 0xFE00 && codePoint <= 0xFE0F)
-		|| (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
+	return hb_unicode_general_category(unicode, codePoint)
+		== HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR;
 }
 
-bool
-IsMark(hb_unicode_funcs_t* unicode, uint32 codePoint)
+// Each grapheme cluster is drawn in one face (cluster_face), so that a letter keeps its marks
+// and an emoji sequence can become the font's one glyph. A space takes the face of the text
+// before it, or at the line's start of the text after it, when that face has it and is not an
+// emoji font, so that the spaces between words of another script are that script's font's.
+void
+ChooseFaces(const FontFace& primary, const std::vector<uint32>& text,
+	const std::vector<size_t>& clusters, std::vector<const FontFace*>* faces)
 {
-	switch (hb_unicode_general_category(unicode, codePoint)) {
-		case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-		case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-		case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-			return true;
-		default:
-			return false;
+	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+	size_t count = clusters.size() - 1;
+	std::vector<const FontFace*> chosen(count);
+	for (size_t c = 0; c < count; c++) {
+		size_t start = clusters[c];
+		chosen[c] = &cluster_face(primary, text.data() + start, clusters[c + 1] - start);
+	}
+	for (size_t c = 0; c < count; c++) {
+		uint32 base = text[clusters[c]];
+		if (!IsSpace(unicode, base))
+			continue;
+		const FontFace* around = nullptr;
+		if (c > 0) {
+			around = chosen[c - 1];
+		} else {
+			for (size_t next = c + 1; next < count && around == nullptr; next++) {
+				if (!IsSpace(unicode, text[clusters[next]]))
+					around = chosen[next];
+			}
+		}
+		if (around != nullptr && around != chosen[c] && !around->HasColor()
+			&& around->HasCharacter(base) && clusters[c + 1] - clusters[c] == 1) {
+			chosen[c] = around;
+		}
+	}
+	for (size_t c = 0; c < count; c++) {
+		for (size_t i = clusters[c]; i < clusters[c + 1]; i++)
+			(*faces)[i] = chosen[c];
 	}
 }
 
-// A mark stays in its base's face when that face has it, so that the font places it.
+// A cluster is one run: its characters take its first character's script and level.
+template<typename Value>
 void
-ChooseFaces(const FontFace& primary, const std::vector<uint32>& text,
-	std::vector<const FontFace*>* faces)
+SameInClusters(const std::vector<size_t>& clusters, std::vector<Value>* values)
 {
-	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-	for (size_t i = 0; i < text.size(); i++) {
-		uint32 codePoint = text[i];
-		const FontFace* face;
-		if (i > 0 && IsDefaultIgnorableJoiner(codePoint))
-			face = (*faces)[i - 1];
-		else if (i > 0 && IsMark(unicode, codePoint) && (*faces)[i - 1]->HasCharacter(codePoint))
-			face = (*faces)[i - 1];
-		else
-			face = &fallback_face(primary, codePoint);
-		(*faces)[i] = face;
+	for (size_t c = 0; c + 1 < clusters.size(); c++) {
+		for (size_t i = clusters[c] + 1; i < clusters[c + 1]; i++)
+			(*values)[i] = (*values)[clusters[c]];
 	}
 }
 
@@ -210,10 +227,13 @@ shape_line(const FontFace& primary, const char* text, size_t length, ShapedLine*
 		std::vector<const FontFace*> faces(count);
 		std::vector<hb_script_t> scripts(count);
 		std::vector<FriBidiLevel> levels(count);
-		ChooseFaces(primary, characters, &faces);
+		std::vector<size_t> clusters = grapheme_clusters(characters);
+		ChooseFaces(primary, characters, clusters, &faces);
 		ResolveScripts(characters, &scripts);
 		if (!ResolveLevels(characters, &levels))
 			return B_NO_MEMORY;
+		SameInClusters(clusters, &scripts);
+		SameInClusters(clusters, &levels);
 
 		std::vector<Run> runs;
 		for (size_t i = 0; i < count; i++) {

@@ -4,8 +4,11 @@
 // Any thread may call it.
 //
 // The text is UTF-8; damaged bytes become U+FFFD. Characters below U+0020 (tab, newline and the
-// other controls) are left out, so they have no glyph and no width. A character the font lacks
-// is drawn in the font fontconfig prefers for it (fallback_face). The line is laid out in visual
+// other controls) are left out, so they have no glyph and no width. Each grapheme cluster (a
+// letter and its marks, an emoji sequence) is drawn in one font: the font's own when it has the
+// cluster's characters, else the one fontconfig prefers for them (cluster_face), and for a
+// cluster that shows as an emoji the colour emoji font; a space takes the font of the text
+// around it. The line is laid out in visual
 // order: its paragraph direction is that of its first strong character (left to right when it
 // has none), its right-to-left runs are reversed by the bidirectional algorithm, and each run
 // of one font, script and direction is shaped as a whole, so that letters join, the font's

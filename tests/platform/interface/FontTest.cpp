@@ -11,6 +11,7 @@
 #include <Bitmap.h>
 #include <View.h>
 
+#include "interface/FontPrivate.h"
 #include "render/GlyphCache.h"
 #include "render/ShapedTextCache.h"
 #include "support/TempDirectory.h"
@@ -139,6 +140,71 @@ TEST(BFontTest, WithoutFontsTextMeasuresZeroAndDrawsNothing)
 		std::filesystem::remove_all(directory.Path());
 		std::exit(blank ? 0 : 1);
 	}, ::testing::ExitedWithCode(0), "no sans-serif font found; install fonts-dejavu-core");
+}
+
+TEST(BFontTest, AFamilyTooTallForALineIsMadeSmallerUntilItFits)
+{
+	std::shared_ptr<BPrivate::FontFace> dejavu;
+	std::shared_ptr<BPrivate::FontFace> noto;
+	ASSERT_EQ(BPrivate::FontFace::Find("DejaVu Sans", nullptr, &dejavu), B_OK);
+	ASSERT_EQ(BPrivate::FontFace::Find("Noto Sans", nullptr, &noto), B_OK);
+	EXPECT_EQ(BPrivate::fitting_line_size(*dejavu, 10), 10);
+	// Noto Sans at 10: ascent 10.69, descent 2.93; the baseline at row 13 and the descent
+	// reaching into row 15.
+	EXPECT_FALSE(BPrivate::line_fits(noto->Metrics(10)));
+	float size = BPrivate::fitting_line_size(*noto, 10);
+	EXPECT_LT(size, 10);
+	EXPECT_GT(size, 8);
+	EXPECT_TRUE(BPrivate::line_fits(noto->Metrics(size)));
+	EXPECT_FALSE(BPrivate::line_fits(noto->Metrics(size + 1 / 64.0f)));
+	EXPECT_EQ(BPrivate::fitting_line_size(*noto, -1), -1);
+}
+
+// Which family and height the plain font has, in a process of its own whose fontconfig
+// configuration is config.
+void
+ExpectPlainFont(const std::string& config, const char* family, bool smaller)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			setenv("FONTCONFIG_FILE", config.c_str(), 1);
+			font_family plainFamily;
+			be_plain_font->GetFamilyAndStyle(&plainFamily, nullptr);
+			font_height height;
+			be_plain_font->GetHeight(&height);
+			BFont large(be_plain_font);
+			large.SetSize(20);
+			font_height largeHeight;
+			large.GetHeight(&largeHeight);
+			bool scaled = std::fabs(largeHeight.ascent - 2 * height.ascent) < 0.01f;
+			std::fprintf(stderr, "family=%s size=%g fits=%d scaled=%d smaller=%d (%g + %g)\n",
+				plainFamily, be_plain_font->Size(),
+				BPrivate::line_fits(BPrivate::FontMetrics{height.ascent, height.descent, 0}),
+				scaled,
+				height.ascent < BPrivate::font_face(*be_plain_font)->Metrics(10).ascent - 0.01f,
+				height.ascent, height.descent);
+			std::exit(0);
+		},
+		::testing::ExitedWithCode(0),
+		std::string("family=") + family
+			+ " size=10 fits=1 scaled=1 smaller=" + (smaller ? "1" : "0"));
+}
+
+TEST(BFontTest, ThePlainFontFitsALineWhateverSansSerifFamilyTheUserHas)
+{
+	// Noto Sans the user's sans-serif family, DejaVu Sans installed beside it: DejaVu.
+	TempDirectory directory;
+	std::string config = directory.File("fonts.conf");
+	std::string text = std::string("<?xml version=\"1.0\"?>\n<fontconfig>\n")
+		+ "<dir>/usr/share/fonts/truetype/noto</dir><dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+		+ "<cachedir>" VORN_TEST_FONT_CACHE "</cachedir>\n"
+		+ "<alias binding=\"same\"><family>sans</family>"
+		+ "<prefer><family>Noto Sans</family></prefer></alias>\n</fontconfig>\n";
+	WriteFileBytes(config, std::vector<unsigned char>(text.begin(), text.end()));
+	ExpectPlainFont(config, "DejaVu Sans", false);
+	// Noto alone: Noto Sans, smaller.
+	ExpectPlainFont(VORN_TEST_NOTO_FONTCONFIG_FILE, "Noto Sans", true);
 }
 
 } // namespace

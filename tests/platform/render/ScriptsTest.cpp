@@ -337,4 +337,49 @@ TEST_F(ScriptsTest, MeasuringAndDrawingTheSameTextShapesItOnce)
 	EXPECT_EQ(shapes.ShapingCount(), before + 1);
 }
 
+struct SpaceCase {
+	const char* name;
+	const char* text;
+	// Which character's face each space of the text takes: the one before or after it.
+	int32 takesFrom;
+};
+
+TEST_F(ScriptsTest, SpacesTakeTheFontOfTheTextAroundThem)
+{
+	// Kanji come from the fallback font; the spaces between their words are that font's, the
+	// space after a Latin word the plain font's, a leading space that of the word after it.
+	const SpaceCase cases[] = {
+		{"between Kanji words", "\xE6\x97\xA5\xE6\x9C\xAC \xE8\xAA\x9E", -1},
+		{"after Kanji, before Latin", "\xE6\x97\xA5  a", -1},
+		{"after Latin, before Kanji", "a \xE6\x97\xA5", -1},
+		{"at the start", " \xE6\x97\xA5", 1},
+	};
+	for (const SpaceCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string text = test.text;
+		ShapedLine line;
+		ASSERT_EQ(shape_line(*fFace, text.data(), text.size(), &line), B_OK);
+		// One glyph a character here, all left to right.
+		std::vector<uint32> characters;
+		for (size_t offset = 0; offset < text.size();) {
+			unsigned char lead = text[offset];
+			size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+			characters.push_back(lead);
+			offset += length;
+		}
+		ASSERT_EQ(line.glyphs.size(), characters.size());
+		for (size_t i = 0; i < characters.size(); i++) {
+			if (characters[i] != ' ')
+				continue;
+			EXPECT_EQ(line.glyphs[i].face, line.glyphs[size_t(int32(i) + test.takesFrom)].face)
+				<< "space " << i;
+		}
+	}
+	// The Kanji really are another font's, so that the cases above show the rule.
+	ShapedLine line;
+	ASSERT_EQ(shape_line(*fFace, "a \xE6\x97\xA5", 5, &line), B_OK);
+	EXPECT_EQ(line.glyphs[0].face, nullptr);
+	EXPECT_NE(line.glyphs[2].face, nullptr);
+}
+
 } // namespace
