@@ -35,7 +35,7 @@ SettingsEdit::Save()
 	}
 
 	std::string error;
-	if (!ReplaceFile(fTarget, bytes, &error)) {
+	if (!ReplaceFile(fTarget, bytes, fLock.InitCheck() == B_OK, &error)) {
 		// Still locked: nobody else has written to the file made empty for this edit.
 		off_t size = -1;
 		if (fCreated && fLock.GetSize(&size) == B_OK && size == 0)
