@@ -1,9 +1,8 @@
 // The cost of one settings call against the floor under it: the same system calls made by hand
-// on the same bytes (the lock, one read, one write: in place for a message of one page, through
-// a new file renamed over the old for a longer one), in alternating batches in one run, so that
-// both see the same machine; once on a file that still holds what the object wrote last, once
-// on a file that another writer changed since. And the heap one call takes, over the file's
-// size, for the worst case of many tiny fields.
+// on the same bytes, in alternating batches in one run, so that both see the same machine: a
+// call that changes nothing against the same bytes written back in place by hand, calls that
+// change the file against a durable replace made by hand. And the heap one call takes, over the
+// file's size, for the worst case of many tiny fields.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -72,41 +71,63 @@ FillSettings(const std::string& path, int fields)
 	WriteWhole(path, bytes);
 }
 
-// What the settings cycle does in system calls, without the library: lock, read the whole
-// file, write the same bytes back (for more than a page, into a file with no name, named and
-// renamed over the old one once written). As MSave's file does, the second descriptor stays
-// open until the next call closes it: the close of the last descriptor of a replaced file waits
-// for its data to reach the disk, and whoever closes it last pays for that.
+// What a settings call that leaves the bytes as they were does in system calls, without the
+// library: lock, read the whole file (with room for a byte more than the last read found, so
+// that one read sees the end; fstat only for a file longer than that), write the same bytes back
+// over its start through the same descriptor, whatever their size (bytes rewritten as they were
+// cannot tear), and let the lock go. As MSave's file does, the descriptor stays open until the next
+// call closes it.
 void
-HandMadeCycle(const std::string& path, std::vector<char>& buffer, int* held)
+HandMadeInPlace(const std::string& path, std::vector<char>& buffer, int* held)
 {
 	if (*held >= 0)
 		close(*held);
-	int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC;
-	int locked = open(path.c_str(), flags, 0644);
+	int locked = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+	flock(locked, LOCK_EX | LOCK_NB);
+	buffer.resize(buffer.size() + 1);
+	ssize_t got = read(locked, buffer.data(), buffer.size());
+	size_t filled = got > 0 ? size_t(got) : 0;
+	if (filled == buffer.size()) {
+		struct stat info;
+		fstat(locked, &info);
+		buffer.resize(size_t(info.st_size));
+		got = read(locked, buffer.data() + filled, buffer.size() - filled);
+		filled += got > 0 ? size_t(got) : 0;
+	}
+	buffer.resize(filled);
+	benchmark::DoNotOptimize(pwrite(locked, buffer.data(), buffer.size(), 0));
+	flock(locked, LOCK_UN);
+	*held = locked;
+}
+
+// A durable replace made by hand, the floor of a call that changes the file: lock, read, a new
+// file with no name in the same directory holding the bytes (one byte changed, so that the
+// bytes are new each time), its data synced, named, renamed over the old one, and the directory
+// synced.
+void
+HandMadeDurableReplace(const std::string& path, std::vector<char>& buffer, int* held)
+{
+	if (*held >= 0)
+		close(*held);
+	int locked = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
 	flock(locked, LOCK_EX | LOCK_NB);
 	struct stat info;
 	fstat(locked, &info);
 	buffer.resize(size_t(info.st_size));
 	benchmark::DoNotOptimize(read(locked, buffer.data(), buffer.size()));
-	if (buffer.size() <= size_t(sysconf(_SC_PAGESIZE))) {
-		int file = open(path.c_str(), flags, 0644);
-		benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
-		close(locked);
-		*held = file;
-		return;
-	}
-	char link[PATH_MAX];
-	benchmark::DoNotOptimize(readlink(path.c_str(), link, sizeof(link)));
+	buffer.back() ^= 1;
 	std::string directory = path.substr(0, path.rfind('/'));
 	int file = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-	benchmark::DoNotOptimize(fchown(file, info.st_uid, info.st_gid));
 	fchmod(file, info.st_mode & 07777);
 	benchmark::DoNotOptimize(write(file, buffer.data(), buffer.size()));
+	fdatasync(file);
 	std::string source = "/proc/self/fd/" + std::to_string(file);
 	std::string temporary = directory + "/.bench.settings.hand";
 	linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW);
 	rename(temporary.c_str(), path.c_str());
+	int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	fsync(folder);
+	close(folder);
 	close(locked);
 	*held = file;
 }
@@ -149,7 +170,7 @@ BM_CycleAgainstHandMade(benchmark::State& state)
 				benchmark::DoNotOptimize(
 					save.FindFloat(settingsDirectory, kFile, "volume", &value, 0.5f));
 			},
-			[&] { HandMadeCycle(path, buffer, &held); });
+			[&] { HandMadeInPlace(path, buffer, &held); });
 	}
 	close(held);
 	ReportAgainstHandMade(state, timing, path);
@@ -161,9 +182,10 @@ BENCHMARK(BM_CycleAgainstHandMade)
 	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 
-// The same on a file that another writer changed since each call's object wrote it: two
-// objects take turns, each storing its own value of one field, so that every call reads bytes
-// it did not write, parses them, changes the field and flattens the message anew.
+// A call that changes the file, against a durable replace made by hand: two objects take
+// turns, each storing its own value of one field, so that every call reads bytes it did not
+// write, parses them, changes the field, flattens the message anew and makes the change
+// durable. A float's change lies in one sector: written in place and synced.
 void
 BM_ChangedFileAgainstHandMade(benchmark::State& state)
 {
@@ -190,7 +212,7 @@ BM_ChangedFileAgainstHandMade(benchmark::State& state)
 				benchmark::DoNotOptimize(
 					save.AddFloat(settingsDirectory, kFile, "volume", value, true));
 			},
-			[&] { HandMadeCycle(path, buffer, &held); });
+			[&] { HandMadeDurableReplace(path, buffer, &held); });
 	}
 	close(held);
 	ReportAgainstHandMade(state, timing, path);
@@ -199,6 +221,46 @@ BENCHMARK(BM_ChangedFileAgainstHandMade)
 	->Arg(20)
 	->Arg(1000)
 	->Arg(10000)
+	->Iterations(1)
+	->Unit(benchmark::kMillisecond);
+
+// The same with a change that spans sectors: the objects take turns storing their own text of
+// 1000 bytes, so that each call goes through a new file.
+void
+BM_ChangedTextAgainstHandMade(benchmark::State& state)
+{
+	int fields = int(state.range(0));
+	SettingsDirectory directory;
+	FillSettings(directory.File(), fields);
+	MSave first("first");
+	MSave second("second");
+	BPath settingsDirectory = directory.Path();
+	std::string texts[2] = {std::string(1000, 'a'), std::string(1000, 'b')};
+	first.AddString(settingsDirectory, kFile, "text", texts[0].c_str(), true);
+	second.AddString(settingsDirectory, kFile, "text", texts[1].c_str(), true);
+	std::string path = directory.File();
+	std::vector<char> buffer;
+	int held = -1;
+	int64_t turn = 0;
+
+	bench_support::AlternatingTiming timing;
+	for (auto _ : state) {
+		timing = bench_support::time_alternating(
+			[&] {
+				MSave& save = turn % 2 == 0 ? first : second;
+				const std::string& text = texts[turn % 2];
+				turn++;
+				benchmark::DoNotOptimize(
+					save.AddString(settingsDirectory, kFile, "text", text.c_str(), true));
+			},
+			[&] { HandMadeDurableReplace(path, buffer, &held); }, 15, 2e7);
+	}
+	close(held);
+	ReportAgainstHandMade(state, timing, path);
+}
+BENCHMARK(BM_ChangedTextAgainstHandMade)
+	->Arg(20)
+	->Arg(1000)
 	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 

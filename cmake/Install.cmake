@@ -49,7 +49,7 @@ install(FILES ${PROJECT_BINARY_DIR}/vorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/
 install(FILES
 	${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 	${PROJECT_SOURCE_DIR}/docs/drawing.md ${PROJECT_SOURCE_DIR}/docs/message-format.md
-	${PROJECT_SOURCE_DIR}/docs/vorn-settings.md
+	${PROJECT_SOURCE_DIR}/docs/vorn-settings.md ${PROJECT_SOURCE_DIR}/docs/durability.md
 	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
 if(VORN_DEB_PACKAGES)
 	install(FILES ${PROJECT_BINARY_DIR}/debian/vorn-settings.1.gz

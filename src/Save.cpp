@@ -14,6 +14,9 @@ const uint32 kSettingsOpenMode = B_READ_WRITE | B_CREATE_FILE;
 
 const uint32 kSettingsWhat = 0x70726566;
 
+// How often a cycle starts over on a file renamed over its path before it was locked.
+const int kMostAttempts = 100;
+
 // The largest settings file read, as vorn-settings has it: larger ones are refused unread.
 const off_t kMaxSettingsSize = 64 * 1024 * 1024;
 
@@ -45,7 +48,8 @@ MSave::~MSave()
 }
 
 // One settings cycle: open and lock the file, read it, run the field step on the working
-// message, then write the whole working message back through a second open and let the lock go.
+// message, then write the whole working message back (bytes it held through the descriptor it
+// was read from, a change through a second open or a new file) and let the lock go.
 // The lock makes cycles on one file, from any object, thread or process, run one after
 // another, so each reads what the last one wrote.
 template<typename FieldStep>
@@ -55,8 +59,23 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 	directory.Append(file, false);
 	const char* path = directory.Path();
 
-	off_t size = 0;
-	status_t openStatus = fFile.SetToLocked(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT, &size);
+	// A file renamed over the path in the moment before the lock was taken is found when the
+	// call would change it, and the cycle starts over on the new one.
+	status_t result;
+	for (int attempt = 0;; attempt++) {
+		result = _RunCycleOnce(path, fieldStep);
+		if (result != B_INTERRUPTED || attempt >= kMostAttempts)
+			return result;
+	}
+}
+
+template<typename FieldStep>
+status_t
+MSave::_RunCycleOnce(const char* path, FieldStep& fieldStep)
+{
+	// The size is not asked for: the read finds it.
+	off_t size = -1;
+	status_t openStatus = fFile.BeginUpdate(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT);
 	// A file this process may not write still gives the values it holds.
 	status_t writeRefusal = B_OK;
 	if (openStatus == B_PERMISSION_DENIED || openStatus == B_READ_ONLY_DEVICE) {
@@ -80,7 +99,7 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 
 	status_t result = writeRefusal != B_OK ? writeRefusal : fStatus;
 	if (writable)
-		result = _WriteBack(asWritten && !changed);
+		result = _WriteBack(asWritten, changed);
 	else {
 		fFile.Unset();
 		fWritten.clear();
@@ -88,32 +107,55 @@ MSave::_RunCycle(BPath& directory, const char* file, FieldStep fieldStep)
 	return result != B_OK ? result : fieldResult;
 }
 
-// Reads the whole file into the working message. *holdsNothing tells an empty file, or one of
-// only zero bytes (blocks reserved for a first write that never came), from a damaged one;
-// *asWritten one that starts with the bytes this object wrote last.
+// Reads the whole file into the working message. *holdsNothing tells an empty file from a
+// damaged one; *asWritten one that starts with the bytes this object wrote last. A file of only
+// zero bytes is damage, not room: vorn never leaves one (a new file is written whole, synced,
+// before its name takes it), so its zeros are what a crash left of settings that another
+// writer had not synced, and it is kept for someone to look at rather than written over.
 status_t
 MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 {
-	if (size > kMaxSettingsSize)
-		return B_FILE_TOO_LARGE;
-
-	// Dropped first when it must grow, so that a larger buffer copies nothing and gets no room
-	// to spare; kept otherwise, so that only bytes it did not hold before are cleared.
-	if (size_t(size) > fBuffer.capacity())
-		std::vector<char>().swap(fBuffer);
-	fBuffer.resize(size_t(size));
+	// Unless the open gave the size, the file is taken to be as long as the last read found it,
+	// with a byte to spare so that one read sees its end; only a file found longer is asked.
+	bool guessed = size < 0;
+	if (guessed)
+		size = off_t(std::max(fBuffer.size(), fWritten.size()) + 1);
 	size_t filled = 0;
-	while (filled < fBuffer.size()) {
-		ssize_t got = fFile.Read(fBuffer.data() + filled, fBuffer.size() - filled);
-		if (got < 0)
-			return status_t(got);
-		if (got == 0)
+	while (true) {
+		if (!guessed && size > kMaxSettingsSize)
+			return B_FILE_TOO_LARGE;
+		// Dropped first when it must grow, so that a larger buffer copies nothing and gets no
+		// room to spare; kept otherwise, so that only bytes it did not hold before are cleared.
+		if (filled == 0 && size_t(size) > fBuffer.capacity())
+			std::vector<char>().swap(fBuffer);
+		fBuffer.resize(size_t(size));
+		while (filled < fBuffer.size()) {
+			ssize_t got = fFile.Read(fBuffer.data() + filled, fBuffer.size() - filled);
+			if (got < 0)
+				return status_t(got);
+			if (got == 0)
+				break;
+			filled += size_t(got);
+			// A regular file gives less than was asked only at its end.
+			if (guessed && filled < fBuffer.size())
+				break;
+		}
+		if (!guessed || filled < fBuffer.size())
 			break;
-		filled += size_t(got);
+		off_t actual = 0;
+		status_t status = fFile.GetSize(&actual);
+		if (status != B_OK)
+			return status;
+		guessed = false;
+		if (actual <= off_t(filled))
+			break;
+		size = actual;
 	}
 
+	// What the commit compares the new bytes with.
+	fBuffer.resize(filled);
 	const char* bytes = fBuffer.data();
-	if (std::all_of(bytes, bytes + filled, [](char byte) { return byte == 0; })) {
+	if (filled == 0) {
 		*holdsNothing = true;
 		return B_NOT_A_MESSAGE;
 	}
@@ -143,12 +185,16 @@ MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
 }
 
 // Writes the working message back. When it is still what the bytes written last say, those
-// bytes are what flattening it would give, and they are written again as they are.
+// bytes are what flattening it would give, and they are written again as they are. Otherwise it
+// is flattened beside the bytes read (which the commit compares it with, to write in place
+// what cannot tear), into the buffer that becomes the bytes written last.
 status_t
-MSave::_WriteBack(bool asWritten)
+MSave::_WriteBack(bool asWritten, bool changed)
 {
-	if (asWritten) {
-		status_t status = fFile.CommitUpdate(fWritten.data(), fWritten.size());
+	// The file's own first bytes, which the read found to be these.
+	if (asWritten && !changed) {
+		status_t status
+			= fFile.CommitUpdate(fBuffer.data(), fWritten.size(), fBuffer.data(), fBuffer.size());
 		if (status != B_OK) {
 			fFile.Unset();
 			fWritten.clear();
@@ -156,19 +202,23 @@ MSave::_WriteBack(bool asWritten)
 		return status;
 	}
 
-	// The bytes read are parsed and not needed: the flatten drops them before it makes a
-	// larger buffer. A message the next cycle would refuse to read is not written.
-	status_t status = fSettings.Flatten(&fBuffer, size_t(kMaxSettingsSize));
+	// The file starts with the bytes written last, or holds the bytes read.
+	std::vector<char>& flattened = asWritten ? fBuffer : fWritten;
+	const std::vector<char>& current = asWritten ? fWritten : fBuffer;
+	// A message the next cycle would refuse to read is not written.
+	status_t status = fSettings.Flatten(&flattened, size_t(kMaxSettingsSize));
 	// The buffer is there: only the size is refused.
 	if (status == B_BAD_VALUE)
 		status = B_FILE_TOO_LARGE;
-	if (status == B_OK)
-		status = fFile.CommitUpdate(fBuffer.data(), fBuffer.size());
+	if (status == B_OK) {
+		status = fFile.CommitUpdate(flattened.data(), flattened.size(), current.data(),
+			current.size());
+	}
 
 	if (status != B_OK) {
 		fFile.Unset();
 		fWritten.clear();
-	} else
+	} else if (asWritten)
 		fWritten.swap(fBuffer);
 	if (fBuffer.capacity() > kKeptBufferSize)
 		std::vector<char>().swap(fBuffer);

@@ -15,20 +15,27 @@
 // the new file. Where the file system keeps no locks, cycles are not coordinated and the last
 // writer wins.
 //
-// Crashes: a process killed at any moment leaves the file's old message or its new one, never
-// a mix. A message that fits in one memory page is written over the start of the file with one
-// write, after the blocks it covers are allocated (a full disk or a file size limit fails the
-// call before a byte changes); when the message is shorter than the file, the old bytes after
-// it stay, and readers take only the one message at the start. A longer message goes to a new
-// file in the same directory, with the old file's mode, renamed over the old one: that needs
+// Crashes and power cuts: a process killed or a machine cut off at any moment leaves the file's
+// old message or its new one, never a mix, and a call that returns B_OK has its change on the
+// disk. A call that leaves the bytes as they were writes them over the start of the file again
+// with no sync, at any size: bytes rewritten as they were cannot tear. A change that lies
+// within one 512-byte sector of a file that does not grow is written there and synced, and so
+// is a message of one sector that grows a file that is not empty, once the new size is synced;
+// when the message is shorter than the file, the old bytes after it stay, and readers take
+// only the one message at the start. Any other change goes to a new file in the same directory,
+// with the old file's mode, synced, renamed over the old one, and the directory synced: that needs
 // write permission on the directory (the call fails and changes nothing without it), and leaves
 // hard links to the old file with the old content. The new file has no name until it is whole
-// (where the file system can make such a file), so a process killed while writing it leaves
-// nothing behind.
+// (where the file system can make such a file) and is named ".name.vorn-new" only for the
+// rename; one that a process killed in that moment left is removed by the next call, but for
+// a call that finds the file as this object wrote it last and changes nothing. A full disk, or a
+// file size limit (RLIMIT_FSIZE), fails the call before a byte changes (B_DEVICE_FULL,
+// B_FILE_TOO_LARGE), and the process lives on.
 //
 // A file that holds bytes other than a readable message is never written; it keeps every byte.
-// Neither is a file larger than 64 MiB, which is refused unread with B_FILE_TOO_LARGE. A file
-// that is empty, or holds only zero bytes, receives the working message, which is how a new
+// So is a file of only zero bytes, which no call leaves but a crash of a writer that did not
+// sync can. Neither is a file larger than 64 MiB, which is refused unread with
+// B_FILE_TOO_LARGE. A file that is empty receives the working message, which is how a new
 // settings file gets its first content. A file this process may read but not write (EACCES,
 // EROFS) gives the values it holds and is not written.
 //
@@ -86,8 +93,10 @@ public:
 private:
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
+	template<typename FieldStep>
+	VORN_HIDDEN status_t _RunCycleOnce(const char* path, FieldStep& fieldStep);
 	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing, bool* asWritten);
-	VORN_HIDDEN status_t _WriteBack(bool asWritten);
+	VORN_HIDDEN status_t _WriteBack(bool asWritten, bool changed);
 
 	BMessage fSettings;
 	status_t fStatus;

@@ -5,21 +5,26 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileLock.h"
 #include "FileReplace.h"
+#include "support/Interrupted.h"
 
 namespace BPrivate {
 
-// What an update begun by SetToLocked knows of its file from the fstat made under the lock.
+// What an update begun by SetToLocked knows of its file from the fstat made under the lock; for
+// one begun by BeginUpdate, whether that fstat was made yet.
 struct FileUpdate {
 	std::string path;
 	struct stat info;
+	bool statted = true;
 };
 
 } // namespace BPrivate
@@ -63,7 +68,9 @@ OpenFlags(uint32 openMode, int* flags)
 			return B_BAD_VALUE;
 		result |= O_TRUNC;
 	}
-	// Not O_APPEND: that would send every write, even WriteAt, to the end of the file.
+	// As on the platform: every write, WriteAt's too, goes to the end as it is then.
+	if ((openMode & B_OPEN_AT_END) != 0)
+		result |= O_APPEND;
 	*flags = result;
 	return B_OK;
 }
@@ -76,12 +83,10 @@ WriteZeros(int descriptor, off_t from, off_t to)
 	off_t position = from;
 	while (position < to) {
 		size_t count = size_t(std::min(off_t(kZeroChunkSize), to - position));
-		ssize_t written = pwrite(descriptor, kZeros, count, position);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
+		ssize_t written = BPrivate::retry_interrupted(
+			[&] { return pwrite(descriptor, kZeros, count, position); });
+		if (written < 0)
 			return errno;
-		}
 		if (written == 0)
 			return ENOSPC;
 		position += written;
@@ -119,10 +124,8 @@ ReserveBlocks(int descriptor, const struct stat& info, off_t size)
 
 	// A failed allocation may still have moved the end of the file.
 	struct stat after;
-	if (fstat(descriptor, &after) == 0 && after.st_size != oldSize) {
-		while (ftruncate(descriptor, oldSize) != 0 && errno == EINTR) {
-		}
-	}
+	if (fstat(descriptor, &after) == 0 && after.st_size != oldSize)
+		BPrivate::retry_interrupted([&] { return ftruncate(descriptor, oldSize); });
 	return status_from_errno(error);
 }
 
@@ -145,6 +148,102 @@ ReplacedPath(const std::string& path, std::string* target)
 	return B_OK;
 }
 
+// How CommitUpdate writes: bytes the file already holds go in place, unsynced, at any size,
+// since rewriting a sector with what it holds cannot tear it; a change within one sector of a
+// file that does not grow goes in place and is synced, since a sector is written whole or not
+// at all; a message of one sector that grows a file that is not empty goes in place once the
+// file's new size (zeros after the old message, which still reads as it did) is on the disk;
+// anything else goes to a new file, synced, renamed over the old one (docs/durability.md).
+enum class WriteKind {
+	kSame,
+	kOneSector,
+	kGrowSector,
+	kNewFile,
+};
+
+const size_t kSectorSize = 512;
+
+// Whether bytes are the start of current; bytes given as current's own need no comparing.
+bool
+SameBytes(const void* bytes, size_t size, const void* current, size_t currentSize)
+{
+	return size <= currentSize
+		&& (bytes == current || size == 0 || std::memcmp(bytes, current, size) == 0);
+}
+
+WriteKind
+ChooseWrite(const struct stat& info, const void* bytes, size_t size, const void* current,
+	size_t currentSize)
+{
+	const char* next = static_cast<const char*>(bytes);
+	const char* held = static_cast<const char*>(current);
+	if (SameBytes(bytes, size, current, currentSize))
+		return WriteKind::kSame;
+	size_t common = std::min(size, currentSize);
+	size_t first = size_t(std::mismatch(next, next + common, held).first - next);
+	// A file of no bytes, or one that grows, needs its new size to reach the disk with the bytes;
+	// zeros after a message are no damage, but a file of nothing else would be.
+	if (off_t(size) > info.st_size || info.st_size == 0) {
+		return size <= kSectorSize && info.st_size > 0 ? WriteKind::kGrowSector
+													   : WriteKind::kNewFile;
+	}
+	size_t last = size;
+	if (size <= currentSize) {
+		while (last > first && next[last - 1] == held[last - 1])
+			last--;
+	}
+	return first / kSectorSize == (last - 1) / kSectorSize ? WriteKind::kOneSector
+														   : WriteKind::kNewFile;
+}
+
+// Writes bytes at the start of the file at path through a second open, with one write, and
+// syncs them when asked. A write that a fatal signal cuts short leaves a prefix of the bytes,
+// which for bytes that differ from the file's in one sector at most is the old content or the
+// new.
+status_t
+WriteInPlace(const std::string& path, const void* bytes, size_t size, bool sync, int* descriptor)
+{
+	int file = BPrivate::retry_interrupted(
+		[&] { return open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644); });
+	if (file < 0)
+		return LastError();
+	ssize_t written = BPrivate::retry_interrupted([&] { return write(file, bytes, size); });
+	status_t status = B_OK;
+	if (written < 0 || size_t(written) != size)
+		status = written < 0 ? LastError() : B_PARTIAL_WRITE;
+	else if (sync && BPrivate::retry_interrupted([&] { return fdatasync(file); }) != 0)
+		status = LastError();
+	if (status != B_OK) {
+		close(file);
+		return status;
+	}
+	*descriptor = file;
+	return B_OK;
+}
+
+// Replaces the file at path (the file a symbolic link names) by a new one holding bytes, with
+// the old one's owner and mode, durably.
+status_t
+ReplaceWhole(const std::string& path, const struct stat& info, const void* bytes, size_t size,
+	int* descriptor)
+{
+	try {
+		std::string target;
+		status_t status = ReplacedPath(path, &target);
+		if (status != B_OK)
+			return status;
+		BPrivate::ReplaceOptions options;
+		options.owner = info.st_uid;
+		options.group = info.st_gid;
+		options.mode = info.st_mode & 07777;
+		options.sync = true;
+		options.locked = true;
+		return BPrivate::replace_file(target.c_str(), options, bytes, size, descriptor);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+}
+
 // The checks every read and write makes, in the order of their results, then the call,
 // repeated when a signal cut it short.
 template<typename Transfer>
@@ -158,10 +257,8 @@ TransferBytes(int descriptor, bool allowed, bool validPosition, const void* buff
 		return B_NOT_ALLOWED;
 	if (!validPosition || (buffer == nullptr && size > 0))
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = transfer(std::min(size, size_t(SSIZE_MAX)));
-	} while (result < 0 && errno == EINTR);
+	ssize_t result
+		= BPrivate::retry_interrupted([&] { return transfer(std::min(size, size_t(SSIZE_MAX))); });
 	return result < 0 ? ssize_t(LastError()) : result;
 }
 
@@ -203,10 +300,8 @@ BFile::SetTo(const char* path, uint32 openMode)
 
 	// O_NONBLOCK keeps the open from waiting for the other end of a FIFO; such a file is
 	// refused below. A regular file ignores the flag, so only a device has it cleared.
-	int descriptor;
-	do {
-		descriptor = open(path, flags | O_NONBLOCK, 0644);
-	} while (descriptor < 0 && errno == EINTR);
+	int descriptor
+		= BPrivate::retry_interrupted([&] { return open(path, flags | O_NONBLOCK, 0644); });
 	if (descriptor < 0) {
 		fStatus = LastError();
 		return fStatus;
@@ -240,6 +335,18 @@ BFile::SetTo(const char* path, uint32 openMode)
 status_t
 BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size)
 {
+	return _SetToLocked(path, openMode, timeout, size, false);
+}
+
+status_t
+BFile::BeginUpdate(const char* path, uint32 openMode, bigtime_t timeout)
+{
+	return _SetToLocked(path, openMode, timeout, nullptr, true);
+}
+
+status_t
+BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size, bool lazily)
+{
 	Unset();
 
 	if (path == nullptr || timeout < 0) {
@@ -255,6 +362,8 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 	// Emptied under the lock, not by the open: another update may still be reading it.
 	bool erase = (flags & O_TRUNC) != 0;
 	flags &= ~O_TRUNC;
+	lazily = lazily && !erase && (openMode & B_OPEN_AT_END) == 0
+		&& (openMode & B_ACCESS_MODE_MASK) != B_READ_ONLY;
 
 	BPrivate::FileUpdate* update = new (std::nothrow) BPrivate::FileUpdate;
 	if (update == nullptr) {
@@ -264,8 +373,8 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 	int descriptor;
 	bool locked;
 	status = BPrivate::open_locked_file(path, flags | O_NONBLOCK, 0644, timeout, &descriptor,
-		&update->info, &locked);
-	if (status == B_OK) {
+		&update->info, &locked, lazily ? &update->statted : nullptr);
+	if (status == B_OK && update->statted) {
 		if (S_ISDIR(update->info.st_mode))
 			status = B_IS_A_DIRECTORY;
 		else if (!S_ISREG(update->info.st_mode))
@@ -305,58 +414,62 @@ BFile::SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* 
 }
 
 status_t
-BFile::CommitUpdate(const void* bytes, size_t size)
+BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t currentSize)
 {
 	if (fDescriptor < 0 || fUpdate == nullptr)
 		return B_NO_INIT;
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
-	if (bytes == nullptr && size > 0)
+	if ((bytes == nullptr && size > 0) || (current == nullptr && currentSize > 0))
 		return B_BAD_VALUE;
 	if (size > size_t(INT64_MAX))
 		return B_FILE_TOO_LARGE;
 
-	// The kernel stops a write that a fatal signal interrupts only between pages, so bytes
-	// within the first page go out whole; anything longer could be cut.
-	int newDescriptor = -1;
-	if (size <= size_t(sysconf(_SC_PAGESIZE))) {
-		status_t status = ReserveBlocks(fDescriptor, fUpdate->info, off_t(size));
-		if (status != B_OK)
-			return status;
-		do {
-			newDescriptor
-				= open(fUpdate->path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-		} while (newDescriptor < 0 && errno == EINTR);
-		if (newDescriptor < 0)
-			return LastError();
-		ssize_t written;
-		do {
-			written = write(newDescriptor, bytes, size);
-		} while (written < 0 && errno == EINTR);
-		if (written < 0 || size_t(written) != size) {
-			status = written < 0 ? LastError() : B_PARTIAL_WRITE;
-			close(newDescriptor);
-			return status;
-		}
-	} else {
-		std::string target;
-		status_t status;
-		try {
-			status = ReplacedPath(fUpdate->path, &target);
-			if (status == B_OK) {
-				BPrivate::ReplaceOptions options;
-				options.owner = fUpdate->info.st_uid;
-				options.group = fUpdate->info.st_gid;
-				options.mode = fUpdate->info.st_mode & 07777;
-				status
-					= BPrivate::replace_file(target.c_str(), options, bytes, size, &newDescriptor);
-			}
-		} catch (const std::bad_alloc&) {
-			status = B_NO_MEMORY;
-		}
+	// An update begun lazily learns its file only for a change; bytes it read go back through
+	// the descriptor it locked.
+	if (!fUpdate->statted) {
+		if (SameBytes(bytes, size, current, currentSize))
+			return _RewriteLocked(bytes, size, bytes != current);
+		status_t status = _CheckLazyUpdate();
 		if (status != B_OK)
 			return status;
 	}
+
+	int newDescriptor = -1;
+	status_t status;
+	switch (ChooseWrite(fUpdate->info, bytes, size, current, currentSize)) {
+		case WriteKind::kSame:
+			status = BPrivate::check_file_size_limit(off_t(size));
+			if (status == B_OK)
+				status = WriteInPlace(fUpdate->path, bytes, size, false, &newDescriptor);
+			// Bytes given as current's own are the caller's last write, found again: no writer
+			// came since to die and leave a new file.
+			if (status == B_OK && bytes != current)
+				BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+			break;
+		case WriteKind::kOneSector:
+		case WriteKind::kGrowSector:
+			status = BPrivate::check_file_size_limit(off_t(size));
+			if (status == B_OK)
+				status = ReserveBlocks(fDescriptor, fUpdate->info, off_t(size));
+			// The new size first, so that the bytes can never reach the disk without it.
+			if (status == B_OK && off_t(size) > fUpdate->info.st_size
+				&& BPrivate::retry_interrupted([&] { return fdatasync(fDescriptor); }) != 0) {
+				status = LastError();
+				BPrivate::retry_interrupted(
+					[&] { return ftruncate(fDescriptor, fUpdate->info.st_size); });
+			}
+			if (status == B_OK)
+				status = WriteInPlace(fUpdate->path, bytes, size, true, &newDescriptor);
+			if (status == B_OK)
+				BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+			break;
+		case WriteKind::kNewFile:
+			status = ReplaceWhole(fUpdate->path, fUpdate->info, bytes, size, &newDescriptor);
+			break;
+	}
+	if (status != B_OK)
+		return status;
 
 	// Closing the locked descriptor ends the lock; updates that waited for it find the new
 	// content, or see that the path names a new file.
@@ -364,6 +477,47 @@ BFile::CommitUpdate(const void* bytes, size_t size)
 	fDescriptor = newDescriptor;
 	fMode = B_READ_WRITE;
 	fStatus = B_OK;
+	return B_OK;
+}
+
+// The fstat an update begun lazily did not make: the file must be a regular one, and still the
+// one the path names.
+status_t
+BFile::_CheckLazyUpdate()
+{
+	struct stat info;
+	if (fstat(fDescriptor, &info) != 0)
+		return LastError();
+	if (S_ISDIR(info.st_mode))
+		return B_IS_A_DIRECTORY;
+	if (!S_ISREG(info.st_mode))
+		return B_BAD_TYPE;
+	if (!BPrivate::path_names_file(fUpdate->path.c_str(), info, false))
+		return B_INTERRUPTED;
+	fUpdate->info = info;
+	fUpdate->statted = true;
+	return B_OK;
+}
+
+// Writes bytes, which the file already holds, over its start through the locked descriptor: a
+// file renamed over the path meanwhile is not touched. Then lets the lock go and keeps the file.
+status_t
+BFile::_RewriteLocked(const void* bytes, size_t size, bool lookForDead)
+{
+	status_t status = BPrivate::check_file_size_limit(off_t(size));
+	if (status != B_OK)
+		return status;
+	ssize_t written
+		= BPrivate::retry_interrupted([&] { return pwrite(fDescriptor, bytes, size, 0); });
+	if (written < 0 || size_t(written) != size)
+		return written < 0 ? LastError() : B_PARTIAL_WRITE;
+	if (lookForDead)
+		BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+	// Where nothing was locked, nothing is let go.
+	BPrivate::retry_interrupted([&] { return flock(fDescriptor, LOCK_UN); });
+	delete fUpdate;
+	fUpdate = nullptr;
+	fMode = B_READ_WRITE;
 	return B_OK;
 }
 
@@ -458,10 +612,7 @@ BFile::SetSize(off_t size)
 		return B_NOT_ALLOWED;
 	if (size < 0)
 		return B_BAD_VALUE;
-	int result;
-	do {
-		result = ftruncate(fDescriptor, size);
-	} while (result != 0 && errno == EINTR);
+	int result = BPrivate::retry_interrupted([&] { return ftruncate(fDescriptor, size); });
 	return result != 0 ? LastError() : B_OK;
 }
 

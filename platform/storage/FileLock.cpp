@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <Errors.h>
+#include <OS.h>
+
+#include "support/Interrupted.h"
 
 namespace BPrivate {
 
@@ -19,24 +21,6 @@ namespace {
 // later ones back off, but not so far that a long waiter loses every race to newcomers.
 const bigtime_t kFirstRetryDelay = 20;
 const bigtime_t kLongestRetryDelay = 1000;
-const bigtime_t kNoDeadline = INT64_MAX;
-
-// Microseconds of the monotonic clock, as the kernel kit's system_time() counts them.
-bigtime_t
-Now()
-{
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-void
-Sleep(bigtime_t microseconds)
-{
-	struct timespec left = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
-	while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-	}
-}
 
 // The bound VORN_FILE_LOCK_TIMEOUT_MS sets, or none when it is unset or not a count.
 bigtime_t
@@ -44,12 +28,12 @@ BoundFromEnvironment()
 {
 	const char* text = std::getenv("VORN_FILE_LOCK_TIMEOUT_MS");
 	if (text == nullptr || *text == '\0')
-		return kNoDeadline;
+		return kLongestTimeout;
 	char* end = nullptr;
 	errno = 0;
 	long long milliseconds = std::strtoll(text, &end, 10);
 	if (errno != 0 || *end != '\0' || milliseconds < 0 || milliseconds > INT64_MAX / 1000)
-		return kNoDeadline;
+		return kLongestTimeout;
 	return bigtime_t(milliseconds) * 1000;
 }
 
@@ -63,17 +47,15 @@ file_lock_timeout(bigtime_t timeout)
 }
 
 status_t
-lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited)
+lock_file(int descriptor, bool exclusive, const Deadline& deadline, bool* waited)
 {
 	if (waited != nullptr)
 		*waited = false;
 	int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
 	bigtime_t delay = kFirstRetryDelay;
 	while (true) {
-		if (flock(descriptor, operation) == 0)
+		if (retry_interrupted([&] { return flock(descriptor, operation); }) == 0)
 			return B_OK;
-		if (errno == EINTR)
-			continue;
 		// NFS without a lock daemon, and some FUSE file systems, keep no locks.
 		if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EINVAL)
 			return B_NOT_SUPPORTED;
@@ -82,10 +64,10 @@ lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited)
 		if (waited != nullptr)
 			*waited = true;
 
-		bigtime_t now = Now();
-		if (now >= deadline)
+		bigtime_t left = deadline.Left();
+		if (left == 0)
 			return B_TIMED_OUT;
-		Sleep(std::min(delay, deadline - now));
+		snooze(std::min(delay, left));
 		delay = std::min(delay * 2, kLongestRetryDelay);
 	}
 }
@@ -107,17 +89,12 @@ path_names_file(const char* path, const struct stat& info, bool waited)
 
 status_t
 open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
-	struct stat* info, bool* locked)
+	struct stat* info, bool* locked, bool* statted)
 {
-	timeout = file_lock_timeout(timeout);
-	bigtime_t now = Now();
-	bigtime_t deadline = timeout >= kNoDeadline - now ? kNoDeadline : now + timeout;
+	Deadline deadline(file_lock_timeout(timeout));
 	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;
 	while (true) {
-		int file;
-		do {
-			file = open(path, flags, mode);
-		} while (file < 0 && errno == EINTR);
+		int file = retry_interrupted([&] { return open(path, flags, mode); });
 		if (file < 0)
 			return status_from_errno(errno);
 
@@ -126,6 +103,14 @@ open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, in
 		bool haveLock = status == B_OK;
 		if (status == B_NOT_SUPPORTED)
 			status = B_OK;
+		if (status == B_OK && statted != nullptr && !waited) {
+			*statted = false;
+			*descriptor = file;
+			*locked = haveLock;
+			return B_OK;
+		}
+		if (statted != nullptr)
+			*statted = true;
 		if (status == B_OK && fstat(file, info) != 0)
 			status = status_from_errno(errno);
 		if (status != B_OK) {
@@ -140,7 +125,7 @@ open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, in
 			return B_OK;
 		}
 		close(file);
-		if (Now() >= deadline)
+		if (deadline.Left() == 0)
 			return B_TIMED_OUT;
 	}
 }

@@ -13,13 +13,15 @@
 
 #include <SupportDefs.h>
 
+#include "kernel/Timeout.h"
+
 namespace BPrivate {
 
-// Takes the lock on the open descriptor, exclusive or shared, trying until the deadline (in
-// microseconds of the monotonic clock, as system_time() counts them): B_OK; B_NOT_SUPPORTED
-// where the file system keeps no locks (the caller goes on unlocked); B_TIMED_OUT; or the
-// error. *waited (when given) tells whether another held the lock.
-status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited = nullptr);
+// Takes the lock on the open descriptor, exclusive or shared, trying until the deadline: B_OK;
+// B_NOT_SUPPORTED where the file system keeps no locks (the caller goes on unlocked);
+// B_TIMED_OUT; or the error. *waited (when given) tells whether another held the lock.
+status_t lock_file(int descriptor, bool exclusive, const Deadline& deadline,
+	bool* waited = nullptr);
 
 // Whether path still names the file whose fstat(2), made once it was locked, is info. A file
 // with no name left was replaced. A file with one name that was locked at once is taken as
@@ -38,8 +40,11 @@ bigtime_t file_lock_timeout(bigtime_t timeout);
 // while the path comes to name another file, all within file_lock_timeout(timeout)
 // microseconds. On success *descriptor is the open file and *locked says whether a lock is held;
 // on failure nothing is open: the error of the open, the lock or the fstat, or B_TIMED_OUT.
+// When statted is given, a file locked at once is not fstatted (it is taken as named, as
+// path_names_file takes it, unless its fstat says otherwise later): *statted then says whether
+// *info holds the file's fstat.
 status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
-	int* descriptor, struct stat* info, bool* locked);
+	int* descriptor, struct stat* info, bool* locked, bool* statted = nullptr);
 
 } // namespace BPrivate
 

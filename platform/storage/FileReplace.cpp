@@ -8,10 +8,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <Errors.h>
+
+#include "support/Interrupted.h"
 
 namespace BPrivate {
 
@@ -29,13 +32,11 @@ WriteAll(int descriptor, const void* bytes, size_t size)
 	const char* data = static_cast<const char*>(bytes);
 	size_t written = 0;
 	while (written < size) {
-		ssize_t result
-			= write(descriptor, data + written, std::min(size - written, size_t(SSIZE_MAX)));
-		if (result < 0) {
-			if (errno == EINTR)
-				continue;
+		ssize_t result = retry_interrupted([&] {
+			return write(descriptor, data + written, std::min(size - written, size_t(SSIZE_MAX)));
+		});
+		if (result < 0)
 			return LastError();
-		}
 		if (result == 0)
 			return B_DEVICE_FULL;
 		written += size_t(result);
@@ -55,7 +56,9 @@ FillNewFile(int file, const ReplaceOptions& options, const void* bytes, size_t s
 	if (fchmod(file, options.mode) != 0)
 		return LastError();
 	status_t status = WriteAll(file, bytes, size);
-	if (status == B_OK && options.sync && fsync(file) != 0)
+	// The data and the size that reads it back; the rest of the inode goes with the directory's
+	// sync after the rename.
+	if (status == B_OK && options.sync && retry_interrupted([&] { return fdatasync(file); }) != 0)
 		status = LastError();
 	return status;
 }
@@ -77,29 +80,63 @@ PickTemporaryName(std::string* name)
 	}
 }
 
-// Gives a file opened with O_TMPFILE a free name made from pattern (ending in "XXXXXX").
+// The name of the new file beside target: ".name" and a suffix, fixed for a locked replace,
+// "XXXXXX" (to be made free) otherwise.
+std::string
+ReplacementName(const std::string& target, bool locked)
+{
+	std::string::size_type slash = target.rfind('/');
+	std::string name = slash == std::string::npos
+		? "." + target
+		: target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+	return name + (locked ? ".vorn-new" : ".XXXXXX");
+}
+
+// Gives a file opened with O_TMPFILE the name: the fixed one, in place of one a dead writer
+// left, or a free one made from the pattern (ending in "XXXXXX").
 status_t
-LinkUnnamedFile(int file, std::string* name)
+LinkUnnamedFile(int file, std::string* name, bool locked)
 {
 	char source[32];
 	std::snprintf(source, sizeof(source), "/proc/self/fd/%d", file);
 	for (int attempt = 0; attempt < 100; attempt++) {
-		PickTemporaryName(name);
+		if (!locked)
+			PickTemporaryName(name);
 		if (linkat(AT_FDCWD, source, AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0)
 			return B_OK;
 		if (errno != EEXIST)
 			return LastError();
+		if (locked && unlink(name->c_str()) != 0 && errno != ENOENT)
+			return LastError();
 	}
 	return B_FILE_EXISTS;
+}
+
+// Makes a named new file: the fixed name (taking the place of one a dead writer left), or a
+// free one.
+int
+CreateNamedFile(std::string* name, bool locked)
+{
+	if (!locked)
+		return mkostemp(name->data(), O_CLOEXEC);
+	int file = -1;
+	for (int attempt = 0; attempt < 100 && file < 0; attempt++) {
+		file = retry_interrupted(
+			[&] { return open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+		if (file < 0 && (errno != EEXIST || (unlink(name->c_str()) != 0 && errno != ENOENT)))
+			return -1;
+	}
+	return file;
 }
 
 // Makes a rename in directory last; a file system that cannot sync a directory is no error.
 void
 SyncDirectory(const std::string& directory)
 {
-	int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int descriptor = retry_interrupted(
+		[&] { return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 	if (descriptor >= 0) {
-		fsync(descriptor);
+		retry_interrupted([&] { return fsync(descriptor); });
 		close(descriptor);
 	}
 }
@@ -109,31 +146,30 @@ Replace(const std::string& target, const ReplaceOptions& options, const void* by
 	int* descriptor, ReplaceStep* failedStep, bool mayBeUnnamed)
 {
 	std::string::size_type slash = target.rfind('/');
-	std::string directory;
-	std::string temporary;
-	if (slash == std::string::npos) {
-		directory = ".";
-		temporary = "." + target;
-	} else {
+	std::string directory = ".";
+	if (slash != std::string::npos)
 		directory = slash == 0 ? "/" : target.substr(0, slash);
-		temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-	}
-	temporary += ".XXXXXX";
+	std::string temporary = ReplacementName(target, options.locked);
 
 	*failedStep = ReplaceStep::kCreate;
+	status_t status = check_file_size_limit(off_t(size));
+	if (status != B_OK)
+		return status;
 	int file = -1;
-	if (mayBeUnnamed)
-		file = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	if (mayBeUnnamed) {
+		file = retry_interrupted(
+			[&] { return open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+	}
 	bool unnamed = file >= 0;
 	if (!unnamed) {
-		file = mkostemp(temporary.data(), O_CLOEXEC);
+		file = CreateNamedFile(&temporary, options.locked);
 		if (file < 0)
 			return LastError();
 	}
 
 	*failedStep = ReplaceStep::kFill;
-	status_t status = FillNewFile(file, options, bytes, size);
-	if (status == B_OK && unnamed && LinkUnnamedFile(file, &temporary) != B_OK) {
+	status = FillNewFile(file, options, bytes, size);
+	if (status == B_OK && unnamed && LinkUnnamedFile(file, &temporary, options.locked) != B_OK) {
 		// No name can be given to it (no /proc, say): written again as a named file.
 		close(file);
 		return Replace(target, options, bytes, size, descriptor, failedStep, false);
@@ -169,6 +205,21 @@ replace_file(const char* target, const ReplaceOptions& options, const void* byte
 	if (status != B_OK && failedStep != nullptr)
 		*failedStep = step;
 	return status;
+}
+
+void
+remove_dead_replacement(const char* target)
+{
+	unlink(ReplacementName(target, true).c_str());
+}
+
+status_t
+check_file_size_limit(off_t end)
+{
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+		return B_OK;
+	return uint64_t(end) > uint64_t(limit.rlim_cur) ? B_FILE_TOO_LARGE : B_OK;
 }
 
 } // namespace BPrivate

@@ -83,8 +83,8 @@ protected:
 };
 
 // On a full disk a write that needs new blocks fails with B_DEVICE_FULL before a byte of the
-// file changes: blocks are reserved under a page written in place (an empty file, a file of
-// zeros whose blocks are a hole), and a longer message goes to a new file that is removed again.
+// file changes: a change that needs room goes to a new file that is removed again (an empty
+// file, a longer message, one with a hole after it).
 TEST_F(SaveFileSystemTest, FullDiskFailsAndLeavesTheFileAsItWas)
 {
 	struct Case {
@@ -94,7 +94,6 @@ TEST_F(SaveFileSystemTest, FullDiskFailsAndLeavesTheFileAsItWas)
 		size_t valueSize;
 	} cases[] = {
 		{"empty file, one page", false, 0, 100},
-		{"hole of zeros, one page", false, 8192, 100},
 		{"message with a hole after it, longer than a page", true, 16384, 10000},
 		{"message, longer than a page", true, 0, 10000},
 	};

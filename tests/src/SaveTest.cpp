@@ -380,62 +380,107 @@ TEST_F(SaveTest, RewritesValuesOfAnotherSizeThanTheirTypeByteForByte)
 	}
 }
 
-// Under a file size limit (SIGXFSZ ignored, so that writes report EFBIG), a message that
-// grows past it fails with B_FILE_TOO_LARGE and leaves the file as it was: one written in place,
-// whose room is reserved first, and one longer than a page, which goes to a new file.
-TEST_F(SaveTest, FileSizeLimitFailsBeforeTheOldMessageIsTouched)
+// Under a file size limit, with SIGXFSZ left to end the process as it does by default, a write
+// that would pass the limit fails with B_FILE_TOO_LARGE before it starts and leaves the file as
+// it was, and the process lives on with the signal's disposition untouched: a change in one
+// sector, a change through a new file, and the file's own bytes written again past the limit.
+TEST_F(SaveTest, FileSizeLimitFailsTheCallAndTheProcessLives)
 {
 	struct Case {
 		const char* name;
+		size_t seedSize;
 		rlim_t limit;
+		const char* value;
 		size_t valueSize;
 	} cases[] = {
-		{"in place", 1024, 2000},
-		{"new file", 4096, 8192},
+		{"one sector in place", 100, 16, "name", 100},
+		{"new file", 5, 4096, "name", 8192},
+		{"the same bytes again", 3000, 1024, "name", 3000},
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
 		unlink(FilePath().c_str());
 		MSave seed("seed");
-		ASSERT_EQ(seed.AddString(Directory(), kFile, "name", "short", false), B_OK);
+		std::string seedText(testCase.seedSize, 'x');
+		ASSERT_EQ(seed.AddString(Directory(), kFile, "name", seedText.c_str(), false), B_OK);
 		std::vector<unsigned char> before = Bytes();
 
 		pid_t child = fork();
 		ASSERT_GE(child, 0);
 		if (child == 0) {
-			signal(SIGXFSZ, SIG_IGN);
 			struct rlimit limit = {testCase.limit, testCase.limit};
 			setrlimit(RLIMIT_FSIZE, &limit);
 			MSave save("child");
-			std::string longText(testCase.valueSize, 'y');
-			int32 result = save.AddString(BPath(fDirectory.Path().c_str()), kFile, "name",
-				longText.c_str(), true);
+			std::string text(testCase.valueSize,
+				testCase.valueSize == testCase.seedSize ? 'x' : 'y');
+			int32 result = save.AddString(BPath(fDirectory.Path().c_str()), kFile, testCase.value,
+				text.c_str(), true);
+			struct sigaction action;
+			sigaction(SIGXFSZ, nullptr, &action);
+			if (action.sa_handler != SIG_DFL)
+				_exit(2);
 			_exit(result == B_FILE_TOO_LARGE ? 0 : 1);
 		}
 		int status = 0;
 		ASSERT_EQ(waitpid(child, &status, 0), child);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limit was not reported";
+		EXPECT_TRUE(WIFEXITED(status)) << "the process was ended by signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), 0)
+			<< "1: the limit was not reported; 2: the signal's disposition changed";
 		EXPECT_EQ(Bytes(), before);
 		auto entries = std::filesystem::directory_iterator(fDirectory.Path());
 		EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "a new file was left";
 	}
 }
 
-// A file of nothing but zero bytes (room reserved for a first write that never came) holds
-// nothing to keep: it receives the working message as an empty file does.
-TEST_F(SaveTest, FileOfZerosReceivesTheWorkingMessage)
+// A file of nothing but zero bytes is what a crash leaves of settings that were never synced:
+// no writer of vorn leaves one, so it is damage, read as no message and kept as it is, however
+// long; an empty file receives the working message.
+TEST_F(SaveTest, FileOfZerosIsKeptAndAnEmptyFileReceivesTheMessage)
 {
 	const size_t sizes[] = {1, 4096, 10000};
 	for (size_t size : sizes) {
 		SCOPED_TRACE(size);
-		SetBytes(std::vector<unsigned char>(size, 0));
+		std::vector<unsigned char> zeros(size, 0);
+		SetBytes(zeros);
 		MSave save("test");
 		float value = 0;
 		EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 2.5f), 2);
-		BMessage stored = Stored();
-		EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
-		EXPECT_TRUE(stored.HasFloat("number"));
+		EXPECT_EQ(Bytes(), zeros);
+		EXPECT_NE(save.AddFloat(Directory(), kFile, "number", 1.5f, true), B_OK);
+		EXPECT_EQ(Bytes(), zeros);
 	}
+	SetBytes({});
+	MSave save("test");
+	float value = 0;
+	EXPECT_EQ(save.FindFloat(Directory(), kFile, "number", &value, 2.5f), 2);
+	BMessage stored = Stored();
+	EXPECT_EQ(stored.CountNames(B_ANY_TYPE), 1);
+	EXPECT_TRUE(stored.HasFloat("number"));
+}
+
+// The new file that a writer killed between naming it and renaming it left beside the settings
+// file is removed by the next call: a fresh object's find too, as after a restart. Only a call
+// that finds the file as its own object wrote it last, and changes nothing, does not look.
+TEST_F(SaveTest, NextCallRemovesTheNewFileADeadWriterLeft)
+{
+	BMessage message;
+	message.AddFloat("volume", 0.5f);
+	Store(message);
+	std::string left = fDirectory.File(".test.settings.vorn-new");
+	std::vector<unsigned char> leftBytes = {'d', 'e', 'a', 'd'};
+	float value = 0;
+
+	WriteFileBytes(left, leftBytes);
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "volume", &value, 1.0f), 0);
+	EXPECT_NE(access(left.c_str(), F_OK), 0) << "a fresh object's find left it";
+
+	WriteFileBytes(left, leftBytes);
+	EXPECT_EQ(fSave.FindFloat(Directory(), kFile, "volume", &value, 1.0f), 0);
+	EXPECT_EQ(access(left.c_str(), F_OK), 0);
+	EXPECT_EQ(fSave.AddFloat(Directory(), kFile, "volume", 3.0f, true), B_OK);
+	EXPECT_NE(access(left.c_str(), F_OK), 0) << "a change left it";
+	EXPECT_EQ(Stored().FindFloat("volume", &value), B_OK);
+	EXPECT_EQ(value, 3.0f);
 }
 
 // A file over 64 MiB is refused unread and kept; one of exactly 64 MiB is read.

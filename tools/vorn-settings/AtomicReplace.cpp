@@ -71,7 +71,8 @@ ResolveTarget(const std::string& path, ReplaceTarget* target, std::string* error
 }
 
 bool
-ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, std::string* error)
+ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, bool locked,
+	std::string* error)
 {
 	BPrivate::ReplaceOptions options;
 	if (target.exists) {
@@ -83,8 +84,8 @@ ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, std::st
 		umask(mask);
 		options.mode = kNewFileMode & ~mask;
 	}
-	// An edit made by hand is worth the wait for the disk.
 	options.sync = true;
+	options.locked = locked;
 
 	int descriptor;
 	BPrivate::ReplaceStep step;

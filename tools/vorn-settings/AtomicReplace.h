@@ -29,8 +29,12 @@ struct ReplaceTarget {
 // *error for a link to nothing, a directory, or anything but a regular file.
 bool ResolveTarget(const std::string& path, ReplaceTarget* target, std::string* error);
 
-// Replaces the target with bytes, all or nothing; a new file gets mode 0644 less the umask.
-// Returns false with the reason in *error, the target then untouched.
-bool ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, std::string* error);
+// Replaces the target with bytes, all or nothing, on the disk when it returns (the new file
+// synced before the rename, the directory after); a new file gets mode 0644 less the umask.
+// locked says that the caller holds the target's update lock: a new file that a writer that
+// died left beside it is then removed (storage/FileReplace.h). Returns false with the reason in
+// *error, the target then untouched.
+bool ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, bool locked,
+	std::string* error);
 
 #endif

@@ -41,7 +41,7 @@ SettingsEdit::Save()
 	}
 
 	std::string error;
-	if (!ReplaceFile(fTarget, bytes, &error)) {
+	if (!ReplaceFile(fTarget, bytes, fLock.InitCheck() == B_OK, &error)) {
 		_RemoveCreatedFile();
 		PrintError(fPath, fCreated ? error : error + "; left unchanged");
 		return kExitFailure;

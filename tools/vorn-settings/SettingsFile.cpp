@@ -10,6 +10,7 @@
 #include <File.h>
 
 #include <app/MessageFields.h>
+#include <support/Interrupted.h>
 
 #include "Program.h"
 
@@ -88,10 +89,8 @@ bool
 ReadStandardInput(const ReadLimit& limit, std::vector<char>* bytes, std::string* error)
 {
 	auto readSome = [error](char* buffer, size_t count) -> ssize_t {
-		ssize_t got;
-		do {
-			got = read(STDIN_FILENO, buffer, count);
-		} while (got < 0 && errno == EINTR);
+		ssize_t got
+			= BPrivate::retry_interrupted([&] { return read(STDIN_FILENO, buffer, count); });
 		if (got < 0)
 			*error = ErrnoText(errno);
 		return got;

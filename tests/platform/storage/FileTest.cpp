@@ -358,16 +358,23 @@ TEST_F(BFileTest, PositionedCallsLeaveThePositionAlone)
 	EXPECT_EQ("aXYdef", Content("file"));
 }
 
-TEST_F(BFileTest, OpenAtEndStillWritesWhereAsked)
+// B_OPEN_AT_END appends: each write goes to the end as it is then, so two writers opened so
+// never overwrite each other, and WriteAt appends too.
+TEST_F(BFileTest, OpenAtEndAppends)
 {
 	Put("file", "abc");
-	BFile file(PathOf("file").c_str(), B_READ_WRITE | B_OPEN_AT_END);
-	ASSERT_EQ(B_OK, file.InitCheck());
-	EXPECT_EQ(2, file.Write("de", 2));
-	EXPECT_EQ(1, file.WriteAt(0, "A", 1));
-	ASSERT_EQ(1, file.Seek(1, SEEK_SET));
-	EXPECT_EQ(1, file.Write("B", 1));
-	EXPECT_EQ("ABcde", Content("file"));
+	BFile first(PathOf("file").c_str(), B_READ_WRITE | B_OPEN_AT_END);
+	BFile second(PathOf("file").c_str(), B_WRITE_ONLY | B_OPEN_AT_END);
+	ASSERT_EQ(B_OK, first.InitCheck());
+	ASSERT_EQ(B_OK, second.InitCheck());
+	EXPECT_EQ(3, first.Position());
+	EXPECT_EQ(2, first.Write("de", 2));
+	EXPECT_EQ(2, second.Write("fg", 2));
+	EXPECT_EQ(1, first.Write("h", 1));
+	EXPECT_EQ(1, second.WriteAt(0, "i", 1));
+	ASSERT_EQ(0, first.Seek(0, SEEK_SET));
+	EXPECT_EQ(1, first.Write("j", 1));
+	EXPECT_EQ("abcdefghij", Content("file"));
 }
 
 TEST_F(BFileTest, SeekFollowsTheTable)
@@ -529,6 +536,103 @@ TEST_F(BFileTest, CommitUpdateWritesInPlaceOrReplaces)
 	EXPECT_EQ(B_NO_INIT, file.CommitUpdate("x", 1)) << "an update that was not begun";
 	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_ONLY));
 	EXPECT_EQ(B_NOT_ALLOWED, file.CommitUpdate("x", 1));
+}
+
+// Given what the caller read, CommitUpdate writes in place only what no power cut can tear: the
+// file's own bytes at any size, a change within one 512-byte sector of a file that does not
+// grow (its stale tail kept), and a message of one sector that grows a file that is not empty;
+// anything else replaces the file with exactly the new bytes. Each removes the new file that a
+// writer that died left beside the file.
+TEST_F(BFileTest, CommitUpdateWritesInPlaceOnlyWhatCannotTear)
+{
+	auto changed = [](std::string text, std::initializer_list<size_t> positions) {
+		for (size_t position : positions)
+			text[position] = '!';
+		return text;
+	};
+	std::string page(10000, 'o');
+	std::string sector(600, 's');
+	struct Case {
+		const char* name;
+		std::string before;
+		std::string bytes;
+		bool inPlace;
+	} cases[] = {
+		{"the same bytes", page, page, true},
+		{"a prefix of the same bytes", page, page.substr(0, 3000), true},
+		{"one changed sector", page, changed(page, {5000, 5100}), true},
+		{"a shorter change within a sector", sector, changed(sector.substr(0, 100), {0}), true},
+		{"two changed sectors", page, changed(page, {100, 5000}), false},
+		{"a change across a sector's end", page, changed(page, {511, 512}), false},
+		{"growth within a sector", "short", "short and longer", true},
+		{"growth past a sector", sector.substr(0, 500), sector, false},
+		{"an empty file", "", "first", false},
+	};
+	for (const Case& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		std::string path = PathOf("file");
+		Put("file", testCase.before);
+		Put(".file.vorn-new", "left by a writer that died");
+		struct stat before;
+		ASSERT_EQ(0, stat(path.c_str(), &before));
+
+		BFile file;
+		ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_WRITE));
+		ASSERT_EQ(B_OK,
+			file.CommitUpdate(testCase.bytes.data(), testCase.bytes.size(), testCase.before.data(),
+				testCase.before.size()));
+		struct stat after;
+		ASSERT_EQ(0, stat(path.c_str(), &after));
+		EXPECT_EQ(before.st_ino == after.st_ino, testCase.inPlace);
+		std::string expected = testCase.bytes;
+		if (testCase.inPlace && testCase.before.size() > expected.size())
+			expected += testCase.before.substr(expected.size());
+		EXPECT_EQ(Content("file"), expected);
+		EXPECT_FALSE(Exists(".file.vorn-new")) << "a dead writer's new file is left";
+	}
+
+	// The caller's own last bytes, found again, need no look for a dead writer's file.
+	std::string path = PathOf("file");
+	Put("file", page);
+	Put(".file.vorn-new", "left by a writer that died");
+	BFile file;
+	ASSERT_EQ(B_OK, file.SetToLocked(path.c_str(), B_READ_WRITE));
+	ASSERT_EQ(B_OK, file.CommitUpdate(page.data(), page.size(), page.data(), page.size()));
+	EXPECT_EQ(Content("file"), page);
+	EXPECT_TRUE(Exists(".file.vorn-new"));
+}
+
+// An update begun with BeginUpdate asks nothing of a file locked at once: bytes it read go back
+// through the locked descriptor, even into a file renamed away meanwhile, and never into the one
+// renamed over the path; a change asks then, and finds the rename (B_INTERRUPTED, the file as it
+// was) or a file that is not regular (B_BAD_TYPE).
+TEST_F(BFileTest, BeginUpdateAsksForTheFileOnlyForAChange)
+{
+	std::string path = PathOf("file");
+	Put("file", "old content");
+	BFile file;
+	ASSERT_EQ(B_OK, file.BeginUpdate(path.c_str(), B_READ_WRITE));
+	char buffer[64];
+	ASSERT_EQ(11, file.Read(buffer, sizeof(buffer)));
+	EXPECT_EQ(B_OK, file.CommitUpdate(buffer, 11, buffer, 11));
+	EXPECT_EQ("old content", Content("file"));
+	BFile other;
+	EXPECT_EQ(B_OK, other.SetToLocked(path.c_str(), B_READ_WRITE, 0)) << "still locked";
+	other.Unset();
+
+	// Renamed over while the update holds the old file: as if it came between open and lock.
+	ASSERT_EQ(B_OK, file.BeginUpdate(path.c_str(), B_READ_WRITE));
+	ASSERT_EQ(11, file.Read(buffer, sizeof(buffer)));
+	Put("new", "new content");
+	ASSERT_EQ(0, rename(PathOf("new").c_str(), path.c_str()));
+	EXPECT_EQ(B_INTERRUPTED, file.CommitUpdate("changed", 7, buffer, 11));
+	EXPECT_EQ(B_OK, file.CommitUpdate(buffer, 11, buffer, 11));
+	EXPECT_EQ("new content", Content("file"));
+
+	EXPECT_EQ(B_IS_A_DIRECTORY, file.BeginUpdate(fDirectory.Path().c_str(), B_READ_WRITE, 0));
+	ASSERT_EQ(B_OK, file.BeginUpdate("/dev/null", B_READ_WRITE, 0));
+	EXPECT_EQ(B_BAD_TYPE, file.CommitUpdate("x", 1, nullptr, 0));
+	file.Unset();
 }
 
 // The new file that replaces a long content keeps the old one's owner and its whole mode, the
