@@ -19,7 +19,10 @@
 // Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
 // is local and has it; small ones, like a help bubble, through the socket, which is as fast.
 //
-// Xlib is included by the backend's own sources only.
+// The files: X11Backend.cpp (the calling side), X11BackendThread.cpp (the thread's loop and the
+// server's events), X11Pixels.cpp and X11SharedMemory.cpp (pixels and the reads of the screen),
+// X11Hints.cpp (what the window manager is told). Xlib is included by those sources only, through
+// X11Connection.h.
 #ifndef VORN_SERVER_X11_BACKEND_H
 #define VORN_SERVER_X11_BACKEND_H
 
@@ -95,6 +98,8 @@ private:
 
 	// On the backend's thread.
 	void _Run();
+	void _SetHints(X11Window* window, const IntRect& frame, const std::string& title);
+	void _ReadRoot(const IntRect& area, Answer* answer);
 	void _Update(X11Window* window);
 	void _RepaintExposed();
 	void _HandleEvents();

@@ -1,0 +1,288 @@
+// The X11 backend's thread: its loop over the jobs callers queued and the server's events, the
+// updates that bring each X window in line with what was asked of it, and what the server's
+// events mean for the windows (exposures repainted, the window manager's close requests and the
+// user's moves and resizes passed on).
+#include "X11Backend.h"
+
+#include <errno.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+// After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
+#include "server/X11Connection.h"
+
+namespace BPrivate {
+
+// Called with the backend locked.
+void
+X11Backend::_QueueUpdate(X11Window* window)
+{
+	if (window->updateQueued || fClosing)
+		return;
+	window->updateQueued = true;
+	fQueue.push_back([this, window] { _Update(window); });
+	uint64 one = 1;
+	ssize_t written = write(fWakeFd, &one, sizeof(one));
+	(void)written;
+}
+
+void
+X11Backend::_Run()
+{
+	Connection& c = *fConnection;
+	for (;;) {
+		std::deque<std::function<void()>> jobs;
+		bool closing;
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			jobs.swap(fQueue);
+			closing = fClosing;
+		}
+		for (std::function<void()>& job : jobs)
+			job();
+		jobs.clear();
+		_HandleEvents();
+		if (closing)
+			break;
+
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			if (!fQueue.empty() || fClosing)
+				continue;
+		}
+		pollfd descriptors[2] = {
+			{ConnectionNumber(c.display), POLLIN, 0},
+			{fWakeFd, POLLIN, 0},
+		};
+		if (poll(descriptors, 2, -1) < 0 && errno != EINTR)
+			break;
+		if (descriptors[1].revents != 0) {
+			uint64 count;
+			ssize_t got = read(fWakeFd, &count, sizeof(count));
+			(void)got;
+		}
+	}
+
+	// Closing the connection destroys every window and resource made on it.
+	c.shared.Release();
+	XFreeGC(c.display, c.gc);
+	XCloseDisplay(c.display);
+	std::lock_guard<std::mutex> locker(fLock);
+	fClosing = true;
+	fEnded = true;
+	fThreadEnded.notify_all();
+}
+
+// Brings the X window in line with what was asked: frame, title, visibility, then the pixels
+// committed or exposed since the last put.
+void
+X11Backend::_Update(X11Window* window)
+{
+	Connection& c = *fConnection;
+	IntRect frame;
+	std::string title;
+	bool shown;
+	bool mapping;
+	IntRect put;
+	// The pixels go straight into shared memory when it is ready for them, else into staging.
+	bool putShared = false;
+	c.shared.Settle();
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		window->updateQueued = false;
+		frame = window->frame;
+		title = window->title;
+		shown = window->shown;
+		mapping = shown && !window->mapped;
+		// A window being mapped shows none of its pixels yet: all of them go.
+		put = mapping ? window->picture.View().Bounds() : window->dirty;
+		put = put & window->picture.View().Bounds();
+		window->dirty = IntRect();
+		if (!shown || window->picture.InitCheck() != B_OK)
+			put = IntRect();
+		uint8* shared = put.IsValid() ? c.shared.Ready(put.Width(), put.Height()) : nullptr;
+		if (shared != nullptr) {
+			PixelBufferView sharedView = window->picture.View();
+			sharedView.bits = shared;
+			sharedView.width = put.Width();
+			sharedView.height = put.Height();
+			sharedView.bytesPerRow = put.Width() * 4;
+			x11_copy_rows(window->picture.View(), sharedView, put, true);
+			putShared = true;
+		} else if (put.IsValid()) {
+			if (c.staging.SetToUncleared(put.Width(), put.Height(), B_RGB32) == B_OK)
+				x11_copy_rows(window->picture.View(), c.staging.View(), put, true);
+			else
+				put = IntRect();
+		}
+	}
+	::Window id = window->id;
+	if (id == 0)
+		return;
+
+	if (frame != window->xFrame) {
+		if (!window->popup)
+			x11_set_size_hints(c.display, id, frame, window->resizable);
+		XGeometry geometry = ToXGeometry(frame);
+		window->configureSerial = NextRequest(c.display);
+		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width, geometry.height);
+		window->xFrame = frame;
+		c.exposuresComing |= window->mapped;
+	}
+	if (title != window->xTitle) {
+		x11_set_title(c.display, id, c.atoms, title);
+		window->xTitle = title;
+	}
+	if (!shown && window->mapped) {
+		XUnmapWindow(c.display, id);
+		window->mapped = false;
+		c.exposuresComing = true;
+	}
+	if (mapping) {
+		XMapWindow(c.display, id);
+		window->mapped = true;
+	}
+	if (put.IsValid()) {
+		const PixelBufferView& pixels = c.staging.View();
+		bool whole = put.left == 0 && put.top == 0 && put.Width() == frame.Width()
+			&& put.Height() == frame.Height();
+		// The first put of its size grows the segment, then moves there.
+		uint8* shared = putShared ? nullptr : c.shared.Pixels(put.Width(), put.Height());
+		if (shared != nullptr) {
+			PixelBufferView sharedView = pixels;
+			sharedView.bits = shared;
+			sharedView.bytesPerRow = put.Width() * 4;
+			x11_copy_rows(pixels, sharedView, pixels.Bounds(), false);
+		}
+		if (putShared || shared != nullptr) {
+			if (whole)
+				window->wholePutSerial = NextRequest(c.display);
+			c.shared.Put(id, c.gc, put.left, put.top, put.Width(), put.Height());
+			return;
+		}
+		XImage* image = XCreateImage(c.display, c.visual, unsigned(c.depth), ZPixmap, 0,
+			reinterpret_cast<char*>(pixels.bits), unsigned(pixels.width), unsigned(pixels.height),
+			32, pixels.bytesPerRow);
+		if (image != nullptr) {
+			// The picture's bytes are blue, green, red, alpha whatever the server's order.
+			image->byte_order = LSBFirst;
+			if (whole)
+				window->wholePutSerial = NextRequest(c.display);
+			XPutImage(c.display, id, c.gc, image, 0, 0, put.left, put.top, unsigned(put.Width()),
+				unsigned(put.Height()));
+			image->data = nullptr;
+			XDestroyImage(image);
+		}
+	}
+}
+
+// What windows going away uncovered of ours is put again before the screen is read: the server
+// leaves the old pixels there (our windows have no background) until we repaint. Once the
+// server has answered, its exposures are in; their pixels then go ahead of the read.
+void
+X11Backend::_RepaintExposed()
+{
+	Connection& c = *fConnection;
+	if (c.exposuresComing) {
+		fRoundTrips++;
+		XSync(c.display, False);
+		c.exposuresComing = false;
+	}
+	_HandleEvents();
+	std::vector<X11Window*> exposed;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		for (const auto& [id, window] : c.windows) {
+			if (window->updateQueued)
+				exposed.push_back(window);
+		}
+	}
+	for (X11Window* window : exposed)
+		_Update(window);
+}
+
+void
+X11Backend::_HandleEvents()
+{
+	Connection& c = *fConnection;
+	while (XPending(c.display) > 0) {
+		XEvent event;
+		XNextEvent(c.display, &event);
+		auto found = c.windows.find(event.xany.window);
+		if (found == c.windows.end())
+			continue;
+		X11Window* window = found->second;
+		switch (event.type) {
+			case Expose: {
+				if (event.xexpose.serial < window->wholePutSerial)
+					break;
+				IntRect exposed(event.xexpose.x, event.xexpose.y,
+					event.xexpose.x + event.xexpose.width - 1,
+					event.xexpose.y + event.xexpose.height - 1);
+				std::lock_guard<std::mutex> locker(fLock);
+				IncludeRect(&window->dirty, exposed);
+				_QueueUpdate(window);
+				break;
+			}
+			case ConfigureNotify: {
+				// Nobody but the backend moves a window that no window manager manages.
+				const XConfigureEvent& configure = event.xconfigure;
+				if (window->popup || configure.serial < window->configureSerial)
+					break;
+				// A window manager's own word (sent, not the server's) is in screen
+				// coordinates; the server's is in the parent's, which is the root until a
+				// window manager puts the window in a frame of its own.
+				int x = configure.x + configure.border_width;
+				int y = configure.y + configure.border_width;
+				if (!configure.send_event && window->parent != c.root) {
+					::Window child;
+					fRoundTrips++;
+					if (!XTranslateCoordinates(c.display, configure.window, c.root, 0, 0, &x, &y,
+							&child)) {
+						break;
+					}
+				}
+				_Configured(window,
+					IntRect(x, y, x + configure.width - 1, y + configure.height - 1));
+				break;
+			}
+			case ReparentNotify:
+				window->parent = event.xreparent.parent;
+				break;
+			case ClientMessage:
+				if (event.xclient.message_type == c.atoms[kWmProtocols]
+					&& event.xclient.format == 32
+					&& Atom(event.xclient.data.l[0]) == c.atoms[kWmDeleteWindow]) {
+					std::lock_guard<std::mutex> locker(fCallbackLock);
+					if (!window->deleted && window->closeRequested)
+						window->closeRequested();
+				}
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void
+X11Backend::_Configured(X11Window* window, const IntRect& frame)
+{
+	if (SameGeometry(frame, window->xFrame))
+		return;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		// What the window was asked to be since goes to the server next and decides.
+		if (window->frame != window->xFrame)
+			return;
+		window->SetFrame(frame);
+	}
+	window->xFrame = frame;
+	fConnection->exposuresComing |= window->mapped;
+	std::lock_guard<std::mutex> locker(fCallbackLock);
+	if (!window->deleted && window->frameChanged)
+		window->frameChanged();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,103 @@
+// The hints an X11 window gives the window manager: its title, its size and whether it may be
+// resized, what kind of window it is, and how it wants to be decorated and closed.
+#include "X11Backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+// After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
+#include "server/X11Connection.h"
+
+namespace BPrivate {
+
+const char* const kX11AtomNames[kAtomCount] = {
+	"WM_PROTOCOLS",
+	"WM_DELETE_WINDOW",
+	"_NET_WM_NAME",
+	"UTF8_STRING",
+	"_NET_WM_WINDOW_TYPE",
+	"_NET_WM_WINDOW_TYPE_TOOLTIP",
+	"_MOTIF_WM_HINTS",
+};
+
+namespace {
+
+bool
+IsAscii(const std::string& text)
+{
+	return std::all_of(text.begin(), text.end(),
+		[](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+void
+x11_set_title(::Display* display, ::Window id, const Atom* atoms, const std::string& title)
+{
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title.c_str());
+	XChangeProperty(display, id, atoms[kNetWmName], atoms[kUtf8String], 8, PropModeReplace, bytes,
+		int(title.size()));
+	// WM_NAME is Latin-1 by the old rules; a title beyond ASCII goes as UTF-8, which window
+	// managers read as well.
+	XChangeProperty(display, id, XA_WM_NAME, IsAscii(title) ? XA_STRING : atoms[kUtf8String], 8,
+		PropModeReplace, bytes, int(title.size()));
+}
+
+void
+x11_set_size_hints(::Display* display, ::Window id, const IntRect& frame, bool resizable)
+{
+	XGeometry geometry = ToXGeometry(frame);
+	XSizeHints hints = {};
+	hints.flags = USPosition | USSize | PPosition | PSize;
+	hints.x = geometry.x;
+	hints.y = geometry.y;
+	hints.width = int(geometry.width);
+	hints.height = int(geometry.height);
+	// The frame is the window's inside: a window manager puts its decoration around it, not
+	// the decoration where the window asked to be.
+	hints.flags |= PWinGravity;
+	hints.win_gravity = StaticGravity;
+	// The window manager offers no resizing of a window that keeps its size.
+	if (!resizable) {
+		hints.flags |= PMinSize | PMaxSize;
+		hints.min_width = hints.max_width = hints.width;
+		hints.min_height = hints.max_height = hints.height;
+	}
+	XSetWMNormalHints(display, id, &hints);
+}
+
+// On the backend's thread, for the X window just made.
+void
+X11Backend::_SetHints(X11Window* window, const IntRect& frame, const std::string& title)
+{
+	Connection& c = *fConnection;
+	::Window id = window->id;
+
+	if (window->popup) {
+		Atom type = c.atoms[kNetWmWindowTypeTooltip];
+		XChangeProperty(c.display, id, c.atoms[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(&type), 1);
+	} else {
+		XSetWMProtocols(c.display, id, &c.atoms[kWmDeleteWindow], 1);
+		x11_set_size_hints(c.display, id, frame, window->resizable);
+		XWMHints hints = {};
+		hints.flags = InputHint | StateHint;
+		hints.input = True;
+		hints.initial_state = NormalState;
+		XSetWMHints(c.display, id, &hints);
+		XClassHint classHint;
+		classHint.res_name = const_cast<char*>(program_invocation_short_name);
+		classHint.res_class = const_cast<char*>("Vorn");
+		XSetClassHint(c.display, id, &classHint);
+		if (window->borderless) {
+			// Motif's hints: decorations given, none of them.
+			long motif[5] = {2, 0, 0, 0, 0};
+			XChangeProperty(c.display, id, c.atoms[kMotifWmHints], c.atoms[kMotifWmHints], 32,
+				PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+		}
+	}
+	x11_set_title(c.display, id, c.atoms, title);
+}
+
+} // namespace BPrivate
