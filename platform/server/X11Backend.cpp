@@ -360,6 +360,7 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 	auto answer = std::make_shared<Answer>();
 	bool answered = _Ask(answer, [this, answer, area] {
 		_RepaintExposed();
+		_AwaitMaps(Deadline(kAnswerTimeout / 2));
 		_ReadRoot(area, answer.get());
 	});
 	std::lock_guard<std::mutex> locker(answer->lock);
@@ -375,10 +376,14 @@ status_t
 X11Backend::Sync(bigtime_t timeout)
 {
 	auto answer = std::make_shared<Answer>();
-	if (!_Queue([this, answer] {
+	// The thread waits no longer for the window manager than the caller for the thread.
+	bigtime_t mapTimeout = std::min(timeout, kAnswerTimeout);
+	if (!_Queue([this, answer, mapTimeout] {
+			Deadline deadline(mapTimeout);
 			fRoundTrips++;
 			XSync(fConnection->display, False);
 			fConnection->exposuresComing = false;
+			_AwaitMaps(deadline);
 			answer->Give(B_OK);
 		})) {
 		return B_OK;

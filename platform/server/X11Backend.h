@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "kernel/Timeout.h"
 #include "render/PixelBuffer.h"
 #include "server/DisplayBackend.h"
 
@@ -102,6 +103,7 @@ private:
 	void _ReadRoot(const IntRect& area, Answer* answer);
 	void _Update(X11Window* window);
 	void _RepaintExposed();
+	void _AwaitMaps(const Deadline& deadline);
 	void _HandleEvents();
 	// The X window has frame (screen pixels) by the server's word: taken as the window's, and
 	// the window told, unless it is what the backend asked for or a request of the backend's

@@ -4,11 +4,14 @@
 // user's moves and resizes passed on).
 #include "X11Backend.h"
 
+#include <algorithm>
 #include <errno.h>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
+
+#include "kernel/Timeout.h"
 
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
 #include "server/X11Connection.h"
@@ -138,11 +141,14 @@ X11Backend::_Update(X11Window* window)
 	if (!shown && window->mapped) {
 		XUnmapWindow(c.display, id);
 		window->mapped = false;
+		window->mapPending = false;
 		c.exposuresComing = true;
 	}
 	if (mapping) {
+		window->mapSerial = NextRequest(c.display);
 		XMapWindow(c.display, id);
 		window->mapped = true;
+		window->mapPending = true;
 	}
 	if (put.IsValid()) {
 		const PixelBufferView& pixels = c.staging.View();
@@ -203,6 +209,40 @@ X11Backend::_RepaintExposed()
 		_Update(window);
 }
 
+// Under a window manager the server maps a window when the manager has framed it: the events
+// are read until every window the backend mapped is on the screen, or until deadline. What the
+// maps exposed is then painted, so that the windows show their pictures, not what lay there.
+void
+X11Backend::_AwaitMaps(const Deadline& deadline)
+{
+	Connection& c = *fConnection;
+	auto pending = [&c] {
+		return std::any_of(c.windows.begin(), c.windows.end(),
+			[](const auto& entry) { return entry.second->mapPending; });
+	};
+	_HandleEvents();
+	if (!pending())
+		return;
+	while (pending()) {
+		bigtime_t left = deadline.Left();
+		if (left <= 0)
+			break;
+		pollfd descriptor = {ConnectionNumber(c.display), POLLIN, 0};
+		int milliseconds = int(std::min(left / 1000 + 1, bigtime_t(1000)));
+		if (poll(&descriptor, 1, milliseconds) < 0 && errno != EINTR)
+			break;
+		_HandleEvents();
+	}
+	// A window the window manager keeps off the screen (iconic, on another workspace) is not
+	// waited for again.
+	for (const auto& [id, window] : c.windows)
+		window->mapPending = false;
+	c.exposuresComing = true;
+	_RepaintExposed();
+	fRoundTrips++;
+	XSync(c.display, False);
+}
+
 void
 X11Backend::_HandleEvents()
 {
@@ -248,6 +288,10 @@ X11Backend::_HandleEvents()
 					IntRect(x, y, x + configure.width - 1, y + configure.height - 1));
 				break;
 			}
+			case MapNotify:
+				if (event.xmap.serial >= window->mapSerial)
+					window->mapPending = false;
+				break;
 			case ReparentNotify:
 				window->parent = event.xreparent.parent;
 				break;

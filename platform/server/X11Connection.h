@@ -134,6 +134,11 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	unsigned long configureSerial = 0;
 	std::string xTitle;
 	bool mapped = false;
+	// Mapped by the backend, but the server has not said so yet: a window manager maps a
+	// window once it has put it in its frame, some time after the backend asked. mapSerial is
+	// the request number of that map; the server's word on an earlier one does not count.
+	bool mapPending = false;
+	unsigned long mapSerial = 0;
 	// The request number of the last put of the whole window: exposures the server sent
 	// before it are repainted already.
 	unsigned long wholePutSerial = 0;
