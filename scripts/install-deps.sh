@@ -12,8 +12,9 @@ packages=(
 	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
 	# Droid fallback font covers Chinese, Japanese and Korean.
 	fonts-dejavu-core fonts-droid-fallback
-	# The X11 display, and the X server of its tests.
-	libx11-dev libxext-dev xvfb
+	# The X11 display, and the X server of its tests; the window manager and compositor they
+	# also run under.
+	libx11-dev libxext-dev libxrandr-dev xvfb openbox xcompmgr
 )
 
 missing=()

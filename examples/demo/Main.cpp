@@ -316,7 +316,7 @@ private:
 			fHold.Wait(fOptions.holdSeconds);
 		delete bubble;
 		if (status != B_OK) {
-			std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgramName,
+			std::fprintf(stderr, "%s: cannot write the screen to %s: %s\n", kProgramName,
 				fOptions.output.c_str(), status_string(status));
 			return 1;
 		}

@@ -17,6 +17,8 @@
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
 #include "server/X11Connection.h"
 
+#include <X11/extensions/Xrandr.h>
+
 namespace BPrivate {
 
 namespace {
@@ -28,7 +30,7 @@ std::atomic<uint64> sErrorCount{0};
 int
 HandleXError(::Display* display, XErrorEvent* event)
 {
-	if (X11SharedMemory::IsRefusal(event))
+	if (X11SharedMemory::IsRefusal(event) || x11_read_refused(event))
 		return 0;
 	uint64 count = ++sErrorCount;
 	if (count <= 5) {
@@ -38,6 +40,37 @@ HandleXError(::Display* display, XErrorEvent* event)
 			int(event->request_code), int(event->minor_code), event->resourceid);
 	}
 	return 0;
+}
+
+// Xwayland says so in an extension of its own from version 23 on; before, its RandR outputs are
+// named XWAYLAND0, XWAYLAND1, ...; and a program started in a Wayland session has
+// WAYLAND_DISPLAY.
+bool
+IsXwayland(::Display* display)
+{
+	int opcode;
+	int event;
+	int errorBase;
+	if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &errorBase))
+		return true;
+	const char* wayland = std::getenv("WAYLAND_DISPLAY");
+	if (wayland != nullptr && wayland[0] != '\0')
+		return true;
+	if (!XQueryExtension(display, "RANDR", &opcode, &event, &errorBase))
+		return false;
+	bool found = false;
+	::Window root = DefaultRootWindow(display);
+	if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+		for (int i = 0; i < resources->noutput && !found; i++) {
+			XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+			if (output == nullptr)
+				continue;
+			found = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+			XRRFreeOutputInfo(output);
+		}
+		XRRFreeScreenResources(resources);
+	}
+	return found;
 }
 
 } // namespace
@@ -92,10 +125,7 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory)
 	connection->depth = depth;
 	connection->gc = XCreateGC(display, connection->root, 0, nullptr);
 	XInternAtoms(display, const_cast<char**>(kX11AtomNames), kAtomCount, False, connection->atoms);
-	int opcode;
-	int event;
-	int errorBase;
-	connection->xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &errorBase);
+	connection->xwayland = IsXwayland(display);
 	connection->sharedMemoryWanted = sharedMemory;
 	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }

@@ -101,6 +101,7 @@ private:
 	void _Run();
 	void _SetHints(X11Window* window, const IntRect& frame, const std::string& title);
 	void _ReadRoot(const IntRect& area, Answer* answer);
+	status_t _Unreadable();
 	void _Update(X11Window* window);
 	void _RepaintExposed();
 	void _AwaitMaps(const Deadline& deadline);

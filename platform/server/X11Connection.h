@@ -90,7 +90,8 @@ struct X11Backend::Connection {
 	Atom atoms[kAtomCount] = {};
 	// The server runs inside a Wayland session, where the root window reads black.
 	bool xwayland = false;
-	bool warnedBlack = false;
+	// Said on standard error that the screen cannot be read.
+	bool warnedUnreadable = false;
 	std::unordered_map<::Window, X11Window*> windows;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
@@ -177,6 +178,10 @@ struct X11Backend::Answer {
 		done.notify_all();
 	}
 };
+
+// For the X error handler: whether the error is the server refusing the backend's thread a
+// read of the screen, which the read reports.
+bool x11_read_refused(const XErrorEvent* event);
 
 // The window's title, in _NET_WM_NAME and WM_NAME.
 void x11_set_title(::Display* display, ::Window id, const Atom* atoms, const std::string& title);

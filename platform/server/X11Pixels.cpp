@@ -2,12 +2,15 @@
 // area is large, else through the socket, made opaque on the way in.
 #include "X11Pixels.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "render/PixelBuffer.h"
 
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
 #include "server/X11Connection.h"
+
+#include <X11/Xproto.h>
 
 namespace BPrivate {
 
@@ -42,7 +45,27 @@ x11_opaque_row(uint32* row, const uint8* source, int32 width)
 	return any;
 }
 
-// On the backend's thread: the root window's pixels inside area, into the answer.
+namespace {
+
+// Set on the backend's thread while it reads the screen: the server refusing the read (Xwayland
+// does) is an answer, not a fault.
+thread_local bool tReading = false;
+thread_local bool tReadRefused = false;
+
+} // namespace
+
+bool
+x11_read_refused(const XErrorEvent* event)
+{
+	if (!tReading || (event->request_code != X_GetImage && !X11SharedMemory::IsRead(event)))
+		return false;
+	tReadRefused = true;
+	return true;
+}
+
+// On the backend's thread: the root window's pixels inside area, into the answer. A server that
+// does not give them (Xwayland's root window reads black or not at all) fails the read with
+// B_NOT_SUPPORTED, said once on standard error.
 void
 X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 {
@@ -53,6 +76,8 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 		answer->Give(B_NO_MEMORY);
 		return;
 	}
+	tReading = true;
+	tReadRefused = false;
 	// From shared memory, rows packed, blue first; else as the server sends them.
 	const uint8* bits = c.shared.Pixels(area.Width(), area.Height());
 	size_t bytesPerRow = size_t(area.Width()) * 4;
@@ -61,18 +86,19 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 		bits = nullptr;
 	}
 	XImage* image = nullptr;
-	if (bits == nullptr) {
+	if (bits == nullptr && !tReadRefused) {
 		fRoundTrips++;
 		image = XGetImage(c.display, c.root, area.left, area.top, unsigned(area.Width()),
 			unsigned(area.Height()), AllPlanes, ZPixmap);
-		if (image == nullptr) {
-			answer->Give(B_ERROR);
-			return;
-		}
-		if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+		if (image != nullptr && image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
 			bits = reinterpret_cast<const uint8*>(image->data);
 			bytesPerRow = size_t(image->bytes_per_line);
 		}
+	}
+	tReading = false;
+	if (bits == nullptr && image == nullptr) {
+		answer->Give(tReadRefused ? _Unreadable() : B_ERROR);
+		return;
 	}
 	uint32 any = 0;
 	for (int32 y = 0; y < area.Height(); y++) {
@@ -89,17 +115,36 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 	}
 	if (image != nullptr)
 		XDestroyImage(image);
-	if (any == 0 && c.xwayland && !c.warnedBlack) {
-		c.warnedBlack = true;
-		std::fprintf(stderr,
-			"vorn: the X server runs under Wayland (Xwayland), which "
-			"shows black where vorn reads the screen; bubbles are drawn over black\n");
+	// Under Wayland the root window is black where the user sees windows and wallpaper.
+	if (any == 0 && c.xwayland) {
+		answer->Give(_Unreadable());
+		return;
 	}
 	{
 		std::lock_guard<std::mutex> locker(answer->lock);
 		answer->pixels = std::move(pixels);
 	}
 	answer->Give(B_OK);
+}
+
+status_t
+X11Backend::_Unreadable()
+{
+	Connection& c = *fConnection;
+	if (!c.warnedUnreadable) {
+		c.warnedUnreadable = true;
+		if (c.xwayland) {
+			std::fprintf(stderr,
+				"vorn: the X server runs under Wayland (Xwayland), which does "
+				"not give the pixels of the screen: copies of the screen fail, and bubbles are "
+				"drawn over black\n");
+		} else {
+			std::fprintf(stderr,
+				"vorn: the X server does not give the pixels of its screen: "
+				"copies of the screen fail, and bubbles are drawn over black\n");
+		}
+	}
+	return B_NOT_SUPPORTED;
 }
 
 } // namespace BPrivate
