@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing vorn need, when any is missing.
+# Installs the Debian packages that building and testing vorn need, when any is missing:
+#   scripts/install-deps.sh          everything: the libraries, the tool, the examples, the tests,
+#                                    the benchmarks and the fuzz targets
+#   scripts/install-deps.sh --demo   only what the libraries, the tool and the demo need
+# Another apt at work (an unattended upgrade) is waited for, not failed on.
 set -euo pipefail
 
+# The libraries, vorn-settings and the examples.
 packages=(
-	cmake ninja-build g++ pkg-config binutils strace valgrind clang-format
-	libgtest-dev libgmock-dev libbenchmark-dev
+	cmake ninja-build g++ pkg-config
 	libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libfribidi-dev libpng-dev
-	groff-base libpixman-1-dev
-	# The fuzz targets and the clang build: clang with its libFuzzer runtime.
-	clang libclang-rt-14-dev
 	# Text in every script: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and Hebrew; the
 	# Droid fallback font covers Chinese, Japanese and Korean.
 	fonts-dejavu-core fonts-droid-fallback
-	# The X11 display, and the X server of its tests; the window manager and compositor they
-	# also run under.
-	libx11-dev libxext-dev libxrandr-dev xvfb openbox xcompmgr
+	# The X11 display.
+	libx11-dev libxext-dev libxrandr-dev
 )
+case "${1:-}" in
+--demo) ;;
+"")
+	packages+=(
+		# The tests, and the X server of the X11 tests with a window manager and a compositor.
+		libgtest-dev libgmock-dev binutils strace valgrind groff-base xvfb clang-format
+		openbox xcompmgr
+		# The benchmarks, with pixman painting beside vorn.
+		libbenchmark-dev libpixman-1-dev
+		# The fuzz targets and the clang build: clang with its libFuzzer runtime.
+		clang libclang-rt-14-dev
+	)
+	;;
+*)
+	echo "usage: scripts/install-deps.sh [--demo]" >&2
+	exit 2
+	;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,7 +44,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 	echo "installing: ${missing[*]}"
 	sudo=""
 	[ "$(id -u)" -eq 0 ] || sudo=sudo
-	$sudo apt-get update -q
-	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-		"${missing[@]}"
+	wait_for_apt=(-o DPkg::Lock::Timeout=600)
+	$sudo apt-get "${wait_for_apt[@]}" update -q
+	DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_for_apt[@]}" install -y -q \
+		--no-install-recommends "${missing[@]}"
 fi

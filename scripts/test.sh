@@ -10,15 +10,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 # The plain build compiles the benchmarks too, so that they keep building; run them from
 # build/bench/ (a Release build gives the numbers worth comparing).
-options=(-DVORN_BUILD_BENCHMARKS=ON -DVORN_X11=ON)
+options=(-DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCHMARKS=ON -DVORN_X11=ON)
 case "${1:-}" in
 --asan)
 	build=$root/build-asan
-	options=(-DASAN=ON -DUBSAN=ON -DCMAKE_BUILD_TYPE=Debug -DVORN_X11=ON)
+	options=(-DVORN_BUILD_TESTS=ON -DASAN=ON -DUBSAN=ON -DCMAKE_BUILD_TYPE=Debug -DVORN_X11=ON)
 	;;
 --tsan)
 	build=$root/build-tsan
-	options=(-DTSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_X11=ON)
+	options=(-DVORN_BUILD_TESTS=ON -DTSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_X11=ON)
 	;;
 "") ;;
 *)

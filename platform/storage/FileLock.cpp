@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
@@ -37,7 +38,29 @@ Sleep(bigtime_t microseconds)
 	}
 }
 
+// The bound VORN_FILE_LOCK_TIMEOUT_MS sets, or none when it is unset or not a count.
+bigtime_t
+BoundFromEnvironment()
+{
+	const char* text = std::getenv("VORN_FILE_LOCK_TIMEOUT_MS");
+	if (text == nullptr || *text == '\0')
+		return kNoDeadline;
+	char* end = nullptr;
+	errno = 0;
+	long long milliseconds = std::strtoll(text, &end, 10);
+	if (errno != 0 || *end != '\0' || milliseconds < 0 || milliseconds > INT64_MAX / 1000)
+		return kNoDeadline;
+	return bigtime_t(milliseconds) * 1000;
+}
+
 } // namespace
+
+bigtime_t
+file_lock_timeout(bigtime_t timeout)
+{
+	static const bigtime_t sBound = BoundFromEnvironment();
+	return std::min(timeout, sBound);
+}
 
 status_t
 lock_file(int descriptor, bool exclusive, bigtime_t deadline, bool* waited)
@@ -86,6 +109,7 @@ status_t
 open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout, int* descriptor,
 	struct stat* info, bool* locked)
 {
+	timeout = file_lock_timeout(timeout);
 	bigtime_t now = Now();
 	bigtime_t deadline = timeout >= kNoDeadline - now ? kNoDeadline : now + timeout;
 	bool exclusive = (flags & O_ACCMODE) != O_RDONLY;

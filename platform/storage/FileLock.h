@@ -29,11 +29,16 @@ B_EXPORT status_t lock_file(int descriptor, bool exclusive, bigtime_t deadline,
 // file is compared with what path names now, which costs a stat(2).
 B_EXPORT bool path_names_file(const char* path, const struct stat& info, bool waited);
 
+// The longest wait for the lock that a call asking for timeout gets: timeout, or less where the
+// environment variable VORN_FILE_LOCK_TIMEOUT_MS gives fewer milliseconds, so that a test of a
+// held lock need not wait out the whole bound. Read once a process; it can only shorten a wait.
+B_EXPORT bigtime_t file_lock_timeout(bigtime_t timeout);
+
 // Opens path with the open(2) flags (and mode for a new file), takes the lock (exclusive when
 // the flags ask for writing, shared otherwise) and fstats the file into *info, starting over
-// while the path comes to name another file, all within timeout microseconds. On success
-// *descriptor is the open file and *locked says whether a lock is held; on failure nothing is
-// open: the error of the open, the lock or the fstat, or B_TIMED_OUT.
+// while the path comes to name another file, all within file_lock_timeout(timeout)
+// microseconds. On success *descriptor is the open file and *locked says whether a lock is held;
+// on failure nothing is open: the error of the open, the lock or the fstat, or B_TIMED_OUT.
 B_EXPORT status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
 	int* descriptor, struct stat* info, bool* locked);
 

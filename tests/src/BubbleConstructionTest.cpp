@@ -25,8 +25,8 @@ TEST(MBubbleTest, ConstructorWaitsForTheApplication)
 		return returned;
 	});
 
-	// Long enough for the constructor to poll a few times without an application.
-	snooze(500000);
+	// Past the constructor's second look for an application (it looks every 200 ms).
+	snooze(250000);
 	EXPECT_FALSE(IsReady(constructed, 0));
 
 	applicationCreated = system_time();

@@ -26,6 +26,9 @@
 #include <Message.h>
 #include <OS.h>
 
+#include <storage/FileLock.h>
+
+#include "support/OpenFiles.h"
 #include "support/TempDirectory.h"
 #include "support/TestSeeds.h"
 #include "support/Waiting.h"
@@ -331,6 +334,9 @@ private:
 
 TEST_F(SaveSharingTest, LockHeldPastTheLimitTimesOutAndWritesNothing)
 {
+	// The wait is shortened for the test, unless an earlier test of this process already
+	// locked a file: the bound is read once a process.
+	setenv("VORN_FILE_LOCK_TIMEOUT_MS", "200", 1);
 	MSave save("test");
 	ASSERT_EQ(save.AddFloat(Directory(), kFile, "number", 5.0f, true), B_OK);
 	std::vector<unsigned char> before = ReadFileBytes(FilePath());
@@ -352,7 +358,7 @@ TEST_F(SaveSharingTest, LockHeldPastTheLimitTimesOutAndWritesNothing)
 	EXPECT_EQ(otherResult, B_TIMED_OUT);
 	// The working message still held the stored value.
 	EXPECT_EQ(value, 5.0f);
-	EXPECT_GE(waited, B_FILE_LOCK_TIMEOUT);
+	EXPECT_GE(waited, BPrivate::file_lock_timeout(B_FILE_LOCK_TIMEOUT));
 	EXPECT_EQ(ReadFileBytes(FilePath()), before);
 
 	holder.Release();
@@ -379,8 +385,8 @@ TEST_F(SaveSharingTest, CallThatWaitedStartsOverOnAFileRenamedOverIt)
 		std::atomic<int32> result = 1;
 		std::thread adding(
 			[&] { result = save.AddString(Directory(), kFile, "mine", "my value", true); });
-		// Long enough for the call to have opened the old file and to wait for its lock.
-		snooze(100000);
+		// The call has opened the old file, and waits for its lock.
+		EXPECT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(FilePath()) == 2; }));
 
 		BMessage replacement;
 		replacement.AddString("theirs", "their value");

@@ -5,8 +5,21 @@
 #   src/Save.h                         VORN_SAVE_H, as installed: <vorn/Save.h>
 #   tools/vorn-settings/Values.h       VORN_SETTINGS_VALUES_H
 #   tests/..., bench/..., examples/demo/...   VORN_TESTS_..., VORN_BENCH_..., VORN_DEMO_...
+#
+# include_guards.sh SOURCE_DIR [BUILD_DIR]: the headers git tracks; in a tree without git (a
+# source package), every header but those of the build folder and the test data.
 set -euo pipefail
 cd "$1"
+build=$(realpath -m "${2:-build}")
+
+headers() {
+	if git ls-files --error-unmatch . >/dev/null 2>&1; then
+		git ls-files -- '*.h' ':!tests/data'
+	else
+		find . -name '*.h' -not -path "$(realpath --relative-to=. "$build" | sed 's|^|./|')/*" \
+			-not -path './.git/*' -not -path './tests/data/*' | sed 's|^\./||'
+	fi
+}
 
 words() {
 	sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' <<<"$1" | tr '[:lower:]' '[:upper:]'
@@ -33,7 +46,6 @@ while read -r header; do
 		echo "include guards: $header: guard ${guard:-(none)}, expected $expected" >&2
 		failed=1
 	fi
-done < <(find . -name '*.h' -not -path './build*' -not -path './.git/*' -not -path './tests/data/*' \
-	| sed 's|^\./||' | sort)
+done < <(headers | sort)
 [ "$failed" -eq 0 ] && echo "include guards: every header guarded as its place says"
 exit "$failed"

@@ -29,13 +29,18 @@
 
 #include "JsonReader.h"
 #include "support/MatrixSettings.h"
+#include "support/OpenFiles.h"
+#include "support/ProgramForUser.h"
 #include "support/TempDirectory.h"
 #include "support/TestSeeds.h"
+#include "support/Waiting.h"
 
 namespace {
 
 const uid_t kNobody = 65534;
 const int kTimeoutSeconds = 30;
+// The wait for a file's lock in the tests that wait it out, instead of the 2 seconds users get.
+const char* const kShortLockTimeout = "200";
 
 struct RunResult {
 	int exitCode = -1;
@@ -55,19 +60,40 @@ struct RunOptions {
 	bool brokenOutput = false;
 	// The file standard input reads, when not /dev/null.
 	std::string input;
+	// The program waits this many milliseconds for a file's lock, when not the usual time.
+	const char* lockTimeout = nullptr;
 };
+
+// The program as the unprivileged user runs it: a copy where that user can reach it.
+const ProgramForUser&
+ToolForNobody()
+{
+	static const ProgramForUser sCopy(VORN_SETTINGS_PROGRAM, kNobody, kNobody);
+	return sCopy;
+}
 
 // Runs the program with the arguments and gathers its output, its errors and its exit code;
 // a program killed by a signal gives 128 + the signal. Fails the test on a hang.
 RunResult
 RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {})
 {
-	std::vector<std::string> all = {VORN_SETTINGS_PROGRAM};
+	std::vector<std::string> all
+		= {options.asNobody ? ToolForNobody().Path() : std::string(VORN_SETTINGS_PROGRAM)};
 	all.insert(all.end(), arguments.begin(), arguments.end());
 	std::vector<char*> argv;
 	for (std::string& argument : all)
 		argv.push_back(argument.data());
 	argv.push_back(nullptr);
+
+	std::vector<std::string> environment;
+	for (char** variable = environ; *variable != nullptr; variable++)
+		environment.push_back(*variable);
+	if (options.lockTimeout != nullptr)
+		environment.push_back(std::string("VORN_FILE_LOCK_TIMEOUT_MS=") + options.lockTimeout);
+	std::vector<char*> envp;
+	for (std::string& variable : environment)
+		envp.push_back(variable.data());
+	envp.push_back(nullptr);
 
 	int outputPipe[2];
 	int errorPipe[2];
@@ -92,13 +118,14 @@ RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {
 		}
 		if (options.umask >= 0)
 			umask(mode_t(options.umask));
+
 		if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
 			_exit(126);
 		if (options.asNobody
 			&& (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
 			_exit(126);
 		}
-		execv(argv[0], argv.data());
+		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
 	close(outputPipe[1]);
@@ -1372,6 +1399,8 @@ TEST_F(VornSettingsTest, SetThroughASymbolicLinkChangesTheFileItPointsTo)
 
 TEST_F(VornSettingsTest, SetInADirectoryItCannotWriteFailsAndChangesNothing)
 {
+	if (ToolForNobody().Path().empty())
+		GTEST_SKIP() << ToolForNobody().Problem();
 	// Tests run as root: the program runs as nobody in a root-owned directory.
 	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
 	std::string locked = fDirectory.File("locked");
@@ -1630,21 +1659,25 @@ TEST_F(VornSettingsTest, SetRemoveAndLoadWaitForTheFilesLock)
 	std::string text = R"({"what": 0, "fields": [{"name": "x", "type": "LONG", "values": [1]}]})";
 	WriteFileBytes(json, std::vector<unsigned char>(text.begin(), text.end()));
 
+	RunOptions shortWait;
+	shortWait.lockTimeout = kShortLockTimeout;
+	RunOptions loadOptions = shortWait;
+	loadOptions.input = json;
 	// All at once, so that the test waits out the limit once.
 	auto removing = std::async(std::launch::async, [&] {
-		return RunTool({"remove", path, "types"});
+		return RunTool({"remove", path, "types"}, shortWait);
 	});
 	auto loading = std::async(std::launch::async, [&] {
-		RunOptions options;
-		options.input = json;
-		return RunTool({"load", path}, options);
+		return RunTool({"load", path}, loadOptions);
 	});
-	RunResult set = RunTool({"set", path, "x", "--int32", "1"});
+	RunResult set = RunTool({"set", path, "x", "--int32", "1"}, shortWait);
 	RunResult remove = removing.get();
 	RunResult load = loading.get();
 	for (const RunResult& result : {set, remove, load}) {
 		EXPECT_EQ(result.exitCode, 1) << Describe(result);
-		EXPECT_NE(result.errors.find("locked"), std::string::npos) << result.errors;
+		EXPECT_NE(result.errors.find("another program kept the file locked for 0.2 seconds"),
+			std::string::npos)
+			<< result.errors;
 	}
 	EXPECT_EQ(ReadFileBytes(path), before);
 
@@ -1660,6 +1693,8 @@ TEST_F(VornSettingsTest, SetRemoveAndLoadWaitForTheFilesLock)
 // file they may only read they still read.
 TEST_F(VornSettingsTest, ReadingCommandsWaitForTheFilesLock)
 {
+	if (ToolForNobody().Path().empty())
+		GTEST_SKIP() << ToolForNobody().Problem();
 	std::string path = Copy("old-little-endian.settings");
 	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -1679,7 +1714,9 @@ TEST_F(VornSettingsTest, ReadingCommandsWaitForTheFilesLock)
 		readers.push_back(std::async(std::launch::async,
 			[&command, &nobody] { return RunTool(command, nobody); }));
 	}
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Each reader has the file open, and so waits for the lock.
+	ASSERT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(path) == int(1 + commands.size()); }))
+		<< OpenDescriptorsOf(path) - 1 << " of " << commands.size() << " readers opened the file";
 	BMessage message;
 	message.AddInt32("written", 7);
 	std::vector<unsigned char> bytes(size_t(message.FlattenedSize()));
@@ -1701,10 +1738,11 @@ TEST_F(VornSettingsTest, ReadingCommandsWaitForTheFilesLock)
 
 	// Held past the limit: the read fails, and says why.
 	ASSERT_EQ(flock(holder, LOCK_EX), 0);
+	nobody.lockTimeout = kShortLockTimeout;
 	RunResult result = RunTool({"get", path, "written"}, nobody);
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
 	EXPECT_EQ(result.errors,
-		"vorn-settings: " + path + ": another program kept the file locked for 2 seconds\n");
+		"vorn-settings: " + path + ": another program kept the file locked for 0.2 seconds\n");
 	close(holder);
 }
 // A set killed at any moment leaves the old file or the new one, and no part of a new file

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include <Errors.h>
+#include <File.h>
+
+#include <storage/FileLock.h>
 
 const char* const kProgramName = "vorn-settings";
 
@@ -53,4 +56,13 @@ StatusText(status_t status)
 	if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
 		text[0] = char(text[0] - 'a' + 'A');
 	return text;
+}
+
+std::string
+LockedTooLongText()
+{
+	char seconds[32];
+	std::snprintf(seconds, sizeof(seconds), "%g",
+		double(BPrivate::file_lock_timeout(B_FILE_LOCK_TIMEOUT)) / 1e6);
+	return std::string("another program kept the file locked for ") + seconds + " seconds";
 }

@@ -38,4 +38,8 @@ std::string ErrnoText(int errorNumber);
 // are, so that both read alike ("No such file or directory").
 std::string StatusText(status_t status);
 
+// Why a file could not be had: another program held its lock for all of the wait
+// ("another program kept the file locked for 2 seconds").
+std::string LockedTooLongText();
+
 #endif

@@ -68,9 +68,7 @@ SettingsEdit::_Lock(bool create)
 		return true;
 	}
 	if (status == B_TIMED_OUT) {
-		PrintError(fPath,
-			"another program kept the file locked for "
-				+ std::to_string(B_FILE_LOCK_TIMEOUT / 1000000) + " seconds; left unchanged");
+		PrintError(fPath, LockedTooLongText() + "; left unchanged");
 		return false;
 	}
 	if (status != B_OK) {

@@ -145,8 +145,7 @@ ReadSettingsFile(const std::string& path, std::vector<char>* bytes, std::string*
 	if (status == B_PERMISSION_DENIED || status == B_NOT_ALLOWED)
 		return ReadWholeFile(path, bytes, error);
 	if (status == B_TIMED_OUT) {
-		*error = "another program kept the file locked for "
-			+ std::to_string(B_FILE_LOCK_TIMEOUT / 1000000) + " seconds";
+		*error = LockedTooLongText();
 		return false;
 	}
 	return ReadOpenFile(file, status, size, kSettingsFileLimit, bytes, error);
