@@ -76,8 +76,10 @@ IsXwayland(::Display* display)
 } // namespace
 
 std::unique_ptr<X11Backend>
-X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory)
+X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory, bool* refused)
 {
+	if (refused != nullptr)
+		*refused = false;
 	// The backend's thread alone uses its connection, but the application (or a test) may use
 	// Xlib on threads of its own.
 	XInitThreads();
@@ -114,6 +116,8 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory)
 		std::snprintf(text, sizeof(text), "the X screen of \"%s\" is not 24-bit true colour "
 			"(depth %d, %d bits a pixel)", name, depth, bitsPerPixel);
 		*error = text;
+		if (refused != nullptr)
+			*refused = true;
 		XCloseDisplay(display);
 		return nullptr;
 	}
@@ -252,6 +256,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 	window->popup = style.popup;
 	window->borderless = style.borderless;
 	window->resizable = style.resizable;
+	window->allWorkspaces = style.allWorkspaces;
 	window->closeRequested = style.closeRequested;
 	window->frameChanged = style.frameChanged;
 	window->frame = frame;
@@ -499,9 +504,9 @@ X11Backend::_Ask(const std::shared_ptr<Answer>& answer, std::function<void()> jo
 }
 
 std::unique_ptr<DisplayBackend>
-make_x11_backend(const char* displayName, std::string* error)
+make_x11_backend(const char* displayName, std::string* error, bool* refused)
 {
-	return X11Backend::Open(displayName, error, true);
+	return X11Backend::Open(displayName, error, true, refused);
 }
 
 } // namespace BPrivate

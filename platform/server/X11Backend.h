@@ -47,10 +47,10 @@ public:
 	static constexpr bigtime_t kAnswerTimeout = 1000000;
 
 	// The backend on the X server that displayName names (null: $DISPLAY); null, with the
-	// reason in *error, when there is none or its screen is not 24-bit true colour. Without
-	// sharedMemory every picture goes through the socket.
+	// reason in *error, when there is none or its screen is not 24-bit true colour (*refused
+	// then true, when not null). Without sharedMemory every picture goes through the socket.
 	static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* error,
-		bool sharedMemory = true);
+		bool sharedMemory = true, bool* refused = nullptr);
 	~X11Backend() override;
 
 	const char* Name() const override;

@@ -296,6 +296,8 @@ X11Backend::_HandleEvents()
 				window->parent = event.xreparent.parent;
 				break;
 			case ClientMessage:
+				if (x11_answer_ping(c.display, c.root, c.atoms, event.xclient))
+					break;
 				if (event.xclient.message_type == c.atoms[kWmProtocols]
 					&& event.xclient.format == 32
 					&& Atom(event.xclient.data.l[0]) == c.atoms[kWmDeleteWindow]) {

@@ -74,6 +74,9 @@ enum AtomIndex {
 	kNetWmWindowType,
 	kNetWmWindowTypeTooltip,
 	kMotifWmHints,
+	kNetWmPing,
+	kNetWmPid,
+	kNetWmDesktop,
 	kAtomCount
 };
 
@@ -109,6 +112,7 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	bool popup;
 	bool borderless;
 	bool resizable;
+	bool allWorkspaces;
 	std::function<void()> closeRequested;
 	std::function<void()> frameChanged;
 
@@ -182,6 +186,11 @@ struct X11Backend::Answer {
 // For the X error handler: whether the error is the server refusing the backend's thread a
 // read of the screen, which the read reports.
 bool x11_read_refused(const XErrorEvent* event);
+
+// Answers a window manager's _NET_WM_PING (in a WM_PROTOCOLS message to one of the backend's
+// windows), which tells it the program is alive: false when message is no ping.
+bool x11_answer_ping(::Display* display, ::Window root, const Atom* atoms,
+	const XClientMessageEvent& message);
 
 // The window's title, in _NET_WM_NAME and WM_NAME.
 void x11_set_title(::Display* display, ::Window id, const Atom* atoms, const std::string& title);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
 #include "server/X11Connection.h"
@@ -19,6 +21,9 @@ const char* const kX11AtomNames[kAtomCount] = {
 	"_NET_WM_WINDOW_TYPE",
 	"_NET_WM_WINDOW_TYPE_TOOLTIP",
 	"_MOTIF_WM_HINTS",
+	"_NET_WM_PING",
+	"_NET_WM_PID",
+	"_NET_WM_DESKTOP",
 };
 
 namespace {
@@ -67,6 +72,22 @@ x11_set_size_hints(::Display* display, ::Window id, const IntRect& frame, bool r
 	XSetWMNormalHints(display, id, &hints);
 }
 
+bool
+x11_answer_ping(::Display* display, ::Window root, const Atom* atoms,
+	const XClientMessageEvent& message)
+{
+	if (message.message_type != atoms[kWmProtocols] || message.format != 32
+		|| Atom(message.data.l[0]) != atoms[kNetWmPing]) {
+		return false;
+	}
+	// The ping goes back to the root window, as it came, for the window manager to see.
+	XEvent answer = {};
+	answer.xclient = message;
+	answer.xclient.window = root;
+	XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &answer);
+	return true;
+}
+
 // On the backend's thread, for the X window just made.
 void
 X11Backend::_SetHints(X11Window* window, const IntRect& frame, const std::string& title)
@@ -74,12 +95,29 @@ X11Backend::_SetHints(X11Window* window, const IntRect& frame, const std::string
 	Connection& c = *fConnection;
 	::Window id = window->id;
 
+	// Which process on which machine the window is of: what a window manager needs to end a
+	// program that no longer answers its pings.
+	long pid = long(getpid());
+	XChangeProperty(c.display, id, c.atoms[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&pid), 1);
+	char host[256] = {};
+	if (gethostname(host, sizeof(host) - 1) == 0) {
+		XChangeProperty(c.display, id, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+			reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
+	}
+
 	if (window->popup) {
 		Atom type = c.atoms[kNetWmWindowTypeTooltip];
 		XChangeProperty(c.display, id, c.atoms[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
 			reinterpret_cast<unsigned char*>(&type), 1);
 	} else {
-		XSetWMProtocols(c.display, id, &c.atoms[kWmDeleteWindow], 1);
+		Atom protocols[2] = {c.atoms[kWmDeleteWindow], c.atoms[kNetWmPing]};
+		XSetWMProtocols(c.display, id, protocols, 2);
+		if (window->allWorkspaces) {
+			long everyDesktop = 0xFFFFFFFF;
+			XChangeProperty(c.display, id, c.atoms[kNetWmDesktop], XA_CARDINAL, 32, PropModeReplace,
+				reinterpret_cast<unsigned char*>(&everyDesktop), 1);
+		}
 		x11_set_size_hints(c.display, id, frame, window->resizable);
 		XWMHints hints = {};
 		hints.flags = InputHint | StateHint;
