@@ -4,6 +4,7 @@
 // answer, bounded. Also the process's handler of X errors.
 #include "X11Backend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,10 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory,
 	connection->gc = XCreateGC(display, connection->root, 0, nullptr);
 	XInternAtoms(display, const_cast<char**>(kX11AtomNames), kAtomCount, False, connection->atoms);
 	connection->xwayland = IsXwayland(display);
+	std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
+	connection->cmSelection = XInternAtom(display, selection.c_str(), False);
+	connection->composited = XGetSelectionOwner(display, connection->cmSelection) != 0;
+	connection->compositedAsked = std::chrono::steady_clock::now();
 	connection->sharedMemoryWanted = sharedMemory;
 	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
@@ -293,6 +298,7 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		window->xFrame = frame;
 		window->xTitle = title;
 		c.windows[id] = window;
+		c.stack.push_back(window);
 		_SetHints(window, frame, title);
 	});
 	return window;
@@ -311,6 +317,7 @@ X11Backend::DeleteWindow(Window* base)
 		if (id != 0) {
 			XDestroyWindow(c.display, id);
 			c.windows.erase(id);
+			c.stack.erase(std::remove(c.stack.begin(), c.stack.end(), window), c.stack.end());
 			c.exposuresComing |= window->mapped;
 		}
 		delete window;
@@ -373,8 +380,12 @@ X11Backend::BringToFront(Window* base)
 {
 	X11Window* window = static_cast<X11Window*>(base);
 	_Queue([this, window] {
-		if (window->id != 0)
-			XRaiseWindow(fConnection->display, window->id);
+		Connection& c = *fConnection;
+		if (window->id == 0)
+			return;
+		XRaiseWindow(c.display, window->id);
+		c.stack.erase(std::remove(c.stack.begin(), c.stack.end(), window), c.stack.end());
+		c.stack.push_back(window);
 	});
 }
 

@@ -102,6 +102,8 @@ private:
 	void _SetHints(X11Window* window, const IntRect& frame, const std::string& title);
 	void _ReadRoot(const IntRect& area, Answer* answer);
 	status_t _Unreadable();
+	bool _Composited();
+	void _PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels);
 	void _Update(X11Window* window);
 	void _RepaintExposed();
 	void _AwaitMaps(const Deadline& deadline);

@@ -7,11 +7,13 @@
 #define VORN_SERVER_X11_CONNECTION_H
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
@@ -96,6 +98,13 @@ struct X11Backend::Connection {
 	// Said on standard error that the screen cannot be read.
 	bool warnedUnreadable = false;
 	std::unordered_map<::Window, X11Window*> windows;
+	// The backend's windows as the server stacks them among themselves, bottom first.
+	std::vector<X11Window*> stack;
+	// A compositing manager owns cmSelection (_NET_WM_CM_S<screen>): the root window shows what
+	// it last composed, which lags behind the windows. Asked again at most once a second.
+	Atom cmSelection = 0;
+	bool composited = false;
+	std::chrono::steady_clock::time_point compositedAsked;
 	// The pixels of one put, copied out of a window's picture under the backend's lock.
 	PixelBuffer staging;
 	// A window on the screen was unmapped, moved or destroyed since the server last answered:

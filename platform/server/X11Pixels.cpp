@@ -2,6 +2,7 @@
 // area is large, else through the socket, made opaque on the way in.
 #include "X11Pixels.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -120,11 +121,52 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 		answer->Give(_Unreadable());
 		return;
 	}
+	if (_Composited())
+		_PaintOwnWindows(area, pixels.View());
 	{
 		std::lock_guard<std::mutex> locker(answer->lock);
 		answer->pixels = std::move(pixels);
 	}
 	answer->Give(B_OK);
+}
+
+bool
+X11Backend::_Composited()
+{
+	Connection& c = *fConnection;
+	auto now = std::chrono::steady_clock::now();
+	if (now - c.compositedAsked >= std::chrono::seconds(1)) {
+		fRoundTrips++;
+		c.composited = XGetSelectionOwner(c.display, c.cmSelection) != 0;
+		c.compositedAsked = now;
+	}
+	return c.composited;
+}
+
+// Over a compositor's screen, the backend's own windows are taken from their pictures, in their
+// order, where the server has mapped them: what the compositor is about to show, not what it
+// showed last. Another application's window above one of them is covered by it here.
+void
+X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
+{
+	Connection& c = *fConnection;
+	std::lock_guard<std::mutex> locker(fLock);
+	for (X11Window* window : c.stack) {
+		if (!window->mapped || window->mapPending || window->picture.InitCheck() != B_OK)
+			continue;
+		const IntRect& frame = window->xFrame;
+		IntRect shown
+			= frame & area & window->picture.View().Bounds().OffsetByCopy(frame.left, frame.top);
+		if (!shown.IsValid())
+			continue;
+		for (int32 y = shown.top; y <= shown.bottom; y++) {
+			uint32* row
+				= reinterpret_cast<uint32*>(pixels.PixelAt(shown.left - area.left, y - area.top));
+			x11_opaque_row(row,
+				window->picture.View().PixelAt(shown.left - frame.left, y - frame.top),
+				shown.Width());
+		}
+	}
 }
 
 status_t
