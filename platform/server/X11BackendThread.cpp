@@ -125,12 +125,16 @@ X11Backend::_Update(X11Window* window)
 	if (id == 0)
 		return;
 
+	if (mapping && window->withdrawing)
+		_AwaitWithdrawal(window, Deadline(kAnswerTimeout / 4));
 	if (frame != window->xFrame) {
 		if (!window->popup)
 			x11_set_size_hints(c.display, id, frame, window->resizable);
 		XGeometry geometry = ToXGeometry(frame);
 		window->configureSerial = NextRequest(c.display);
 		XMoveResizeWindow(c.display, id, geometry.x, geometry.y, geometry.width, geometry.height);
+		// A window manager grants a framed window's move when it gets to it.
+		window->configurePending = window->mapped && window->parent != c.root;
 		window->xFrame = frame;
 		c.exposuresComing |= window->mapped;
 	}
@@ -142,6 +146,7 @@ X11Backend::_Update(X11Window* window)
 		XUnmapWindow(c.display, id);
 		window->mapped = false;
 		window->mapPending = false;
+		window->withdrawing = window->parent != c.root;
 		c.exposuresComing = true;
 	}
 	if (mapping) {
@@ -209,16 +214,18 @@ X11Backend::_RepaintExposed()
 		_Update(window);
 }
 
-// Under a window manager the server maps a window when the manager has framed it: the events
-// are read until every window the backend mapped is on the screen, or until deadline. What the
-// maps exposed is then painted, so that the windows show their pictures, not what lay there.
+// Under a window manager the server maps a window when the manager has framed it, and moves a
+// framed window when the manager grants it: the events are read until every window the backend
+// mapped or moved is there, or until deadline. What the maps exposed is then painted, so that the
+// windows show their pictures, not what lay there.
 void
 X11Backend::_AwaitMaps(const Deadline& deadline)
 {
 	Connection& c = *fConnection;
 	auto pending = [&c] {
-		return std::any_of(c.windows.begin(), c.windows.end(),
-			[](const auto& entry) { return entry.second->mapPending; });
+		return std::any_of(c.windows.begin(), c.windows.end(), [](const auto& entry) {
+			return entry.second->mapPending || entry.second->configurePending;
+		});
 	};
 	_HandleEvents();
 	if (!pending())
@@ -235,12 +242,35 @@ X11Backend::_AwaitMaps(const Deadline& deadline)
 	}
 	// A window the window manager keeps off the screen (iconic, on another workspace) is not
 	// waited for again.
-	for (const auto& [id, window] : c.windows)
+	for (const auto& [id, window] : c.windows) {
 		window->mapPending = false;
+		window->configurePending = false;
+	}
 	c.exposuresComing = true;
 	_RepaintExposed();
 	fRoundTrips++;
 	XSync(c.display, False);
+}
+
+// A window manager lets go of a window it framed once it sees the window unmapped: it puts the
+// window back on the root window where its frame was. Until it has, a map and a move of the
+// window's would be undone by it; they wait for it, up to deadline.
+void
+X11Backend::_AwaitWithdrawal(X11Window* window, const Deadline& deadline)
+{
+	Connection& c = *fConnection;
+	_HandleEvents();
+	while (window->withdrawing) {
+		bigtime_t left = deadline.Left();
+		if (left <= 0)
+			break;
+		pollfd descriptor = {ConnectionNumber(c.display), POLLIN, 0};
+		int milliseconds = int(std::min(left / 1000 + 1, bigtime_t(1000)));
+		if (poll(&descriptor, 1, milliseconds) < 0 && errno != EINTR)
+			break;
+		_HandleEvents();
+	}
+	window->withdrawing = false;
 }
 
 void
@@ -269,7 +299,9 @@ X11Backend::_HandleEvents()
 			case ConfigureNotify: {
 				// Nobody but the backend moves a window that no window manager manages.
 				const XConfigureEvent& configure = event.xconfigure;
-				if (window->popup || configure.serial < window->configureSerial)
+				// Nor a hidden one: what a window manager letting it go does is no move of
+				// the user's.
+				if (window->popup || !window->mapped || configure.serial < window->configureSerial)
 					break;
 				// A window manager's own word (sent, not the server's) is in screen
 				// coordinates; the server's is in the parent's, which is the root until a
@@ -288,12 +320,25 @@ X11Backend::_HandleEvents()
 					IntRect(x, y, x + configure.width - 1, y + configure.height - 1));
 				break;
 			}
-			case MapNotify:
+			case MapNotify: {
 				if (event.xmap.serial >= window->mapSerial)
 					window->mapPending = false;
+				// A compositor may have missed the pixels put before it saw the map: they
+				// are put again, for it to hear of them.
+				if (!c.composited)
+					break;
+				std::lock_guard<std::mutex> locker(fLock);
+				IncludeRect(&window->dirty, window->picture.View().Bounds());
+				_QueueUpdate(window);
 				break;
+			}
 			case ReparentNotify:
 				window->parent = event.xreparent.parent;
+				// Let go by the window manager, the window lies where it put it.
+				if (window->parent == c.root && window->withdrawing) {
+					window->withdrawing = false;
+					window->xFrame = IntRect();
+				}
 				break;
 			case ClientMessage:
 				if (x11_answer_ping(c.display, c.root, c.atoms, event.xclient))
@@ -315,8 +360,10 @@ X11Backend::_HandleEvents()
 void
 X11Backend::_Configured(X11Window* window, const IntRect& frame)
 {
-	if (SameGeometry(frame, window->xFrame))
+	if (SameGeometry(frame, window->xFrame)) {
+		window->configurePending = false;
 		return;
+	}
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		// What the window was asked to be since goes to the server next and decides.

@@ -153,6 +153,10 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	// the request number of that map; the server's word on an earlier one does not count.
 	bool mapPending = false;
 	unsigned long mapSerial = 0;
+	// Unmapped in a window manager's frame, and not yet given back to the root window.
+	bool withdrawing = false;
+	// Moved or resized in a window manager's frame, and not yet where it was asked to be.
+	bool configurePending = false;
 	// The request number of the last put of the whole window: exposures the server sent
 	// before it are repainted already.
 	unsigned long wholePutSerial = 0;
