@@ -139,9 +139,9 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory,
 	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
 
-X11Backend::X11Backend(std::unique_ptr<Connection> connection)
-	:
+X11Backend::X11Backend(std::unique_ptr<Connection> connection) :
 	fConnection(std::move(connection)),
+	fQueued(false),
 	fClosing(false),
 	fCloseCalled(false),
 	fEnded(false),
@@ -227,6 +227,7 @@ X11Backend::GetPointer(int32* x, int32* y)
 		answer->y = rootY;
 		answer->status = onScreen ? B_OK : B_ERROR;
 		answer->ready = true;
+		answer->given = true;
 		answer->done.notify_all();
 	});
 	std::scoped_lock locker(answer->lock, fLock);
@@ -434,9 +435,7 @@ X11Backend::Sync(bigtime_t timeout)
 		})) {
 		return B_OK;
 	}
-	std::unique_lock<std::mutex> locker(answer->lock);
-	bool done = Deadline(timeout).Wait(answer->done, locker, [&] { return answer->ready; });
-	return done ? B_OK : B_TIMED_OUT;
+	return answer->Wait(timeout) ? B_OK : B_TIMED_OUT;
 }
 
 void
@@ -497,6 +496,7 @@ X11Backend::_Queue(std::function<void()> job)
 		if (fClosing)
 			return false;
 		fQueue.push_back(std::move(job));
+		fQueued = true;
 	}
 	uint64 one = 1;
 	ssize_t written = write(fWakeFd, &one, sizeof(one));
@@ -509,9 +509,7 @@ X11Backend::_Ask(const std::shared_ptr<Answer>& answer, std::function<void()> jo
 {
 	if (!_Queue(std::move(job)))
 		return false;
-	std::unique_lock<std::mutex> locker(answer->lock);
-	return answer->done.wait_for(locker, std::chrono::microseconds(kAnswerTimeout),
-		[&] { return answer->ready; });
+	return answer->Wait(kAnswerTimeout);
 }
 
 std::unique_ptr<DisplayBackend>

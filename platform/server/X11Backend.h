@@ -45,6 +45,9 @@ class X11Backend : public DisplayBackend {
 public:
 	// How long a question waits for the server.
 	static constexpr bigtime_t kAnswerTimeout = 1000000;
+	// How long the backend's thread, and a caller waiting for an answer, look for more work
+	// before they sleep (microseconds).
+	static constexpr bigtime_t kLookTime = 60;
 
 	// The backend on the X server that displayName names (null: $DISPLAY); null, with the
 	// reason in *error, when there is none or its screen is not 24-bit true colour (*refused
@@ -121,6 +124,8 @@ private:
 	mutable std::mutex fLock;
 	std::condition_variable fThreadEnded;
 	std::deque<std::function<void()>> fQueue;
+	// Something was queued since the backend's thread last took the queue.
+	std::atomic<bool> fQueued;
 	bool fClosing;
 	bool fCloseCalled;
 	bool fEnded;

@@ -5,6 +5,7 @@
 #include "X11Backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <errno.h>
 #include <mutex>
 #include <poll.h>
@@ -26,6 +27,7 @@ X11Backend::_QueueUpdate(X11Window* window)
 		return;
 	window->updateQueued = true;
 	fQueue.push_back([this, window] { _Update(window); });
+	fQueued = true;
 	uint64 one = 1;
 	ssize_t written = write(fWakeFd, &one, sizeof(one));
 	(void)written;
@@ -41,6 +43,7 @@ X11Backend::_Run()
 		{
 			std::lock_guard<std::mutex> locker(fLock);
 			jobs.swap(fQueue);
+			fQueued = false;
 			closing = fClosing;
 		}
 		for (std::function<void()>& job : jobs)
@@ -55,6 +58,13 @@ X11Backend::_Run()
 			if (!fQueue.empty() || fClosing)
 				continue;
 		}
+		// A caller that just had its answer often asks the next question at once (a bubble's
+		// pointer, then the screen under it): it is looked for before the thread sleeps.
+		auto lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookTime);
+		while (!fQueued.load() && std::chrono::steady_clock::now() < lookUntil) {
+		}
+		if (fQueued.load())
+			continue;
 		pollfd descriptors[2] = {
 			{ConnectionNumber(c.display), POLLIN, 0},
 			{fWakeFd, POLLIN, 0},

@@ -7,6 +7,7 @@
 #define VORN_SERVER_X11_CONNECTION_H
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/Timeout.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
 #include "server/X11Backend.h"
@@ -182,6 +184,8 @@ struct X11Backend::Answer {
 	std::mutex lock;
 	std::condition_variable done;
 	bool ready = false;
+	// ready, for a caller that looks without the lock.
+	std::atomic<bool> given{false};
 	status_t status = B_ERROR;
 	int32 x = 0;
 	int32 y = 0;
@@ -192,7 +196,21 @@ struct X11Backend::Answer {
 		std::lock_guard<std::mutex> locker(lock);
 		status = result;
 		ready = true;
+		given = true;
 		done.notify_all();
+	}
+
+	// Waits for the answer up to timeout microseconds: first looking for a short while, as an
+	// answer from a local server comes within tens of microseconds and a sleeping thread takes
+	// as long again to wake up, then asleep.
+	bool Wait(bigtime_t timeout)
+	{
+		Deadline deadline(timeout);
+		auto lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookTime);
+		while (!given.load() && std::chrono::steady_clock::now() < lookUntil) {
+		}
+		std::unique_lock<std::mutex> locker(lock);
+		return deadline.Wait(done, locker, [this] { return ready; });
 	}
 };
 
