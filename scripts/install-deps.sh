@@ -20,9 +20,10 @@ case "${1:-}" in
 --demo) ;;
 "")
 	packages+=(
-		# The tests, and the X server of the X11 tests with a window manager and a compositor.
+		# The tests, and the X server of the X11 tests with a window manager, a compositor,
+		# and Xwayland under weston.
 		libgtest-dev libgmock-dev binutils strace valgrind groff-base xvfb clang-format
-		openbox xcompmgr
+		openbox xcompmgr weston xwayland
 		# The benchmarks, with pixman painting beside vorn.
 		libbenchmark-dev libpixman-1-dev
 		# The fuzz targets and the clang build: clang with its libFuzzer runtime.
