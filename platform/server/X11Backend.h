@@ -111,6 +111,8 @@ private:
 	void _RepaintExposed();
 	void _AwaitMaps(const Deadline& deadline);
 	void _AwaitWithdrawal(X11Window* window, const Deadline& deadline);
+	// Reads the server's events until done() or deadline.
+	void _ReadEventsUntil(const std::function<bool()>& done, const Deadline& deadline);
 	void _HandleEvents();
 	// The X window has frame (screen pixels) by the server's word: taken as the window's, and
 	// the window told, unless it is what the backend asked for or a request of the backend's

@@ -240,16 +240,7 @@ X11Backend::_AwaitMaps(const Deadline& deadline)
 	_HandleEvents();
 	if (!pending())
 		return;
-	while (pending()) {
-		bigtime_t left = deadline.Left();
-		if (left <= 0)
-			break;
-		pollfd descriptor = {ConnectionNumber(c.display), POLLIN, 0};
-		int milliseconds = int(std::min(left / 1000 + 1, bigtime_t(1000)));
-		if (poll(&descriptor, 1, milliseconds) < 0 && errno != EINTR)
-			break;
-		_HandleEvents();
-	}
+	_ReadEventsUntil([&pending] { return !pending(); }, deadline);
 	// A window the window manager keeps off the screen (iconic, on another workspace) is not
 	// waited for again.
 	for (const auto& [id, window] : c.windows) {
@@ -268,19 +259,25 @@ X11Backend::_AwaitMaps(const Deadline& deadline)
 void
 X11Backend::_AwaitWithdrawal(X11Window* window, const Deadline& deadline)
 {
-	Connection& c = *fConnection;
 	_HandleEvents();
-	while (window->withdrawing) {
+	_ReadEventsUntil([window] { return !window->withdrawing; }, deadline);
+	window->withdrawing = false;
+}
+
+void
+X11Backend::_ReadEventsUntil(const std::function<bool()>& done, const Deadline& deadline)
+{
+	Connection& c = *fConnection;
+	while (!done()) {
 		bigtime_t left = deadline.Left();
 		if (left <= 0)
-			break;
+			return;
 		pollfd descriptor = {ConnectionNumber(c.display), POLLIN, 0};
 		int milliseconds = int(std::min(left / 1000 + 1, bigtime_t(1000)));
 		if (poll(&descriptor, 1, milliseconds) < 0 && errno != EINTR)
-			break;
+			return;
 		_HandleEvents();
 	}
-	window->withdrawing = false;
 }
 
 void
