@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh          everything: the libraries, the tool, the examples, the tests,
 #                                    the benchmarks and the fuzz targets
 #   scripts/install-deps.sh --demo   only what the libraries, the tool and the demo need
+#   scripts/install-deps.sh [--demo] PACKAGE...   those and the packages named
 # Another apt at work (an unattended upgrade) is waited for, not failed on.
 set -euo pipefail
 
@@ -16,9 +17,21 @@ packages=(
 	# The X11 display.
 	libx11-dev libxext-dev libxrandr-dev
 )
-case "${1:-}" in
---demo) ;;
-"")
+demo=false
+if [ "${1:-}" = --demo ]; then
+	demo=true
+	shift
+fi
+for package in "$@"; do
+	case $package in
+	-*)
+		echo "usage: scripts/install-deps.sh [--demo] [PACKAGE...]" >&2
+		exit 2
+		;;
+	esac
+done
+packages+=("$@")
+if ! $demo; then
 	packages+=(
 		# The tests, and the X server of the X11 tests with a window manager, a compositor,
 		# and Xwayland under weston.
@@ -29,12 +42,7 @@ case "${1:-}" in
 		# The fuzz targets and the clang build: clang with its libFuzzer runtime.
 		clang libclang-rt-14-dev
 	)
-	;;
-*)
-	echo "usage: scripts/install-deps.sh [--demo]" >&2
-	exit 2
-	;;
-esac
+fi
 
 missing=()
 for package in "${packages[@]}"; do

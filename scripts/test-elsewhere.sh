@@ -7,21 +7,8 @@
 #   scripts/test-elsewhere.sh [scripts/test.sh options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-
-# The fonts of many desktops, and of users who read more than Latin.
-fonts=(fonts-noto-core fonts-noto-cjk)
-missing=()
-for package in "${fonts[@]}"; do
-	dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-		|| missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-	sudo=""
-	[ "$(id -u)" -eq 0 ] || sudo=sudo
-	DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-		--no-install-recommends "${missing[@]}"
-fi
+# With the fonts of many desktops, and of users who read more than Latin.
+"$root/scripts/install-deps.sh" fonts-noto-core fonts-noto-cjk
 
 place=$(mktemp -d)
 chmod 0700 "$place"

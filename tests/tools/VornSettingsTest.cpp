@@ -1405,7 +1405,9 @@ TEST_F(VornSettingsTest, SetInADirectoryItCannotWriteFailsAndChangesNothing)
 	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0755), 0);
 	std::string locked = fDirectory.File("locked");
 	std::string open = fDirectory.File("open");
+	// The modes are set apart from mkdir, which the umask narrows.
 	ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+	ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
 	ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
 	ASSERT_EQ(chmod(open.c_str(), 0777), 0);
 	std::string lockedFile = Copy("old-little-endian.settings", "locked/app.settings");
