@@ -94,7 +94,9 @@ public:
 
 	// Copies the screen's pixels inside area (screen pixels, inside the screen, not empty) into
 	// destination (B_RGB32 or B_RGBA32, area.Width() × area.Height(), its (0, 0) being the
-	// area's top-left), alpha 255. B_OK, or an error with destination untouched.
+	// area's top-left), alpha 255. B_OK, or an error with destination untouched; or
+	// B_NOT_SUPPORTED when the server does not give its screen's pixels, with what the backend
+	// knows of them in destination (its own windows over the desktop colour).
 	virtual status_t ReadScreen(const IntRect& area, const PixelBufferView& destination) = 0;
 
 	// Returns once everything asked before the call is on the screen: B_OK, or B_TIMED_OUT

@@ -408,15 +408,18 @@ X11Backend::ReadScreen(const IntRect& area, const PixelBufferView& destination)
 	bool answered = _Ask(answer, [this, answer, area] {
 		_RepaintExposed();
 		_AwaitMaps(Deadline(kAnswerTimeout / 2));
+		// Under Xwayland the copy is made of vorn's own windows, where they really are.
+		if (fConnection->xwayland)
+			_AskWhereFramed();
 		_ReadRoot(area, answer.get());
 	});
 	std::lock_guard<std::mutex> locker(answer->lock);
 	if (!answered)
 		return B_TIMED_OUT;
-	if (answer->status != B_OK)
+	if (answer->status != B_OK && answer->status != B_NOT_SUPPORTED)
 		return answer->status;
 	x11_copy_rows(answer->pixels.View(), destination, answer->pixels.View().Bounds(), false);
-	return B_OK;
+	return answer->status;
 }
 
 status_t

@@ -104,13 +104,14 @@ private:
 	void _Run();
 	void _SetHints(X11Window* window, const IntRect& frame, const std::string& title);
 	void _ReadRoot(const IntRect& area, Answer* answer);
-	status_t _Unreadable();
+	void _Unreadable(const IntRect& area, PixelBuffer* pixels, Answer* answer);
 	bool _Composited();
 	void _PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels);
 	void _Update(X11Window* window);
 	void _RepaintExposed();
 	void _AwaitMaps(const Deadline& deadline);
 	void _AwaitWithdrawal(X11Window* window, const Deadline& deadline);
+	void _AskWhereFramed();
 	// Reads the server's events until done() or deadline.
 	void _ReadEventsUntil(const std::function<bool()>& done, const Deadline& deadline);
 	void _HandleEvents();

@@ -280,6 +280,26 @@ X11Backend::_ReadEventsUntil(const std::function<bool()>& done, const Deadline& 
 	}
 }
 
+// Not every window manager says where it moved a window it framed (weston's does not always):
+// the server is asked, one question a framed window.
+void
+X11Backend::_AskWhereFramed()
+{
+	Connection& c = *fConnection;
+	for (X11Window* window : c.stack) {
+		if (!window->mapped || window->popup || window->parent == c.root)
+			continue;
+		int x;
+		int y;
+		::Window child;
+		fRoundTrips++;
+		if (XTranslateCoordinates(c.display, window->id, c.root, 0, 0, &x, &y, &child)) {
+			_Configured(window,
+				IntRect(x, y, x + window->xFrame.Width() - 1, y + window->xFrame.Height() - 1));
+		}
+	}
+}
+
 void
 X11Backend::_HandleEvents()
 {
@@ -339,14 +359,28 @@ X11Backend::_HandleEvents()
 				_QueueUpdate(window);
 				break;
 			}
-			case ReparentNotify:
+			case ReparentNotify: {
 				window->parent = event.xreparent.parent;
 				// Let go by the window manager, the window lies where it put it.
 				if (window->parent == c.root && window->withdrawing) {
 					window->withdrawing = false;
 					window->xFrame = IntRect();
 				}
+				if (window->parent == c.root || window->popup || !window->mapped)
+					break;
+				// Framed where the window manager chose, which not every manager reports with a
+				// ConfigureNotify of its own.
+				int x;
+				int y;
+				::Window child;
+				fRoundTrips++;
+				if (XTranslateCoordinates(c.display, window->id, c.root, 0, 0, &x, &y, &child)) {
+					_Configured(window,
+						IntRect(x, y, x + window->xFrame.Width() - 1,
+							y + window->xFrame.Height() - 1));
+				}
 				break;
+			}
 			case ClientMessage:
 				if (x11_answer_ping(c.display, c.root, c.atoms, event.xclient))
 					break;

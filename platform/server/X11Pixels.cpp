@@ -2,6 +2,7 @@
 // area is large, else through the socket, made opaque on the way in.
 #include "X11Pixels.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -98,7 +99,10 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 	}
 	tReading = false;
 	if (bits == nullptr && image == nullptr) {
-		answer->Give(tReadRefused ? _Unreadable() : B_ERROR);
+		if (tReadRefused)
+			_Unreadable(area, &pixels, answer);
+		else
+			answer->Give(B_ERROR);
 		return;
 	}
 	uint32 any = 0;
@@ -118,7 +122,7 @@ X11Backend::_ReadRoot(const IntRect& area, Answer* answer)
 		XDestroyImage(image);
 	// Under Wayland the root window is black where the user sees windows and wallpaper.
 	if (any == 0 && c.xwayland) {
-		answer->Give(_Unreadable());
+		_Unreadable(area, &pixels, answer);
 		return;
 	}
 	if (_Composited())
@@ -169,24 +173,37 @@ X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
 	}
 }
 
-status_t
-X11Backend::_Unreadable()
+// A screen the server does not give: said once, and the copy fails with B_NOT_SUPPORTED; what
+// the backend knows of the area (its own windows, over the desktop's colour) goes with it, so
+// that a bubble over vorn's own window still shows that window through it.
+void
+X11Backend::_Unreadable(const IntRect& area, PixelBuffer* pixels, Answer* answer)
 {
 	Connection& c = *fConnection;
 	if (!c.warnedUnreadable) {
 		c.warnedUnreadable = true;
-		if (c.xwayland) {
-			std::fprintf(stderr,
-				"vorn: the X server runs under Wayland (Xwayland), which does "
-				"not give the pixels of the screen: copies of the screen fail, and bubbles are "
-				"drawn over black\n");
-		} else {
-			std::fprintf(stderr,
-				"vorn: the X server does not give the pixels of its screen: "
-				"copies of the screen fail, and bubbles are drawn over black\n");
-		}
+		std::fprintf(stderr,
+			"vorn: %s, which does not give the pixels of the screen: copies of "
+			"the screen fail, and bubbles show vorn's own windows through them and the desktop "
+			"colour elsewhere\n",
+			c.xwayland ? "the X server runs under Wayland (Xwayland)" : "the X server");
 	}
-	return B_NOT_SUPPORTED;
+	rgb_color desktop;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		desktop = fDesktopColor;
+	}
+	uint32 value = x11_pixel_value(desktop);
+	for (int32 y = 0; y < area.Height(); y++) {
+		uint32* row = reinterpret_cast<uint32*>(pixels->View().RowAt(y));
+		std::fill(row, row + area.Width(), value);
+	}
+	_PaintOwnWindows(area, pixels->View());
+	{
+		std::lock_guard<std::mutex> locker(answer->lock);
+		answer->pixels = std::move(*pixels);
+	}
+	answer->Give(B_NOT_SUPPORTED);
 }
 
 } // namespace BPrivate

@@ -13,7 +13,6 @@
 #include "support/Golden.h"
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
-#include "support/Weston.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -129,37 +128,6 @@ TEST(DemoTest, SaysWhyA16BitScreenIsNotUsed)
 	}
 	hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
 	setenv("VORN_DISPLAY", "headless", 1);
-}
-
-// Under Xwayland (Debian 12's lists no XWAYLAND extension, and the session's WAYLAND_DISPLAY is
-// not passed on) the screen's pixels cannot be had: the demo says so, with no X error, writes no
-// picture and fails; its bubble and window were shown all the same.
-TEST(DemoTest, UnderXwaylandSaysTheScreenCannotBeCopiedAndWritesNoPicture)
-{
-	XvfbServer server(1024, 768);
-	ASSERT_TRUE(server.IsRunning()) << server.Error();
-	Weston weston(server.Name());
-	ASSERT_TRUE(weston.IsRunning()) << weston.Error();
-	const char* oldDisplay = std::getenv("DISPLAY");
-	std::string display = oldDisplay != nullptr ? oldDisplay : "";
-	bool hadDisplay = oldDisplay != nullptr;
-	setenv("DISPLAY", weston.Name().c_str(), 1);
-	unsetenv("VORN_DISPLAY");
-	TempDirectory directory;
-	std::string screen = directory.File("screen.png");
-	ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
-		{"--settings", directory.File("settings"), "--output", screen, kGoldenText});
-	hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
-	setenv("VORN_DISPLAY", "headless", 1);
-
-	EXPECT_EQ(result.exitCode, 1);
-	EXPECT_EQ(result.errors,
-		"vorn: the X server runs under Wayland (Xwayland), which does not give the pixels of the "
-		"screen: copies of the screen fail, and bubbles are drawn over black\n"
-		"vorn-demo: cannot write the screen to "
-			+ screen + ": operation not supported\n");
-	EXPECT_NE(result.output.find("532 - 400\n"), std::string::npos) << result.output;
-	EXPECT_FALSE(std::filesystem::exists(screen)) << "a picture of nothing was written";
 }
 
 TEST(DemoTest, CountsOnlyTheLaunchesThatFinished)

@@ -6,7 +6,6 @@
 // overlaps the old place, and the demo ends when its window is closed, held or not.
 #include <vorn/Bubble.h>
 
-#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,27 +226,6 @@ TEST_F(BubbleDesktopTest, TheBubbleOverItsOwnWindowIsTheHeadlessOneAlsoShownAgai
 	bubble.Hide();
 }
 
-// Starts the demo with its hold and gives its process.
-pid_t
-StartDemo(const std::vector<std::string>& arguments, const std::string& errors)
-{
-	pid_t child = fork();
-	if (child == 0) {
-		int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		dup2(file, 2);
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
-		std::vector<char*> argv = {const_cast<char*>(VORN_DEMO_PROGRAM)};
-		for (const std::string& argument : arguments)
-			argv.push_back(const_cast<char*>(argument.c_str()));
-		argv.push_back(nullptr);
-		alarm(60);
-		execv(VORN_DEMO_PROGRAM, argv.data());
-		_exit(127);
-	}
-	return child;
-}
-
 // On a screen of the demo's size, with the desktop program of its own: the demo's screen holds
 // its window, and the window closed (through the window manager, where one runs) ends the demo
 // long before its hold.
@@ -263,9 +241,9 @@ TEST(DemoOnADesktopTest, HoldsItsWindowInItsPictureAndEndsWhenTheWindowIsClosed)
 	std::string errors = directory.File("errors");
 	setenv("DISPLAY", server.Name().c_str(), 1);
 	const std::string text = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
-	pid_t demo = StartDemo({"--settings", directory.File("settings"), "--output", screen, "--hold",
-							   "50", text},
-		errors);
+	pid_t demo = StartProgram(VORN_DEMO_PROGRAM,
+		{"--settings", directory.File("settings"), "--output", screen, "--hold", "50", text},
+		directory.File("output"), errors);
 	setenv("DISPLAY", display.c_str(), 1);
 	ASSERT_GT(demo, 0);
 
