@@ -18,7 +18,7 @@ packages=(
 	# the others DejaVu lacks, and colour emoji.
 	fonts-dejavu-core fonts-droid-fallback fonts-noto-core fonts-noto-color-emoji
 	# The X11 display.
-	libx11-dev libxext-dev
+	libx11-dev libxext-dev libxrandr-dev
 )
 demo=false
 if [ "${1:-}" = --demo ]; then
@@ -36,8 +36,10 @@ done
 packages+=("$@")
 if ! $demo; then
 	packages+=(
-		# The tests, and the X server of the X11 tests.
+		# The tests, and the X server of the X11 tests with a window manager, a compositor,
+		# and Xwayland under weston.
 		libgtest-dev libgmock-dev binutils strace valgrind groff-base xvfb clang-format
+		openbox xcompmgr weston xwayland
 		# The benchmarks, with pixman painting beside vorn.
 		libbenchmark-dev libpixman-1-dev
 		# The fuzz targets and the clang build: clang with its libFuzzer runtime.

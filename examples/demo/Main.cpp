@@ -1,15 +1,19 @@
 // The vorn demo: the library's main job in one program. It opens a window with a picture,
 // keeps a launch count and the last text shown in a settings file, moves the pointer over the
 // window, shows a help bubble there, and writes the screen to a PNG file. On an X display the
-// window and the bubble are on the real screen, and --hold keeps them there a while.
+// window and the bubble are on the real screen, and --hold keeps them there a while; closing the
+// window (through the window manager) ends the program, held or not.
 //
 //   vorn-demo [--settings DIRECTORY] [--output FILE] [--hold SECONDS] [--help | --version]
 //             [TEXT]
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <Application.h>
@@ -218,6 +222,52 @@ private:
 	float fLaunches = 0;
 };
 
+// Lets the demo's thread wait until its hold runs out or the window is closed, whichever comes
+// first. Any thread may close it.
+class Hold {
+public:
+	void Close()
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fClosed = true;
+		fChanged.notify_all();
+	}
+
+	// Whether the window was closed before seconds passed.
+	bool Wait(double seconds)
+	{
+		std::unique_lock<std::mutex> locker(fLock);
+		return fChanged.wait_for(locker, std::chrono::duration<double>(seconds),
+			[this] { return fClosed; });
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fClosed = false;
+};
+
+// The demo's window: the user closing it ends the program.
+class DemoWindow : public BWindow {
+public:
+	explicit DemoWindow(Hold* hold) :
+		BWindow(kWindowFrame, "vorn demo", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+			B_NOT_RESIZABLE, B_ALL_WORKSPACES),
+		fHold(hold)
+	{
+	}
+
+	bool QuitRequested() override
+	{
+		fHold->Close();
+		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+
+private:
+	Hold* fHold;
+};
+
 class DemoApplication : public BApplication {
 public:
 	explicit DemoApplication(const Options& options)
@@ -246,8 +296,7 @@ private:
 		screen.SetDesktopColor(kDesktopColor);
 
 		BRect bounds = kWindowFrame.OffsetToCopy(0, 0);
-		BWindow* window = new BWindow(kWindowFrame, "vorn demo", B_TITLED_WINDOW_LOOK,
-			B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE, B_ALL_WORKSPACES);
+		BWindow* window = new DemoWindow(&fHold);
 		BitmapView* picture = new BitmapView(MakeDemoPicture(bounds), bounds, "picture",
 			B_FOLLOW_ALL, B_WILL_DRAW);
 		window->Lock();
@@ -264,10 +313,10 @@ private:
 
 		status_t status = write_screen_png(fOptions.output.c_str());
 		if (fOptions.holdSeconds > 0)
-			snooze(bigtime_t(fOptions.holdSeconds * 1e6));
+			fHold.Wait(fOptions.holdSeconds);
 		delete bubble;
 		if (status != B_OK) {
-			std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgramName,
+			std::fprintf(stderr, "%s: cannot write the screen to %s: %s\n", kProgramName,
 				fOptions.output.c_str(), status_string(status));
 			return 1;
 		}
@@ -278,6 +327,7 @@ private:
 	}
 
 	Options fOptions;
+	Hold fHold;
 	int fExitCode = 1;
 };
 

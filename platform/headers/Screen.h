@@ -44,7 +44,9 @@ public:
 	// screen come out opaque black (0, 0, 0, 255). A B_RGBA32 bitmap gets alpha 255. The
 	// display draws no pointer, so drawCursor changes nothing. Returns B_OK; B_BAD_VALUE for a
 	// null bitmap, an invalid area, a bitmap that failed InitCheck or one that is neither B_RGB32
-	// nor B_RGBA32, or an invalid BScreen.
+	// nor B_RGBA32, or an invalid BScreen; B_NOT_SUPPORTED from an X server that does not give
+	// its screen's pixels (Xwayland), the bitmap then holding the application's own windows over
+	// the desktop colour.
 	status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false, BRect* area = nullptr);
 	// A new bitmap of the area's size (the screen's when null) in the screen's colour space,
 	// filled as ReadBitmap does. Returns B_OK with *bitmap set, which the caller deletes;

@@ -71,6 +71,7 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	style.borderless = look == B_NO_BORDER_WINDOW_LOOK;
 	style.popup = style.borderless && (flags & B_AVOID_FOCUS) != 0;
 	style.resizable = (flags & B_NOT_RESIZABLE) == 0;
+	style.allWorkspaces = workspaces == B_ALL_WORKSPACES;
 	// The window may be gone by the time the request arrives; the messenger knows.
 	style.closeRequested = [messenger = BMessenger(newWindow)] {
 		messenger.SendMessage(B_QUIT_REQUESTED);

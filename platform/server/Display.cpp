@@ -168,7 +168,7 @@ Display::ReadScreen(const IntRect& area, const PixelBufferView& destination) con
 	if (!onScreen.IsValid())
 		return B_OK;
 	status_t status = fBackend->ReadScreen(onScreen, SubView(destination, part));
-	if (status != B_OK)
+	if (status != B_OK && status != B_NOT_SUPPORTED)
 		FillBlack(destination, part);
 	return status;
 }

@@ -90,7 +90,9 @@ public:
 	// at destination's (0, 0), as far as both reach, with alpha 255. Where the area lies off the
 	// screen the pixels become opaque black (0, 0, 0, 255). B_OK; B_BAD_VALUE for an empty area
 	// or a destination that is invalid or neither B_RGB32 nor B_RGBA32; the backend's error
-	// (the on-screen part then black too) when it could not read the screen.
+	// (the on-screen part then black too) when it could not read the screen, but for
+	// B_NOT_SUPPORTED, a server that does not give its pixels, which leaves there what the
+	// backend knows of them.
 	status_t ReadScreen(const IntRect& area, const PixelBufferView& destination) const;
 	// A copy of the whole screen: B_OK, or an error with *copy untouched.
 	status_t CopyScreen(PixelBuffer* copy) const;

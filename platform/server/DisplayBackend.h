@@ -31,6 +31,8 @@ struct WindowStyle {
 	bool borderless = false;
 	// The user may resize it (through a window manager).
 	bool resizable = true;
+	// Shown on every workspace (virtual desktop) of the user's, not only on the current one.
+	bool allWorkspaces = false;
 	// The callbacks are called on a thread of the backend with none of its locks held but the
 	// one DeleteWindow takes to stop them, so they must not wait for anything that may be
 	// deleting the window (its lock): posting it a message is what they are for. Either may be
@@ -92,7 +94,9 @@ public:
 
 	// Copies the screen's pixels inside area (screen pixels, inside the screen, not empty) into
 	// destination (B_RGB32 or B_RGBA32, area.Width() × area.Height(), its (0, 0) being the
-	// area's top-left), alpha 255. B_OK, or an error with destination untouched.
+	// area's top-left), alpha 255. B_OK, or an error with destination untouched; or
+	// B_NOT_SUPPORTED when the server does not give its screen's pixels, with what the backend
+	// knows of them in destination (its own windows over the desktop colour).
 	virtual status_t ReadScreen(const IntRect& area, const PixelBufferView& destination) = 0;
 
 	// Returns once everything asked before the call is on the screen: B_OK, or B_TIMED_OUT
@@ -110,7 +114,9 @@ std::unique_ptr<DisplayBackend> make_headless_backend(int32 width, int32 height)
 
 // The X11 backend on the X server that displayName names (null: $DISPLAY); null, with the
 // reason in *error, when it cannot be had (no server, an unusable screen, built without X11).
-std::unique_ptr<DisplayBackend> make_x11_backend(const char* displayName, std::string* error);
+// *refused (when not null) tells whether a server answered and its screen was what failed.
+std::unique_ptr<DisplayBackend> make_x11_backend(const char* displayName, std::string* error,
+	bool* refused = nullptr);
 
 } // namespace BPrivate
 

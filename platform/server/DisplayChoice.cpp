@@ -46,12 +46,17 @@ ChosenBackend()
 	if (!wanted && (name == nullptr || name[0] == '\0'))
 		return ConfiguredHeadlessBackend();
 	std::string error;
-	std::unique_ptr<DisplayBackend> backend = make_x11_backend(nullptr, &error);
+	bool refused = false;
+	std::unique_ptr<DisplayBackend> backend = make_x11_backend(nullptr, &error, &refused);
 	if (backend != nullptr)
 		return backend;
+	// Chosen by $DISPLAY, a server that does not answer means no desktop; one that answers
+	// but cannot be used is said, as when X11 was asked for.
 	if (wanted) {
 		std::fprintf(stderr, "vorn: VORN_DISPLAY=x11, but %s; using the headless display\n",
 			error.c_str());
+	} else if (refused) {
+		std::fprintf(stderr, "vorn: %s; using the headless display\n", error.c_str());
 	}
 	return ConfiguredHeadlessBackend();
 }

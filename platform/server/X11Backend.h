@@ -19,7 +19,10 @@
 // Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
 // is local and has it; small ones, like a help bubble, through the socket, which is as fast.
 //
-// Xlib is included by the backend's own sources only.
+// The files: X11Backend.cpp (the calling side), X11BackendThread.cpp (the thread's loop and the
+// server's events), X11Pixels.cpp and X11SharedMemory.cpp (pixels and the reads of the screen),
+// X11Hints.cpp (what the window manager is told). Xlib is included by those sources only, through
+// X11Connection.h.
 #ifndef VORN_SERVER_X11_BACKEND_H
 #define VORN_SERVER_X11_BACKEND_H
 
@@ -32,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "kernel/Timeout.h"
 #include "render/PixelBuffer.h"
 #include "server/DisplayBackend.h"
 
@@ -41,12 +45,15 @@ class X11Backend : public DisplayBackend {
 public:
 	// How long a question waits for the server.
 	static constexpr bigtime_t kAnswerTimeout = 1000000;
+	// How long the backend's thread, and a caller waiting for an answer, look for more work
+	// before they sleep (microseconds).
+	static constexpr bigtime_t kLookTime = 60;
 
 	// The backend on the X server that displayName names (null: $DISPLAY); null, with the
-	// reason in *error, when there is none or its screen is not 24-bit true colour. Without
-	// sharedMemory every picture goes through the socket.
+	// reason in *error, when there is none or its screen is not 24-bit true colour (*refused
+	// then true, when not null). Without sharedMemory every picture goes through the socket.
 	static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* error,
-		bool sharedMemory = true);
+		bool sharedMemory = true, bool* refused = nullptr);
 	~X11Backend() override;
 
 	const char* Name() const override;
@@ -95,8 +102,18 @@ private:
 
 	// On the backend's thread.
 	void _Run();
+	void _SetHints(X11Window* window, const IntRect& frame, const std::string& title);
+	void _ReadRoot(const IntRect& area, Answer* answer);
+	void _Unreadable(const IntRect& area, PixelBuffer* pixels, Answer* answer);
+	bool _Composited();
+	void _PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels);
 	void _Update(X11Window* window);
 	void _RepaintExposed();
+	void _AwaitMaps(const Deadline& deadline);
+	void _AwaitWithdrawal(X11Window* window, const Deadline& deadline);
+	void _AskWhereFramed();
+	// Reads the server's events until done() or deadline.
+	void _ReadEventsUntil(const std::function<bool()>& done, const Deadline& deadline);
 	void _HandleEvents();
 	// The X window has frame (screen pixels) by the server's word: taken as the window's, and
 	// the window told, unless it is what the backend asked for or a request of the backend's
@@ -110,6 +127,8 @@ private:
 	mutable std::mutex fLock;
 	std::condition_variable fThreadEnded;
 	std::deque<std::function<void()>> fQueue;
+	// Something was queued since the backend's thread last took the queue.
+	std::atomic<bool> fQueued;
 	bool fClosing;
 	bool fCloseCalled;
 	bool fEnded;

@@ -14,8 +14,10 @@ namespace {
 std::atomic<int> sRequestCode{-1};
 std::atomic<uint64> sRefusals{0};
 
-// The extension's minor request code of ShmAttach (X_ShmAttach in its protocol).
+// The extension's minor request codes of ShmAttach and ShmGetImage (X_ShmAttach, X_ShmGetImage
+// in its protocol).
 constexpr int kAttachRequest = 1;
+constexpr int kGetImageRequest = 4;
 
 // Segments grow in steps of this, so that a window growing a little needs no new one.
 constexpr size_t kStep = 256 * 1024;
@@ -128,6 +130,12 @@ X11SharedMemory::IsRefusal(const XErrorEvent* event)
 		return false;
 	sRefusals++;
 	return true;
+}
+
+bool
+X11SharedMemory::IsRead(const XErrorEvent* event)
+{
+	return event->request_code == sRequestCode.load() && event->minor_code == kGetImageRequest;
 }
 
 bool

@@ -66,6 +66,8 @@ public:
 	// For the X error handler: whether the error is the server refusing to attach a segment,
 	// which only means that shared memory is not to be had.
 	static bool IsRefusal(const XErrorEvent* event);
+	// Whether the error answers a read of the screen through the segment.
+	static bool IsRead(const XErrorEvent* event);
 
 private:
 	bool _Grow(size_t bytes);

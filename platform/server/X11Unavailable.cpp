@@ -4,9 +4,11 @@
 namespace BPrivate {
 
 std::unique_ptr<DisplayBackend>
-make_x11_backend(const char* displayName, std::string* error)
+make_x11_backend(const char* displayName, std::string* error, bool* refused)
 {
 	(void)displayName;
+	if (refused != nullptr)
+		*refused = false;
 	*error = "vorn was built without X11 (Xlib was not found)";
 	return nullptr;
 }

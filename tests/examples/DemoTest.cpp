@@ -13,6 +13,7 @@
 #include "support/Golden.h"
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
@@ -97,6 +98,33 @@ TEST(DemoTest, FallsBackToTheHeadlessDisplay)
 		BPrivate::PixelBuffer picture;
 		ASSERT_EQ(BPrivate::read_png(screen.c_str(), &picture), B_OK);
 		ExpectMatchesGolden(picture.View(), "DemoScene", 0);
+	}
+	hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
+	setenv("VORN_DISPLAY", "headless", 1);
+}
+
+// An X server whose screen vorn cannot draw on is named once, with the reason, whether X11 was
+// asked for or chosen by DISPLAY; the demo goes on headless.
+TEST(DemoTest, SaysWhyA16BitScreenIsNotUsed)
+{
+	XvfbServer server(1024, 768, 16);
+	ASSERT_TRUE(server.IsRunning()) << server.Error();
+	const std::string reason = "the X screen of \"" + server.Name()
+		+ "\" is not 24-bit true colour (depth 16, 16 bits a pixel); using the headless display\n";
+	const char* oldDisplay = std::getenv("DISPLAY");
+	std::string display = oldDisplay != nullptr ? oldDisplay : "";
+	bool hadDisplay = oldDisplay != nullptr;
+	setenv("DISPLAY", server.Name().c_str(), 1);
+	for (const char* choice : {"x11", static_cast<const char*>(nullptr)}) {
+		SCOPED_TRACE(choice != nullptr ? choice : "chosen by DISPLAY");
+		choice != nullptr ? setenv("VORN_DISPLAY", choice, 1) : unsetenv("VORN_DISPLAY");
+		TempDirectory directory;
+		ProgramResult result = RunProgram(VORN_DEMO_PROGRAM,
+			{"--settings", directory.File("settings"), "--output", directory.File("screen.png"),
+				kGoldenText});
+		EXPECT_EQ(result.exitCode, 0) << result.errors;
+		EXPECT_EQ(result.errors,
+			std::string(choice != nullptr ? "vorn: VORN_DISPLAY=x11, but " : "vorn: ") + reason);
 	}
 	hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
 	setenv("VORN_DISPLAY", "headless", 1);

@@ -5,7 +5,10 @@
 // application's window. The demo on an X server writes the same screen as on the headless one.
 #include <vorn/Bubble.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
 #include "support/Waiting.h"
+#include "support/Weston.h"
 // Last: Xlib's macros.
 #include "support/X11Test.h"
 
@@ -286,6 +290,77 @@ TEST(DemoOnX11Test, WritesTheRealScreenAsTheHeadlessDemoDoes)
 	XProbe probe(server.Name().c_str());
 	ASSERT_TRUE(probe.IsOpen());
 	EXPECT_TRUE(probe.TopLevels().empty()) << "the demo left windows behind";
+}
+
+// Under Xwayland (weston's X11 back end in an Xvfb of the test's own; Debian 12's Xwayland lists
+// no XWAYLAND extension, and no WAYLAND_DISPLAY is passed on) the screen's pixels cannot be had:
+// the demo's bubble shows the demo's own window through it, as on the headless display, but the
+// demo says it cannot write the screen, with no X error, writes no picture and fails.
+TEST(DemoOnXwaylandTest, ShowsItsWindowThroughTheBubbleButWritesNoPicture)
+{
+	XvfbServer server(1024, 768);
+	ASSERT_TRUE(server.IsRunning()) << server.Error();
+	Weston weston(server.Name());
+	ASSERT_TRUE(weston.IsRunning()) << weston.Error();
+	std::string display = XvfbEnvironment::DisplayName();
+	TempDirectory directory;
+	std::string screen = directory.File("screen.png");
+	std::string errors = directory.File("errors");
+	setenv("DISPLAY", weston.Name().c_str(), 1);
+	unsetenv("VORN_DISPLAY");
+	const std::string text = "Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
+	pid_t demo = StartProgram(VORN_DEMO_PROGRAM,
+		{"--settings", directory.File("settings"), "--output", screen, "--hold", "50", text},
+		directory.File("output"), errors);
+	setenv("DISPLAY", display.c_str(), 1);
+	setenv("VORN_DISPLAY", "x11", 1);
+	ASSERT_GT(demo, 0);
+
+	XProbe probe(weston.Name().c_str());
+	ASSERT_TRUE(probe.IsOpen());
+	::Window bubble = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		bubble = 0;
+		for (const XProbe::TopLevel& window : probe.MappedTopLevels()) {
+			if (window.overrideRedirect)
+				bubble = window.id;
+		}
+		return bubble != 0 && ReadWholeFile(errors).find("vorn: ") != std::string::npos;
+	})) << "the demo's bubble never showed: "
+		<< ReadWholeFile(errors);
+	// The bubble beside the pointer at (542, 410) shows the demo's window through it, not black:
+	// its corner, which the label leaves clear, is a pixel of the window's picture (weston places
+	// the window where it likes, and may move it once more after the bubble came).
+	XWindowAttributes attributes = {};
+	ASSERT_TRUE(XGetWindowAttributes(probe.Connection(), bubble, &attributes));
+	EXPECT_EQ(attributes.x, 544);
+	EXPECT_EQ(attributes.y, 398);
+	std::vector<rgb_color> corner = probe.Pixels(0, 0, 1, 1, bubble);
+	ASSERT_EQ(corner.size(), 1u);
+	EXPECT_NE(corner[0], make_color(0, 0, 0)) << "the bubble is drawn over black";
+	::Window window = probe.FindNamed("vorn demo");
+	std::vector<rgb_color> picture = probe.Pixels(0, 0, 600, 400, window);
+	ASSERT_EQ(picture.size(), 600u * 400u);
+	EXPECT_NE(std::find(picture.begin(), picture.end(), corner[0]), picture.end())
+		<< "the bubble's corner " << corner[0] << " is no pixel of the window";
+
+	probe.SendDeleteRequest(window);
+	int status = -1;
+	bool ended = WaitUntil([&] { return waitpid(demo, &status, WNOHANG) == demo; });
+	if (!ended) {
+		kill(demo, SIGKILL);
+		waitpid(demo, &status, 0);
+	}
+	ASSERT_TRUE(ended) << "the demo went on after its window was closed";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(ReadWholeFile(errors),
+		"vorn: the X server runs under Wayland (Xwayland), which does not give the pixels of the "
+		"screen: copies of the screen fail, and bubbles show vorn's own windows through them and "
+		"the desktop colour elsewhere\n"
+		"vorn-demo: cannot write the screen to "
+			+ screen + ": operation not supported\n");
+	EXPECT_NE(ReadWholeFile(directory.File("output")).find("532 - 400\n"), std::string::npos);
+	EXPECT_FALSE(std::filesystem::exists(screen)) << "a picture of nothing was written";
 }
 
 } // namespace

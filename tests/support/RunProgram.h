@@ -20,14 +20,12 @@ struct ProgramResult {
 	std::string errors;
 };
 
-inline ProgramResult
-RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-	unsigned timeoutSeconds = 60)
+// Starts program with arguments, its standard output and error going to the files named, and
+// gives its process (killed after timeoutSeconds); the caller waits for it.
+inline pid_t
+StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+	const std::string& outputPath, const std::string& errorPath, unsigned timeoutSeconds = 60)
 {
-	TempDirectory capture;
-	std::string outputPath = capture.File("stdout");
-	std::string errorPath = capture.File("stderr");
-
 	pid_t child = fork();
 	if (child == 0) {
 		std::freopen(outputPath.c_str(), "w", stdout);
@@ -41,17 +39,33 @@ RunProgram(const std::string& program, const std::vector<std::string>& arguments
 		execv(program.c_str(), argv.data());
 		_exit(127);
 	}
+	return child;
+}
+
+// The contents of the file at path, empty when it cannot be read.
+inline std::string
+ReadWholeFile(const std::string& path)
+{
+	std::ifstream file(path);
+	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline ProgramResult
+RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+	unsigned timeoutSeconds = 60)
+{
+	TempDirectory capture;
+	std::string outputPath = capture.File("stdout");
+	std::string errorPath = capture.File("stderr");
+
+	pid_t child = StartProgram(program, arguments, outputPath, errorPath, timeoutSeconds);
 
 	ProgramResult result;
 	int status = 0;
 	if (child > 0 && waitpid(child, &status, 0) == child)
 		result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	auto slurp = [](const std::string& path) {
-		std::ifstream stream(path);
-		return std::string(std::istreambuf_iterator<char>(stream), {});
-	};
-	result.output = slurp(outputPath);
-	result.errors = slurp(errorPath);
+	result.output = ReadWholeFile(outputPath);
+	result.errors = ReadWholeFile(errorPath);
 	return result;
 }
 

@@ -5,6 +5,7 @@
 #define VORN_TESTS_XPROBE_H
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <GraphicsDefs.h>
@@ -45,12 +46,13 @@ public:
 	::Display* Connection() const { return fDisplay; }
 	::Window Root() const { return DefaultRootWindow(fDisplay); }
 
-	// The root window's pixels in the area, row by row, alpha 255.
-	std::vector<rgb_color> Pixels(int x, int y, int width, int height) const
+	// The root window's pixels in the area (or those of window, in its own coordinates), row by
+	// row, alpha 255.
+	std::vector<rgb_color> Pixels(int x, int y, int width, int height, ::Window window = 0) const
 	{
 		std::vector<rgb_color> pixels;
-		XImage* image = XGetImage(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
-			AllPlanes, ZPixmap);
+		XImage* image = XGetImage(fDisplay, window != 0 ? window : Root(), x, y, unsigned(width),
+			unsigned(height), AllPlanes, ZPixmap);
 		if (image == nullptr)
 			return pixels;
 		for (int row = 0; row < height; row++) {
@@ -97,6 +99,96 @@ public:
 				mapped.push_back(window);
 		}
 		return mapped;
+	}
+
+	// The window of that _NET_WM_NAME anywhere in the tree (inside a window manager's frame
+	// too), mapped or not; 0 when there is none. Windows that go while it looks (a window
+	// manager's frames) are passed over.
+	::Window FindNamed(const std::string& name) const
+	{
+		XSync(fDisplay, False);
+		XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+		::Window found = _FindNamed(name, Root());
+		XSync(fDisplay, False);
+		XSetErrorHandler(previous);
+		return found;
+	}
+
+	bool Shows(::Window window) const
+	{
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(fDisplay, window, &attributes)
+			&& attributes.map_state == IsViewable;
+	}
+
+	// The window's 32-bit property of that name, each value; empty when it has none.
+	std::vector<unsigned long> CardinalProperty(::Window window, const char* name) const
+	{
+		Atom type;
+		int format;
+		unsigned long count;
+		unsigned long after;
+		unsigned char* data = nullptr;
+		std::vector<unsigned long> values;
+		if (XGetWindowProperty(fDisplay, window, Intern(name), 0, 64, False, AnyPropertyType, &type,
+				&format, &count, &after, &data)
+				== Success
+			&& data != nullptr) {
+			if (format == 32) {
+				const long* longs = reinterpret_cast<const long*>(data);
+				for (unsigned long i = 0; i < count; i++)
+					values.push_back((unsigned long)longs[i] & 0xFFFFFFFFul);
+			}
+			XFree(data);
+		}
+		return values;
+	}
+
+	// What the user's click on a window's close button makes a window manager do, asked of the
+	// window manager as pagers and task bars ask it (EWMH's _NET_CLOSE_WINDOW).
+	void CloseThroughWindowManager(::Window window) const
+	{
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = CurrentTime;
+		event.xclient.data.l[1] = 2;
+		XSendEvent(fDisplay, Root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
+			&event);
+		XSync(fDisplay, False);
+	}
+
+	// Sends the window a window manager's _NET_WM_PING with timestamp and gives whether the
+	// window's answer came back to the root window within the tests' timeout.
+	bool Pings(::Window window, long timestamp) const
+	{
+		XSelectInput(fDisplay, Root(), SubstructureNotifyMask);
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = Intern("WM_PROTOCOLS");
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = long(Intern("_NET_WM_PING"));
+		event.xclient.data.l[1] = timestamp;
+		event.xclient.data.l[2] = long(window);
+		XSendEvent(fDisplay, window, False, NoEventMask, &event);
+		XSync(fDisplay, False);
+		bool answered = false;
+		for (int i = 0; i < 10000 && !answered; i++) {
+			XEvent reply;
+			while (!answered && XCheckTypedWindowEvent(fDisplay, Root(), ClientMessage, &reply)) {
+				answered = reply.xclient.message_type == Intern("WM_PROTOCOLS")
+					&& Atom(reply.xclient.data.l[0]) == Intern("_NET_WM_PING")
+					&& reply.xclient.data.l[1] == timestamp
+					&& ::Window(reply.xclient.data.l[2]) == window;
+			}
+			if (!answered)
+				usleep(1000);
+		}
+		XSelectInput(fDisplay, Root(), NoEventMask);
+		return answered;
 	}
 
 	std::string Utf8Property(::Window window, const char* name) const
@@ -193,6 +285,26 @@ public:
 	}
 
 private:
+	::Window _FindNamed(const std::string& name, ::Window below) const
+	{
+		::Window root;
+		::Window parent;
+		::Window* children = nullptr;
+		unsigned int count = 0;
+		if (!XQueryTree(fDisplay, below, &root, &parent, &children, &count))
+			return 0;
+		::Window found = 0;
+		for (unsigned int i = 0; i < count && found == 0; i++) {
+			if (Utf8Property(children[i], "_NET_WM_NAME") == name)
+				found = children[i];
+			else
+				found = _FindNamed(name, children[i]);
+		}
+		if (children != nullptr)
+			XFree(children);
+		return found;
+	}
+
 	::Display* fDisplay;
 };
 

@@ -20,7 +20,8 @@ class XvfbServer {
 public:
 	static constexpr int kStartTimeoutMs = 15000;
 
-	XvfbServer(int width, int height)
+	// A screen of width × height pixels, depth bits deep.
+	XvfbServer(int width, int height, int depth = 24)
 	{
 		std::string program = _Find();
 		if (program.empty()) {
@@ -33,7 +34,8 @@ public:
 			fError = std::string("pipe: ") + std::strerror(errno);
 			return;
 		}
-		std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+		std::string screen
+			= std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
 		fPid = fork();
 		if (fPid == 0) {
 			// A test program that crashes takes its server with it.

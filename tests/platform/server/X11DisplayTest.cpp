@@ -4,6 +4,7 @@
 // close button asks the window to quit, and nothing is left on the server once the
 // application has quit. Large pictures and reads go through shared memory, and give the same
 // pixels as those through the socket.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -237,6 +238,41 @@ TEST_F(X11DisplayTest, AWindowThatKeepsItsSizeSaysSoToTheWindowManager)
 			EXPECT_EQ(hints.min_height, 50);
 			EXPECT_EQ(hints.max_height, 50);
 		}
+		window->Lock();
+		window->Quit();
+	}
+}
+
+// What a window manager needs beside the title to offer "force quit" for a program that hangs,
+// and to show a window on every workspace.
+TEST_F(X11DisplayTest, AManagedWindowNamesItsProcessAnswersPingsAndSaysOnWhichWorkspaces)
+{
+	char host[256] = {};
+	ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+	struct Case {
+		const char* title;
+		uint32 workspaces;
+		std::vector<unsigned long> desktop;
+	} cases[] = {
+		{"this workspace", B_CURRENT_WORKSPACE, {}},
+		{"every workspace", B_ALL_WORKSPACES, {0xFFFFFFFFul}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.title);
+		BWindow* window = new BWindow(BRect(30, 40, 129, 89), test.title, B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, 0, test.workspaces);
+		window->Show();
+		Flush();
+		::Window id = Find(test.title).id;
+		ASSERT_NE(id, 0u);
+		EXPECT_EQ(fProbe.CardinalProperty(id, "_NET_WM_PID"),
+			std::vector<unsigned long>{(unsigned long)getpid()});
+		EXPECT_EQ(fProbe.Utf8Property(id, "WM_CLIENT_MACHINE"), host);
+		std::vector<Atom> protocols = fProbe.Protocols(id);
+		EXPECT_NE(std::find(protocols.begin(), protocols.end(), fProbe.Intern("_NET_WM_PING")),
+			protocols.end());
+		EXPECT_TRUE(fProbe.Pings(id, 4711)) << "no answer to the window manager's ping";
+		EXPECT_EQ(fProbe.CardinalProperty(id, "_NET_WM_DESKTOP"), test.desktop);
 		window->Lock();
 		window->Quit();
 	}

@@ -1,0 +1,114 @@
+// The desktop programs an X11 test program may run under, beside the bare server: a reparenting
+// window manager (openbox) or a compositing manager (xcompmgr), each started on the tests' Xvfb
+// and waited for until it has taken the screen (the window manager frames a window, the
+// compositor owns _NET_WM_CM_S0), stopped with the object or with the thread that made it.
+// Without the program the start fails, naming the Debian package.
+#ifndef VORN_TESTS_XDESKTOP_H
+#define VORN_TESTS_XDESKTOP_H
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "support/Waiting.h"
+
+class XDesktop {
+public:
+	// "openbox" or "xcompmgr", on the server displayName names.
+	XDesktop(const std::string& name, const std::string& displayName)
+	{
+		std::string program = "/usr/bin/" + name;
+		if (access(program.c_str(), X_OK) != 0) {
+			fError = program + " was not found: install the Debian package " + name
+				+ " (bash scripts/install-deps.sh)";
+			return;
+		}
+		fPid = fork();
+		if (fPid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 0);
+			dup2(null, 1);
+			dup2(null, 2);
+			setenv("DISPLAY", displayName.c_str(), 1);
+			// The compositor as the users ran it: client-side, with shadows.
+			if (name == "xcompmgr")
+				execl(program.c_str(), "xcompmgr", "-c", nullptr);
+			else
+				execl(program.c_str(), name.c_str(), nullptr);
+			_exit(127);
+		}
+		::Display* display = XOpenDisplay(displayName.c_str());
+		if (display == nullptr) {
+			fError = "no connection to " + displayName;
+			return;
+		}
+		bool ready = WaitUntil([&] {
+			return name == "xcompmgr" ? _OwnsCompositing(display) : _ManagesWindows(display);
+		});
+		XCloseDisplay(display);
+		if (!ready)
+			fError = name + " did not take the screen in time";
+	}
+
+	~XDesktop()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGTERM);
+		waitpid(fPid, nullptr, 0);
+	}
+
+	XDesktop(const XDesktop&) = delete;
+	XDesktop& operator=(const XDesktop&) = delete;
+
+	bool IsRunning() const { return fError.empty(); }
+	const std::string& Error() const { return fError; }
+
+private:
+	static bool _OwnsCompositing(::Display* display)
+	{
+		Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+		return XGetSelectionOwner(display, selection) != 0;
+	}
+
+	// Whether the window manager frames and maps a window now: openbox claims the screen
+	// before it manages windows, and a window mapped in between stays unmapped.
+	static bool _ManagesWindows(::Display* display)
+	{
+		::Window window
+			= XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+		XMapWindow(display, window);
+		XSync(display, False);
+		bool managed = WaitUntil(
+			[&] {
+				::Window root;
+				::Window parent = 0;
+				::Window* children = nullptr;
+				unsigned int count = 0;
+				XWindowAttributes attributes;
+				if (XQueryTree(display, window, &root, &parent, &children, &count)
+					&& children != nullptr) {
+					XFree(children);
+				}
+				return parent != root && XGetWindowAttributes(display, window, &attributes)
+					&& attributes.map_state == IsViewable;
+			},
+			kTimeout / 4);
+		XDestroyWindow(display, window);
+		XSync(display, False);
+		return managed;
+	}
+
+	pid_t fPid = -1;
+	std::string fError;
+};
+
+#endif
