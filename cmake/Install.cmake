@@ -1,11 +1,14 @@
-# Installation, in two components a packager can split:
-#   Runtime      <prefix>/lib/libvorn.so.0*, libvorn-platform.so.0*, bin/vorn-settings,
-#                share/man/man1/vorn-settings.1, share/doc/vorn/
+# Installation, in three components a packager can split:
+#   Runtime      <prefix>/lib/libvorn.so.0*, libvorn-platform.so.0*, share/doc/vorn/
+#   Tool         bin/vorn-settings, share/man/man1/vorn-settings.1,
+#                share/bash-completion/completions/vorn-settings
 #   Development  <prefix>/include/vorn/ (the library's headers, <vorn/Save.h>),
 #                include/vorn/platform/ (the platform's, <Message.h>, <File.h>, ...),
 #                the libraries' development links, a pkg-config file and a CMake package
-# `cmake --build BUILD --target uninstall` removes what the last install put down.
+# `cmake --build BUILD --target uninstall` removes what every install, whole or by component,
+# put down.
 include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/Package.cmake)
 
 # libvorn.so finds libvorn-platform.so beside itself wherever the tree is installed, so an
 # application needs to find only libvorn.so.
@@ -48,9 +51,15 @@ install(FILES
 	${PROJECT_SOURCE_DIR}/docs/drawing.md ${PROJECT_SOURCE_DIR}/docs/message-format.md
 	${PROJECT_SOURCE_DIR}/docs/vorn-settings.md ${PROJECT_SOURCE_DIR}/docs/durability.md
 	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/vorn-settings.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+if(VORN_DEB_PACKAGES)
+	install(FILES ${PROJECT_BINARY_DIR}/debian/vorn-settings.1.gz
+		DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Tool)
+else()
+	install(FILES ${PROJECT_SOURCE_DIR}/docs/vorn-settings.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+		COMPONENT Tool)
+endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake.in
 	${PROJECT_BINARY_DIR}/Uninstall.cmake @ONLY)
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/Uninstall.cmake
-	COMMENT "Removing what install_manifest.txt lists")
+	COMMENT "Removing what the install manifests list")

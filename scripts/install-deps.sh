@@ -44,6 +44,10 @@ if ! $demo; then
 		libbenchmark-dev libpixman-1-dev
 		# The fuzz targets and the clang build: clang with its libFuzzer runtime.
 		clang libclang-rt-14-dev
+		# The Debian packages: Debian's build flags and dpkg-shlibdeps, and their check.
+		dpkg-dev file lintian
+		# The API reference.
+		doxygen
 	)
 fi
 

@@ -54,7 +54,7 @@ IsValidSignature(const char* signature)
 
 } // namespace
 
-class BApplication::State {
+class B_HIDDEN BApplication::State {
 public:
 	std::string signature;
 	status_t initStatus = B_NO_INIT;

@@ -55,7 +55,7 @@ CopyForQueue(const BMessage* message, BMessage** copy)
 
 } // namespace
 
-class BLooper::State {
+class B_HIDDEN BLooper::State {
 public:
 	uint64 id = 0;
 	int32 priority = B_NORMAL_PRIORITY;

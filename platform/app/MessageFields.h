@@ -151,7 +151,7 @@ private:
 
 } // namespace BPrivate
 
-class BMessage::Fields {
+class B_HIDDEN BMessage::Fields {
 public:
 	Fields() = default;
 	// A copy's fields hold their bytes on their own.

@@ -6,4 +6,8 @@
 // else in it is built with hidden visibility.
 #define B_EXPORT __attribute__((visibility("default")))
 
+// Marks the private state of an exported class (its nested State), which would otherwise be
+// exported with the class.
+#define B_HIDDEN __attribute__((visibility("hidden")))
+
 #endif

@@ -21,7 +21,7 @@ const thread_id kNoThread = -1;
 
 // The bitmap as the host of its views: they draw straight into its pixels, and nothing is
 // repainted or shown.
-class BBitmap::State final : public BPrivate::ViewHost {
+class B_HIDDEN BBitmap::State final : public BPrivate::ViewHost {
 public:
 	BRect bounds;
 	color_space colorSpace = B_NO_COLOR_SPACE;

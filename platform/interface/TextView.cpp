@@ -8,7 +8,7 @@
 
 #include "FontPrivate.h"
 
-class BTextView::TextState {
+class B_HIDDEN BTextView::TextState {
 public:
 	struct Line {
 		size_t start;

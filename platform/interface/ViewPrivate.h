@@ -24,7 +24,7 @@ class Painter;
 class ViewHost;
 }
 
-class BView::State {
+class B_HIDDEN BView::State {
 public:
 	// In the parent's pixels.
 	BPrivate::IntRect frame;

@@ -31,7 +31,7 @@ inline constexpr uint32 kFrameChangedMessage = B_FOUR_CHAR_CODE("_FRC");
 
 // The window as the host of its views: they draw into its picture, which its thread repaints
 // and passes on to the display.
-class BWindow::State final : public BPrivate::ViewHost {
+class B_HIDDEN BWindow::State final : public BPrivate::ViewHost {
 public:
 	BWindow* window = nullptr;
 	std::string title;

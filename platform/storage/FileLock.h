@@ -18,10 +18,9 @@
 namespace BPrivate {
 
 // Takes the lock on the open descriptor, exclusive or shared, trying until the deadline: B_OK;
-// B_NOT_SUPPORTED
-// where the file system keeps no locks (the caller goes on unlocked); B_TIMED_OUT; or the
-// error. *waited (when given) tells whether another held the lock.
-B_EXPORT status_t lock_file(int descriptor, bool exclusive, const Deadline& deadline,
+// B_NOT_SUPPORTED where the file system keeps no locks (the caller goes on unlocked);
+// B_TIMED_OUT; or the error. *waited (when given) tells whether another held the lock.
+status_t lock_file(int descriptor, bool exclusive, const Deadline& deadline,
 	bool* waited = nullptr);
 
 // Whether path still names the file whose fstat(2), made once it was locked, is info. A file
@@ -29,12 +28,12 @@ B_EXPORT status_t lock_file(int descriptor, bool exclusive, const Deadline& dead
 // named: a rename over it would have taken that name (only a file that also has another name
 // and was replaced in the moment between the open and the lock goes unseen). Otherwise the
 // file is compared with what path names now, which costs a stat(2).
-B_EXPORT bool path_names_file(const char* path, const struct stat& info, bool waited);
+bool path_names_file(const char* path, const struct stat& info, bool waited);
 
 // The longest wait for the lock that a call asking for timeout gets: timeout, or less where the
 // environment variable VORN_FILE_LOCK_TIMEOUT_MS gives fewer milliseconds, so that a test of a
 // held lock need not wait out the whole bound. Read once a process; it can only shorten a wait.
-B_EXPORT bigtime_t file_lock_timeout(bigtime_t timeout);
+bigtime_t file_lock_timeout(bigtime_t timeout);
 
 // Opens path with the open(2) flags (and mode for a new file), takes the lock (exclusive when
 // the flags ask for writing, shared otherwise) and fstats the file into *info, starting over
@@ -44,7 +43,7 @@ B_EXPORT bigtime_t file_lock_timeout(bigtime_t timeout);
 // When statted is given, a file locked at once is not fstatted (it is taken as named, as
 // path_names_file takes it, unless its fstat says otherwise later): *statted then says whether
 // *info holds the file's fstat.
-B_EXPORT status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
+status_t open_locked_file(const char* path, int flags, mode_t mode, bigtime_t timeout,
 	int* descriptor, struct stat* info, bool* locked, bool* statted = nullptr);
 
 } // namespace BPrivate

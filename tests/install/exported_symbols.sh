@@ -1,54 +1,30 @@
 #!/usr/bin/env bash
-# libvorn.so exports exactly the declared interface: the operations of MSave and MBubble (its
-# export list), BitmapView's, and the three classes' virtual tables and type information.
-# Private helpers are not in the symbol table.
+# A shared library exports exactly its declared interface, every symbol under the version node
+# VORN_0.1, and nothing else: no private helper, no class's private state, nothing the compiler
+# instantiated of the standard library (which differs from one compiler to the next).
+#   exported_symbols.sh LIBRARY LIST
+# LIST holds the exports, demangled, one a line, sorted: vorn.symbols for libvorn.so (MSave's and
+# MBubble's operations, BitmapView's, the three classes' virtual tables and type information),
+# vorn-platform.symbols for libvorn-platform.so. A change of the interface changes the list, in
+# the same commit: that is the place to see what an application may come to depend on.
 set -euo pipefail
 library=$1
+expected=$(LC_ALL=C sort -u "$2")
 
-expected=$(sort <<'LIST'
-BitmapView::AttachedToWindow()
-BitmapView::Bitmap() const
-BitmapView::BitmapView(BBitmap*, BRect, char const*, unsigned int, unsigned int)
-BitmapView::Draw(BRect)
-BitmapView::GetPreferredSize(float*, float*)
-BitmapView::ResizeToPreferred()
-BitmapView::SetBitmap(BBitmap*)
-BitmapView::~BitmapView()
-MBubble::Hide()
-MBubble::MBubble(char const*, char const*)
-MBubble::SetText(char const*)
-MBubble::Show()
-MBubble::Text()
-MBubble::~MBubble()
-MSave::AddBool(BPath, char const*, char const*, bool, bool)
-MSave::AddFloat(BPath, char const*, char const*, float, bool)
-MSave::AddString(BPath, char const*, char const*, char const*, bool)
-MSave::FindBool(BPath, char const*, char const*, bool*, bool)
-MSave::FindFloat(BPath, char const*, char const*, float*, float)
-MSave::FindString(BPath, char const*, char const*, BString*, char const*)
-MSave::MSave(char const*)
-MSave::~MSave()
-typeinfo for BitmapView
-typeinfo for MBubble
-typeinfo for MSave
-typeinfo name for BitmapView
-typeinfo name for MBubble
-typeinfo name for MSave
-vtable for BitmapView
-vtable for MBubble
-vtable for MSave
-LIST
-)
+# The version node's own symbol (type A) is no export.
+symbols=$(nm -D --defined-only "$library" | awk '$2 != "A" {print $3}')
+unversioned=$(grep -v '@@VORN_0\.1$' <<<"$symbols" || true)
+if [ -n "$unversioned" ]; then
+	echo "$(basename "$library") exports symbols outside the version node VORN_0.1:"
+	c++filt <<<"$unversioned"
+	exit 1
+fi
 
 # Constructors and destructors come in several variants that demangle alike: one line each.
-# _init, _fini and the linker's section marks (exported once a library linked in, Xlib's, names
-# them) are no part of the interface.
-actual=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt \
-	| grep -vxE '_init|_fini|_edata|_end|__bss_start' | sort -u)
+actual=$(sed 's/@@VORN_0\.1$//' <<<"$symbols" | c++filt | LC_ALL=C sort -u)
 if [ "$actual" != "$expected" ]; then
-	echo "libvorn.so's exported symbols differ from the declared interface" \
-		"(< expected, > exported):"
+	echo "$(basename "$library")'s exported symbols differ from $2 (< listed, > exported):"
 	diff <(echo "$expected") <(echo "$actual") || true
 	exit 1
 fi
-echo "exported symbols: $(wc -l <<<"$actual"), exactly the declared interface"
+echo "exported symbols of $(basename "$library"): $(wc -l <<<"$actual"), all of VORN_0.1, as listed"

@@ -35,19 +35,25 @@ files_of() {
 # both (a file of no component would be missing from a packager's split).
 cmake --install "$build" --prefix "$work/runtime" --component Runtime >"$work/install.log"
 cmake --install "$build" --prefix "$work/development" --component Development >>"$work/install.log"
+cmake --install "$build" --prefix "$work/tool" --component Tool >>"$work/install.log"
 cmake --install "$build" --prefix "$prefix" >>"$work/install.log"
 libdir=$(dirname "$(find "$prefix" -name libvorn.so)")
 [ -n "$libdir" ] || fail "no libvorn.so installed"
 diff <(files_of "$prefix") <(cat <(files_of "$work/runtime") <(files_of "$work/development") \
-	| sort) || fail "the Runtime and Development components do not make up the whole install"
-! files_of "$work/runtime" | grep -E '\.h$|\.pc$|\.cmake$|/libvorn(-platform)?\.so$' \
-	|| fail "the Runtime component holds development files"
-! files_of "$work/development" | grep -E '\.so\.|/bin/|/share/' \
-	|| fail "the Development component holds runtime files"
-for file in bin/vorn-settings share/man/man1/vorn-settings.1 share/doc/vorn/README.md \
-	share/doc/vorn/LICENSE share/doc/vorn/CHANGELOG.md share/doc/vorn/message-format.md; do
+	<(files_of "$work/tool") | sort) \
+	|| fail "the Runtime, Development and Tool components do not make up the whole install"
+! files_of "$work/runtime" | grep -E '\.h$|\.pc$|\.cmake$|/libvorn(-platform)?\.so$|/bin/' \
+	|| fail "the Runtime component holds development files or the tool"
+# The API reference, when it was built, goes with the development files.
+! files_of "$work/development" | grep -vE '^\./share/doc/vorn/html/' \
+	| grep -E '\.so\.|/bin/|/share/' || fail "the Development component holds runtime files"
+for file in share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/CHANGELOG.md \
+	share/doc/vorn/message-format.md; do
 	[ -f "$work/runtime/$file" ] || fail "the Runtime component lacks $file"
 done
+[ "$(files_of "$work/tool")" = "$(printf '%s\n' ./bin/vorn-settings \
+	./share/bash-completion/completions/vorn-settings ./share/man/man1/vorn-settings.1)" ] \
+	|| fail "the Tool component holds: $(files_of "$work/tool")"
 
 readelf -d "$libdir/libvorn.so" | grep -qF 'Library runpath: [$ORIGIN]' \
 	|| fail "libvorn.so does not look for the platform library beside itself"
@@ -73,9 +79,11 @@ c++ -std=c++20 -Wall -Wextra -Werror $sanitize -o "$work/app" "$source_dir/app/S
 	$(pkg-config --cflags --libs vorn) -Wl,-rpath,"$(pkg-config --variable=libdir vorn)"
 fresh "$work/app" "$work/settings-pc"
 
-# With the CMake package.
+# With the CMake package, by a project whose own standard is older than the headers need: the
+# package's target asks for theirs.
 cmake -S "$source_dir/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
 	-DAPP_SOURCE="$source_dir/app/SettingsApp.cpp" -DCMAKE_CXX_FLAGS="$sanitize" \
+	-DCMAKE_CXX_STANDARD=11 \
 	>"$work/consumer.log"
 cmake --build "$work/consumer" >>"$work/consumer.log"
 fresh "$work/consumer/app" "$work/settings-cmake"
@@ -97,10 +105,12 @@ grep -qx 'launch 1; last text "", now "Installed"' <<<"$demo" || fail "the demo 
 fresh "$work/examples/vorn-example-settings" "$work/example" dark >/dev/null
 fresh "$work/examples/vorn-example-pointer" >/dev/null
 
-# uninstall removes every file of the last install.
+# uninstall removes every file of every install, whole or by component.
 cmake -P "$build/Uninstall.cmake" >"$work/uninstall.log"
-left=$(files_of "$prefix")
-[ -z "$left" ] || fail "uninstall left: $left"
+for tree in "$prefix" "$work/runtime" "$work/development" "$work/tool"; do
+	left=$(files_of "$tree")
+	[ -z "$left" ] || fail "uninstall left: $left"
+done
 
 echo "installed tree: components split it, pkg-config, CMake and example builds ran from a" \
 	"fresh shell, uninstall removed it"

@@ -1564,9 +1564,15 @@ TEST_F(VornSettingsTest, UsageErrorsExitWithTwoAndTouchNothing)
 		{"set", path, "x", "--index", "-1", "--int32", "1"},
 		{"set", path, "x", "--index", "0", "--append", "--int32", "1"},
 		{"set", path, "x", "--append"},
+		{"set", path, "x", "--append=1", "--int32", "1"},
+		{"set", path, "x", "--int32=12x"},
+		{"set", path, "x", "--int33=1"},
+		{"show", "--json=yes", path},
 		{"set", path, "", "--string", "x"},
 		{"set", path, std::string(256, 'n'), "--string", "x"},
 		{"set", missing, "x", "y", "--string", "x"},
+		{"set", path, "types", "a", "b"},
+		{"set", path, "types", "--append"},
 		{"remove", path},
 		{"remove", path, "types", "more"},
 	};
@@ -1604,6 +1610,92 @@ TEST_F(VornSettingsTest, OptionValuesAndFileNamesMayStartWithADash)
 	EXPECT_EQ(result.output, "-5\n");
 	result = RunTool({"set", "--", "--json", "offset", "--int32", "-6"}, inDirectory);
 	EXPECT_EQ(result.exitCode, 2) << "options end at --\n" << Describe(result);
+}
+
+// A value given without its type takes the type of the field it sets; with no such field, or one
+// of a type set cannot write, nothing is written and the message says why.
+TEST_F(VornSettingsTest, SetWithoutATypeTakesTheFieldsType)
+{
+	std::string path = fDirectory.File("app.settings");
+	const std::vector<std::pair<std::string, std::string>> fields
+		= {{"--int32", "7"}, {"--float", "0.5"}, {"--string", "dark"}, {"--bool", "true"},
+			{"--point", "1,2"}, {"--colour", "1,2,3"}, {"--uint8", "200"}};
+	for (size_t i = 0; i < fields.size(); i++) {
+		ASSERT_EQ(RunTool(
+					  {"set", path, "field" + std::to_string(i), fields[i].first, fields[i].second})
+					  .exitCode,
+			0);
+	}
+	const std::vector<std::pair<std::string, std::string>> cases
+		= {{"-8", "-8\n"}, {"2.25", "2.25\n"}, {"light", "light\n"}, {"false", "false\n"},
+			{"3,4", "3 4\n"}, {"4,5,6,7", "4 5 6 7\n"}, {"255", "255\n"}};
+	for (size_t i = 0; i < cases.size(); i++) {
+		std::string name = "field" + std::to_string(i);
+		SCOPED_TRACE(name);
+		RunResult result = RunTool({"set", path, name, cases[i].first});
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(RunTool({"get", path, name}).output, cases[i].second);
+	}
+	RunResult appended = RunTool({"set", path, "field0", "--append", "9"});
+	EXPECT_EQ(appended.exitCode, 0) << Describe(appended);
+	EXPECT_EQ(RunTool({"get", path, "field0", "1"}).output, "9\n");
+
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	RunResult result = RunTool({"set", path, "level", "5"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors.rfind("vorn-settings: " + path
+					  + ": no field \"level\" to take the "
+						"value's type from; left unchanged (give the type: --bool, ",
+				  0),
+		0u)
+		<< result.errors;
+	result = RunTool({"set", path, "field0", "high"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors.rfind("vorn-settings: " + path
+					  + ": field \"field0\" holds "
+						"B_INT32_TYPE values: 'high' is not a value for --int32",
+				  0),
+		0u)
+		<< result.errors;
+	EXPECT_EQ(ReadFileBytes(path), before);
+
+	// A field of a type set cannot write is left alone; a missing file is not made.
+	std::string raw = Copy("old-little-endian-numbers.settings", "raw.settings");
+	BMessage message;
+	message.AddData("blob", B_RAW_TYPE, "xy", 2, false);
+	std::vector<unsigned char> bytes(size_t(message.FlattenedSize()));
+	ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())), B_OK);
+	WriteFileBytes(raw, bytes);
+	result = RunTool({"set", raw, "blob", "5"});
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors,
+		"vorn-settings: " + raw
+			+ ": field \"blob\" holds B_RAW_TYPE values, "
+			  "which set cannot write; left unchanged\n");
+	EXPECT_EQ(ReadFileBytes(raw), bytes);
+	std::string missing = fDirectory.File("missing.settings");
+	EXPECT_EQ(RunTool({"set", missing, "level", "5"}).exitCode, 1);
+	EXPECT_EQ(RunTool({"set", missing, "level", "--index", "0", "--int32", "5"}).exitCode, 1);
+	EXPECT_FALSE(std::filesystem::exists(missing)) << "a failed set leaves no file behind";
+}
+
+// An option's value may follow an "=" in the same argument, as in other tools of the kind.
+TEST_F(VornSettingsTest, OptionValuesMayFollowAnEqualsSign)
+{
+	std::string path = Copy("old-little-endian.settings");
+	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+		{{"set", path, "level", "--float=0.5"}, "0.5\n"},
+		{{"set", path, "level", "--index=0", "--float=-2.5e3"}, "-2500\n"},
+		{{"set", path, "name", "--string="}, "\n"},
+		{{"set", path, "name", "--string=a=b"}, "a=b\n"},
+		{{"set", path, "where", "--point=1,2"}, "1 2\n"},
+	};
+	for (const auto& [arguments, value] : cases) {
+		SCOPED_TRACE(arguments.back());
+		RunResult result = RunTool(arguments);
+		EXPECT_EQ(result.exitCode, 0) << Describe(result);
+		EXPECT_EQ(RunTool({"get", path, arguments[2]}).output, value);
+	}
 }
 
 TEST_F(VornSettingsTest, HelpIsGivenForTheToolAndEachCommand)

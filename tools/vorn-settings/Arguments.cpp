@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include <cctype>
+
 bool
 ArgumentList::Parse(int count, char** arguments, std::initializer_list<OptionDefinition> options,
 	std::string* problem)
@@ -15,7 +17,10 @@ ArgumentList::Parse(int count, char** arguments, std::span<const OptionDefinitio
 	bool optionsEnded = false;
 	for (int i = 0; i < count; i++) {
 		std::string_view argument = arguments[i];
-		if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+		// A negative number ("-5", "-.5") is no option: no option starts with a digit.
+		bool negativeNumber = argument.size() >= 2 && argument[0] == '-'
+			&& (std::isdigit(static_cast<unsigned char>(argument[1])) || argument[1] == '.');
+		if (optionsEnded || argument.size() < 2 || argument[0] != '-' || negativeNumber) {
 			fPositionals.push_back(argument);
 			continue;
 		}
@@ -28,14 +33,25 @@ ArgumentList::Parse(int count, char** arguments, std::span<const OptionDefinitio
 			continue;
 		}
 
+		// "--name=value" gives the value in the same argument.
+		size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+		std::string_view name = argument.substr(0, equals);
 		const OptionDefinition* definition = nullptr;
 		for (const OptionDefinition& option : options) {
-			if (option.name == argument)
+			if (option.name == name)
 				definition = &option;
 		}
 		if (definition == nullptr) {
-			*problem = "unknown option '" + std::string(argument) + "'";
+			*problem = "unknown option '" + std::string(name) + "'";
 			return false;
+		}
+		if (equals != argument.npos) {
+			if (!definition->takesValue) {
+				*problem = "option '" + std::string(name) + "' takes no value";
+				return false;
+			}
+			fOptions.push_back({definition->name, argument.substr(equals + 1)});
+			continue;
 		}
 		if (!definition->takesValue) {
 			fOptions.push_back({definition->name, {}});

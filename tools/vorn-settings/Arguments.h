@@ -2,8 +2,9 @@
 //
 // Options start with "--" and may stand anywhere among the other arguments; "--" ends them, so
 // that a file named "--json" can still be given. An option that takes a value takes the next
-// argument whatever it is, so "--int32 -5" and "--string --help" work. "--help" and "-h" are
-// always accepted.
+// argument whatever it is, so "--int32 -5" and "--string --help" work, or what follows an "="
+// in the same argument ("--float=0.5", "--string=" for the empty string). A negative number is
+// no option wherever it stands ("set FILE NAME -5"). "--help" and "-h" are always accepted.
 #ifndef VORN_SETTINGS_ARGUMENTS_H
 #define VORN_SETTINGS_ARGUMENTS_H
 

@@ -33,6 +33,8 @@ const char kGetHelp[]
 	  "  messages        laid out as by show\n"
 	  "  everything else in hex\n"
 	  "\n"
+	  "FILE - reads standard input.\n"
+	  "\n"
 	  "Exit status: 0 printed, 1 the file is missing or not a message or has no such\n"
 	  "value, 2 wrong usage.\n";
 

@@ -22,11 +22,13 @@ namespace {
 
 const char kSetHelpStart[]
 	= "Usage: vorn-settings set FILE NAME [--index N | --append] --TYPE VALUE\n"
+	  "       vorn-settings set FILE NAME [--index N | --append] VALUE\n"
 	  "\n"
 	  "Sets the first value of the field NAME, adding the field when the message has\n"
 	  "none of that name; the field's other values, the other fields and the what code\n"
 	  "stay as they are. A missing FILE is created holding just this field. A field of\n"
-	  "another type is left alone and reported.\n"
+	  "another type is left alone and reported. Without --TYPE, the value is of the\n"
+	  "type the field already has.\n"
 	  "\n"
 	  "  --index N        replace value N (counted from 0) instead; the field must have it\n"
 	  "  --append         add the value after the field's last one, or add the field\n"
@@ -108,6 +110,26 @@ MismatchedValueSize(const BMessage& message, const char* name, const NewValue& v
 	return size_t(size);
 }
 
+// The option of the type the field has, for a value given without one; nullptr, with the
+// reason printed, when there is no field or set cannot write its type.
+const ValueOption*
+TypeOfField(const std::string& path, const std::string& name, bool exists, type_code type)
+{
+	if (!exists) {
+		PrintError(path,
+			"no field " + BPrivate::quoted_text(name) + " to take the value's type from; left "
+				+ "unchanged (give the type: " + ValueOptionsList() + ")");
+		return nullptr;
+	}
+	const ValueOption* option = FindValueOption(type);
+	if (option == nullptr) {
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " holds " + TypeText(type)
+				+ " values, which set cannot write; left unchanged");
+	}
+	return option;
+}
+
 std::vector<OptionDefinition>
 SetOptions()
 {
@@ -139,10 +161,6 @@ SetCommand(int count, char** arguments)
 		return FinishOutput(kExitSuccess);
 	}
 	const std::vector<std::string_view>& positionals = list.Positionals();
-	if (positionals.size() != 2) {
-		return UsageError("set", positionals.size() < 2
-			? "a settings file and a field name are needed" : "too many arguments");
-	}
 	Placement placement;
 	if (!ParsePlacement(list, &placement, &problem))
 		return UsageError("set", problem);
@@ -151,20 +169,26 @@ SetCommand(int count, char** arguments)
 		if (given.name != "--index" && given.name != "--append")
 			values.push_back(given);
 	}
-	if (values.size() != 1) {
+	// The value comes after its type's option, or, without one, after the name.
+	size_t needed = values.empty() ? 3 : 2;
+	if (positionals.size() < 2)
+		return UsageError("set", "a settings file and a field name are needed");
+	if (positionals.size() > needed)
 		return UsageError("set",
-			values.empty() ? "the value's type is needed: " + ValueOptionsList()
-						   : "one value is set at a time");
-	}
+			values.empty() ? "too many arguments" : "one value is set at a time");
+	if (positionals.size() < needed)
+		return UsageError("set", "the value's type is needed: " + ValueOptionsList());
+	if (values.size() > 1)
+		return UsageError("set", "one value is set at a time");
 
 	std::string path(positionals[0]);
 	std::string name(positionals[1]);
 	if (!CheckFieldName(name, &problem))
 		return UsageError("set", problem);
-	const GivenOption& given = values[0];
-	const ValueOption* option = FindValueOption(given.name);
+	const ValueOption* option = values.empty() ? nullptr : FindValueOption(values[0].name);
+	std::string_view text = values.empty() ? positionals[2] : values[0].value;
 	NewValue value;
-	if (option == nullptr || !ParseNewValue(*option, given.value, &value, &problem))
+	if (option != nullptr && !ParseNewValue(*option, text, &value, &problem))
 		return UsageError("set", problem);
 
 	SettingsEdit edit;
@@ -175,6 +199,14 @@ SetCommand(int count, char** arguments)
 	type_code existingType;
 	int32 existingCount = 0;
 	bool exists = message.GetInfo(name.c_str(), &existingType, &existingCount) == B_OK;
+	if (option == nullptr && !(option = TypeOfField(path, name, exists, existingType)))
+		return kExitFailure;
+	if (values.empty() && !ParseNewValue(*option, text, &value, &problem)) {
+		PrintError(path,
+			"field " + BPrivate::quoted_text(name) + " holds " + TypeText(existingType)
+				+ " values: " + problem + "; left unchanged");
+		return kExitFailure;
+	}
 	if (exists && existingType != value.type) {
 		PrintError(path,
 			"field " + BPrivate::quoted_text(name) + " holds " + TypeText(existingType)

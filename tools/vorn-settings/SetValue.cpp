@@ -139,6 +139,16 @@ FindValueOption(std::string_view name)
 	return nullptr;
 }
 
+const ValueOption*
+FindValueOption(type_code type)
+{
+	for (const ValueOption& option : ValueOptions()) {
+		if (option.type == type)
+			return &option;
+	}
+	return nullptr;
+}
+
 std::string
 ValueOptionsHelp()
 {

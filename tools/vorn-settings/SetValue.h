@@ -35,6 +35,9 @@ const std::vector<ValueOption>& ValueOptions();
 // The option of that name or other spelling ("--int32"), or nullptr.
 const ValueOption* FindValueOption(std::string_view name);
 
+// The option of the type, or nullptr for a type set cannot write.
+const ValueOption* FindValueOption(type_code type);
+
 // The lines of the help that name the options and what their values may be.
 std::string ValueOptionsHelp();
 

@@ -9,6 +9,12 @@
 #include "Program.h"
 #include "SettingsFile.h"
 
+SettingsEdit::~SettingsEdit()
+{
+	if (!fSaved)
+		_RemoveCreatedFile();
+}
+
 bool
 SettingsEdit::Open(const std::string& path, bool create)
 {
@@ -36,16 +42,24 @@ SettingsEdit::Save()
 
 	std::string error;
 	if (!ReplaceFile(fTarget, bytes, fLock.InitCheck() == B_OK, &error)) {
-		// Still locked: nobody else has written to the file made empty for this edit.
-		off_t size = -1;
-		if (fCreated && fLock.GetSize(&size) == B_OK && size == 0)
-			unlink(fTarget.path.c_str());
+		_RemoveCreatedFile();
 		PrintError(fPath, fCreated ? error : error + "; left unchanged");
 		return kExitFailure;
 	}
+	fSaved = true;
 	// Calls that waited for the old file see it replaced and start over on the new one.
 	fLock.Unset();
 	return kExitSuccess;
+}
+
+void
+SettingsEdit::_RemoveCreatedFile()
+{
+	// Still locked: nobody else has written to the file made empty for this edit.
+	off_t size = -1;
+	if (fCreated && fLock.InitCheck() == B_OK && fLock.GetSize(&size) == B_OK && size == 0)
+		unlink(fTarget.path.c_str());
+	fCreated = false;
 }
 
 bool

@@ -16,6 +16,10 @@
 
 class SettingsEdit {
 public:
+	// An edit that made its file and did not save removes it again: an edit that fails leaves
+	// no file where there was none.
+	~SettingsEdit();
+
 	// Finds, locks and reads the file at path; a missing or empty file reads as an empty
 	// message, and with create a missing file is made (empty) to be locked. Waits at most
 	// B_FILE_LOCK_TIMEOUT for a program that holds the lock. Returns false, with the problem
@@ -33,12 +37,14 @@ public:
 private:
 	bool _Lock(bool create);
 	bool _Load();
+	void _RemoveCreatedFile();
 
 	// As given, for messages; fTarget.path is the file written.
 	std::string fPath;
 	ReplaceTarget fTarget;
-	// Made by this edit, so removed again when the edit fails.
+	// Made by this edit, so removed again when the edit fails (or ends unsaved).
 	bool fCreated = false;
+	bool fSaved = false;
 	BFile fLock;
 	// Why the file may not be written, found when it was locked.
 	status_t fWriteRefusal = B_OK;

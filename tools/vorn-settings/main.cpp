@@ -43,7 +43,7 @@ const char kHelp[]
 	  "\n"
 	  "'vorn-settings COMMAND --help' tells more about each. set, remove and load write\n"
 	  "the old little-endian form, replacing the file whole and at once. FILE - reads\n"
-	  "standard input for show, dump, check and list.\n"
+	  "standard input for show, get, dump, check and list.\n"
 	  "\n"
 	  "Options:\n"
 	  "  -h, --help     this help\n"
