@@ -312,6 +312,10 @@ X11Backend::DeleteWindow(Window* base)
 		std::lock_guard<std::mutex> locker(fCallbackLock);
 		window->deleted = true;
 	}
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		window->deleting = true;
+	}
 	bool queued = _Queue([this, window] {
 		Connection& c = *fConnection;
 		unsigned long id = window->id;

@@ -23,7 +23,7 @@ namespace BPrivate {
 void
 X11Backend::_QueueUpdate(X11Window* window)
 {
-	if (window->updateQueued || fClosing)
+	if (window->updateQueued || window->deleting || fClosing)
 		return;
 	window->updateQueued = true;
 	fQueue.push_back([this, window] { _Update(window); });

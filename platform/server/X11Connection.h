@@ -136,6 +136,9 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	// Committed or exposed, not yet put (window pixels).
 	IntRect dirty;
 	bool updateQueued = false;
+	// Its deletion is queued: no update may be queued after it, as the window is gone by the
+	// time such an update would run (an exposure the thread hears of meanwhile asks for one).
+	bool deleting = false;
 
 	// Under the backend's callback lock: no callbacks from now on.
 	bool deleted = false;
