@@ -54,7 +54,7 @@ Paint(BWindow::State& state, const IntRect& area)
 	if (state.picture.InitCheck() != B_OK)
 		return;
 	const BPrivate::PixelBufferView& target = state.picture.View();
-	std::vector<BView*> views(state.Children());
+	const std::vector<BView*>& views = state.Children();
 	// The background only shows where the first view painted does not fill its colour.
 	if (views.empty() || !BPrivate::view_paint_hides(views.front(), area)) {
 		BPrivate::Painter painter(target);
@@ -62,11 +62,9 @@ Paint(BWindow::State& state, const IntRect& area)
 		painter.SetHighColor(BPrivate::kWindowBackground);
 		painter.FillRect(to_rect(area));
 	}
-	for (BView* view : views) {
-		// A Draw may have removed (or deleted) a view meanwhile.
-		if (state.HasChild(view))
-			BPrivate::view_paint(view, target, area, 0, 0, target.Bounds());
-	}
+	// A Draw may remove (or delete) a view meanwhile.
+	BPrivate::for_each_remaining(views,
+		[&](BView* view) { BPrivate::view_paint(view, target, area, 0, 0, target.Bounds()); });
 	state.drawn.Include(area & target.Bounds());
 }
 
