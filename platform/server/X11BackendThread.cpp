@@ -135,8 +135,10 @@ X11Backend::_Update(X11Window* window)
 	if (id == 0)
 		return;
 
+	// As long as any answer is waited for: a window manager slowed down by a loaded machine
+	// takes its time, and a map before it let go would be undone.
 	if (mapping && window->withdrawing)
-		_AwaitWithdrawal(window, Deadline(kAnswerTimeout / 4));
+		_AwaitWithdrawal(window, Deadline(kAnswerTimeout));
 	if (frame != window->xFrame) {
 		if (!window->popup)
 			x11_set_size_hints(c.display, id, frame, window->resizable);
