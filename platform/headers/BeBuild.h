@@ -1,4 +1,5 @@
-// Build settings shared by every platform header.
+/// \file
+/// Build settings shared by every platform header.
 #ifndef _BE_BUILD_H
 #define _BE_BUILD_H
 

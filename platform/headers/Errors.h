@@ -1,4 +1,5 @@
-// The platform's result codes. B_OK is 0 and every error is negative, grouped by kit.
+/// \file
+/// The platform's result codes. B_OK is 0 and every error is negative, grouped by kit.
 #ifndef _ERRORS_H
 #define _ERRORS_H
 
@@ -67,10 +68,10 @@ enum {
 	B_FILE_TOO_LARGE,
 };
 
-// Maps a POSIX errno value to the platform's code; unknown values become B_ERROR.
+/// Maps a POSIX errno value to the platform's code; unknown values become B_ERROR.
 B_EXPORT int32_t status_from_errno(int errorNumber);
 
-// A short English description of a result code, for messages to people.
+/// A short English description of a result code, for messages to people.
 B_EXPORT const char* status_string(int32_t status);
 
 #endif

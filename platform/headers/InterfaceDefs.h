@@ -1,7 +1,8 @@
-// Constants of the interface kit: window looks, feels and flags, the resizing modes of views,
-// view flags and view bitmap options; and the pointer of the display.
-//
-// The functions may be called from any thread; the display takes its own lock.
+/// \file
+/// Constants of the interface kit: window looks, feels and flags, the resizing modes of views,
+/// view flags and view bitmap options; and the pointer of the display.
+///
+/// The functions may be called from any thread; the display takes its own lock.
 #ifndef _INTERFACE_DEFS_H
 #define _INTERFACE_DEFS_H
 
@@ -9,8 +10,8 @@
 #include <Point.h>
 #include <SupportDefs.h>
 
-// How a window is framed on screen. This display draws no borders, so the look is kept and
-// reported but changes nothing on screen.
+/// How a window is framed on screen. This display draws no borders, so the look is kept and
+/// reported but changes nothing on screen.
 enum window_look : uint32 {
 	B_BORDERED_WINDOW_LOOK = 20,
 	B_NO_BORDER_WINDOW_LOOK = 19,
@@ -20,8 +21,8 @@ enum window_look : uint32 {
 	B_FLOATING_WINDOW_LOOK = 7,
 };
 
-// How a window behaves among the others. Kept and reported; every window is ordered as a
-// normal one.
+/// How a window behaves among the others. Kept and reported; every window is ordered as a
+/// normal one.
 enum window_feel : uint32 {
 	B_NORMAL_WINDOW_FEEL = 0,
 	B_MODAL_SUBSET_WINDOW_FEEL = 2,
@@ -32,7 +33,7 @@ enum window_feel : uint32 {
 	B_FLOATING_ALL_WINDOW_FEEL = 6,
 };
 
-// A look and a feel in one value.
+/// A look and a feel in one value.
 enum window_type : uint32 {
 	B_UNTYPED_WINDOW = 0,
 	B_TITLED_WINDOW = 1,
@@ -42,7 +43,7 @@ enum window_type : uint32 {
 	B_FLOATING_WINDOW = 21,
 };
 
-// Window flags.
+/// Window flags.
 enum {
 	B_NOT_MOVABLE = 0x00000001,
 	B_NOT_RESIZABLE = 0x00000002,
@@ -88,7 +89,7 @@ enum {
 #define B_FOLLOW_TOP_BOTTOM _rule_(0, _VIEW_TOP_, 0, _VIEW_BOTTOM_)
 #define B_FOLLOW_V_CENTER _rule_(0, _VIEW_CENTER_, 0, _VIEW_CENTER_)
 
-// View flags.
+/// View flags.
 enum {
 	B_FULL_UPDATE_ON_RESIZE = 0x80000000,
 	B_WILL_DRAW = 0x20000000,
@@ -101,26 +102,26 @@ enum {
 	B_INPUT_METHOD_AWARE = 0x00400000,
 };
 
-// Options of BView::SetViewBitmap: repeat the picture across the view horizontally, vertically,
-// or both. Without them the picture is drawn once.
+/// Options of BView::SetViewBitmap: repeat the picture across the view horizontally, vertically,
+/// or both. Without them the picture is drawn once.
 enum {
 	B_TILE_BITMAP_X = 0x00000001,
 	B_TILE_BITMAP_Y = 0x00000002,
 	B_TILE_BITMAP = 0x00000003,
 };
 
-// Mouse buttons, as GetMouse reports them.
+/// Mouse buttons, as GetMouse reports them.
 enum {
 	B_PRIMARY_MOUSE_BUTTON = 0x01,
 	B_SECONDARY_MOUSE_BUTTON = 0x02,
 	B_TERTIARY_MOUSE_BUTTON = 0x04,
 };
 
-// Moves the display's pointer to (x, y) in screen coordinates, clamped to the screen.
+/// Moves the display's pointer to (x, y) in screen coordinates, clamped to the screen.
 B_EXPORT void set_mouse_position(int32 x, int32 y);
 
-// The pointer's position in screen coordinates and the buttons held (always 0: the display has
-// no mouse). Either pointer may be null. Returns B_OK.
+/// The pointer's position in screen coordinates and the buttons held (always 0: the display has
+/// no mouse). Either pointer may be null. Returns B_OK.
 B_EXPORT status_t get_mouse(BPoint* screenWhere, uint32* buttons);
 
 #endif

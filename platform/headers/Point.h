@@ -1,4 +1,5 @@
-// BPoint: a point in pixel coordinates, two 32-bit floats.
+/// \file
+/// BPoint: a point in pixel coordinates, two 32-bit floats.
 #ifndef _POINT_H
 #define _POINT_H
 
@@ -15,7 +16,7 @@ public:
 	constexpr BPoint(float newX, float newY) : x(newX), y(newY) {}
 
 	void Set(float newX, float newY) { x = newX; y = newY; }
-	// Moves the point to the nearest point inside rect.
+	/// Moves the point to the nearest point inside rect.
 	void ConstrainTo(BRect rect);
 	void PrintToStream() const;
 

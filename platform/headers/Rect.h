@@ -1,6 +1,7 @@
-// BRect: a rectangle in pixel coordinates that include both edges, so it covers
-// right - left + 1 by bottom - top + 1 pixels. It is valid while left <= right and
-// top <= bottom; the default rectangle (0, 0, -1, -1) is invalid.
+/// \file
+/// BRect: a rectangle in pixel coordinates that include both edges, so it covers
+/// right - left + 1 by bottom - top + 1 pixels. It is valid while left <= right and
+/// top <= bottom; the default rectangle (0, 0, -1, -1) is invalid.
 #ifndef _RECT_H
 #define _RECT_H
 
@@ -83,7 +84,7 @@ public:
 			&& std::max(top, rect.top) <= std::min(bottom, rect.bottom);
 	}
 
-	// The intersection (invalid when the two do not meet) and the bounding union.
+	/// The intersection (invalid when the two do not meet) and the bounding union.
 	constexpr BRect operator&(BRect rect) const
 	{
 		return BRect(std::max(left, rect.left), std::max(top, rect.top),

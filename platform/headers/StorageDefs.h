@@ -1,4 +1,5 @@
-// Limits and open modes of the storage kit.
+/// \file
+/// Limits and open modes of the storage kit.
 #ifndef _STORAGE_DEFS_H
 #define _STORAGE_DEFS_H
 
@@ -7,7 +8,7 @@
 #define B_FILE_NAME_LENGTH 256
 #define B_PATH_NAME_LENGTH 1024
 
-// Open modes of BFile: one access mode, plus any of the flags.
+/// Open modes of BFile: one access mode, plus any of the flags.
 enum : uint32 {
 	B_READ_ONLY = 0x0000,
 	B_WRITE_ONLY = 0x0001,

@@ -1,4 +1,5 @@
-// Sized integer types, the result type status_t, and the export macro of the platform.
+/// \file
+/// Sized integer types, the result type status_t, and the export macro of the platform.
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 

@@ -1,10 +1,11 @@
-// Type codes of message fields: four characters packed big-end first into a uint32.
+/// \file
+/// Type codes of message fields: four characters packed big-end first into a uint32.
 #ifndef _TYPE_CONSTANTS_H
 #define _TYPE_CONSTANTS_H
 
 #include <cstdint>
 
-// 'ABCD' as the value (A << 24) | (B << 16) | (C << 8) | D, without multi-character literals.
+/// 'ABCD' as the value (A << 24) | (B << 16) | (C << 8) | D, without multi-character literals.
 constexpr uint32_t
 B_FOUR_CHAR_CODE(const char (&code)[5])
 {
