@@ -22,8 +22,8 @@ Allocate(size_t size)
 		+ malloc_usable_size(memory);
 	sAllocations.fetch_add(1, std::memory_order_relaxed);
 	size_t peak = sPeakBytes.load(std::memory_order_relaxed);
-	while (live > peak
-		&& !sPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+	while (
+		live > peak && !sPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
 	}
 	return memory;
 }

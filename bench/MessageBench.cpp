@@ -226,7 +226,11 @@ BM_UnflattenTinyFields(benchmark::State& state)
 	SetHeapCounters(state, count, fields, bytes.size());
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_UnflattenTinyFields)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20)->Iterations(1)
+BENCHMARK(BM_UnflattenTinyFields)
+	->Arg(64 << 10)
+	->Arg(1 << 20)
+	->Arg(64 << 20)
+	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 
 // What a settings cycle does to the message: read it from a stream into an empty message and
@@ -250,7 +254,10 @@ BM_CycleTinyFields(benchmark::State& state)
 	SetHeapCounters(state, count, fields, bytes.size());
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_CycleTinyFields)->Arg(1 << 20)->Arg(64 << 20)->Iterations(1)
+BENCHMARK(BM_CycleTinyFields)
+	->Arg(1 << 20)
+	->Arg(64 << 20)
+	->Iterations(1)
 	->Unit(benchmark::kMillisecond);
 
 void

@@ -100,8 +100,8 @@ BM_ShowToPixels(benchmark::State& state)
 		screen.WaitForRetrace();
 		state.ResumeTiming();
 	}
-	state.counters["round trips"] = benchmark::Counter(double(roundTrips),
-		benchmark::Counter::kAvgIterations);
+	state.counters["round trips"]
+		= benchmark::Counter(double(roundTrips), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ShowToPixels)->Unit(benchmark::kMicrosecond);
 
@@ -160,8 +160,8 @@ BM_RoundTripFloor(benchmark::State& state)
 	GC gc = XCreateGC(display, window, 0, nullptr);
 	std::vector<char> pixels(size_t(width) * height * 4, char(0x80));
 	XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
-		unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0, pixels.data(),
-		width, height, 32, 0);
+		unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0, pixels.data(), width,
+		height, 32, 0);
 	for (auto _ : state) {
 		XImage* copy = XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap);
 		XDestroyImage(copy);

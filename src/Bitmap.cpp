@@ -1,8 +1,7 @@
 #include "Bitmap.h"
 
 BitmapView::BitmapView(BBitmap* bitmap, BRect frame, const char* name, uint32 resizingMode,
-	uint32 flags)
-	:
+	uint32 flags) :
 	BView(frame, name, resizingMode, flags),
 	fBitmap(bitmap)
 {

@@ -18,8 +18,7 @@
 class VORN_EXPORT BitmapView : public BView {
 public:
 	/// Takes ownership of bitmap, which may be null.
-	BitmapView(BBitmap* bitmap, BRect frame, const char* name, uint32 resizingMode,
-		uint32 flags);
+	BitmapView(BBitmap* bitmap, BRect frame, const char* name, uint32 resizingMode, uint32 flags);
 	virtual ~BitmapView();
 
 	/// Deletes the bitmap held and takes bitmap (null allowed); given the bitmap it already

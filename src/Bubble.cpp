@@ -26,10 +26,7 @@ const rgb_color kTextColor = {0, 0, 0, 255};
 
 } // namespace
 
-MBubble::MBubble(const char*, const char* text)
-	:
-	BMessage(kBubbleWhat),
-	fFrame(0, 0, -1, -1)
+MBubble::MBubble(const char*, const char* text) : BMessage(kBubbleWhat), fFrame(0, 0, -1, -1)
 {
 	while (!be_app_messenger.IsValid())
 		snooze(kApplicationPollInterval);
@@ -110,8 +107,7 @@ MBubble::Show()
 		fWindow->MoveBy(fMouse.x + 2, fMouse.y - 12);
 
 		BRect frame = fWindow->Frame();
-		BBitmap* bitmap = new BBitmap(frame.OffsetToCopy(0, 0), screen.ColorSpace(), true,
-			false);
+		BBitmap* bitmap = new BBitmap(frame.OffsetToCopy(0, 0), screen.ColorSpace(), true, false);
 		screen.ReadBitmap(bitmap, false, &frame);
 
 		bitmap->Lock();
@@ -149,8 +145,7 @@ MBubble::_Paint(BRect frame)
 	fDrawView->FillRoundRect(label, 4, 3, B_SOLID_HIGH);
 
 	fDrawView->SetHighColor(kHighlightColor);
-	fDrawView->StrokeRoundRect(label.InsetByCopy(0.5, 0.5).OffsetToCopy(1, 1), 4, 3,
-		B_SOLID_HIGH);
+	fDrawView->StrokeRoundRect(label.InsetByCopy(0.5, 0.5).OffsetToCopy(1, 1), 4, 3, B_SOLID_HIGH);
 
 	fDrawView->SetHighColor(kOutlineColor);
 	fDrawView->StrokeRoundRect(label, 4, 3, B_SOLID_HIGH);

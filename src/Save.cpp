@@ -37,9 +37,7 @@ TruncateToInt32(float value)
 
 } // namespace
 
-MSave::MSave(const char*)
-	:
-	BMessage(kSettingsWhat)
+MSave::MSave(const char*) : BMessage(kSettingsWhat)
 {
 }
 
@@ -226,8 +224,7 @@ MSave::_WriteBack(bool asWritten, bool changed)
 }
 
 int32
-MSave::FindBool(BPath directory, const char* file, const char* name, bool* value,
-	bool defaultValue)
+MSave::FindBool(BPath directory, const char* file, const char* name, bool* value, bool defaultValue)
 {
 	bool ignored = defaultValue;
 	bool* target = value != nullptr ? value : &ignored;

@@ -84,10 +84,8 @@ public:
 	/// name, replaces the value at index 0 when replace is set, and changes nothing otherwise.
 	/// B_OK when the file holds the working message afterwards; otherwise the error as for
 	/// FindString (B_BAD_TYPE when the name holds another type).
-	int32 AddBool(BPath directory, const char* file, const char* name, bool value,
-		bool replace);
-	int32 AddFloat(BPath directory, const char* file, const char* name, float value,
-		bool replace);
+	int32 AddBool(BPath directory, const char* file, const char* name, bool value, bool replace);
+	int32 AddFloat(BPath directory, const char* file, const char* name, float value, bool replace);
 	int32 AddString(BPath directory, const char* file, const char* name, const char* value,
 		bool replace);
 

@@ -35,11 +35,12 @@ Paint(BView* view, BRect bounds)
 	view->FillRoundRect(BRect(bounds.right - 150, 40, bounds.right - 70, 120), 40, 40);
 
 	view->SetHighColor(make_color(92, 150, 80));
-	view->FillRoundRect(BRect(-120, horizon - 40, bounds.right * 0.6f, bounds.bottom + 200),
-		260, 120);
+	view->FillRoundRect(BRect(-120, horizon - 40, bounds.right * 0.6f, bounds.bottom + 200), 260,
+		120);
 	view->SetHighColor(make_color(70, 125, 64));
 	view->FillRoundRect(BRect(bounds.right * 0.35f, horizon - 10, bounds.right + 140,
-		bounds.bottom + 200), 280, 110);
+							bounds.bottom + 200),
+		280, 110);
 
 	view->SetHighColor(make_color(255, 255, 255));
 	view->SetFontSize(36);

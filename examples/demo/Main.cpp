@@ -96,9 +96,9 @@ int
 Usage()
 {
 	std::printf("usage: %s [OPTION]... [TEXT]\n"
-		"Shows a help bubble with TEXT (default \"%s\") over a window, writes the\n"
-		"screen to a PNG file and counts the launches that finished in %s\n"
-		"($XDG_CONFIG_HOME/vorn or ~/.config/vorn unless --settings says otherwise).\n\n",
+				"Shows a help bubble with TEXT (default \"%s\") over a window, writes the\n"
+				"screen to a PNG file and counts the launches that finished in %s\n"
+				"($XDG_CONFIG_HOME/vorn or ~/.config/vorn unless --settings says otherwise).\n\n",
 		kProgramName, kDefaultText, kSettingsFile);
 	for (const ValueOption& option : kValueOptions) {
 		std::string head = std::string(option.name) + " " + option.valueName;
@@ -112,8 +112,7 @@ Usage()
 int
 UsageError(const std::string& problem)
 {
-	std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, problem.c_str(),
-		kProgramName);
+	std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, problem.c_str(), kProgramName);
 	return 2;
 }
 
@@ -167,11 +166,10 @@ ParseOptions(int argc, char** argv, Options& options)
 // The demo's settings: the launches that finished and the text of the last one.
 class DemoSettings {
 public:
-	explicit DemoSettings(const Options& options)
-		:
+	explicit DemoSettings(const Options& options) :
 		fSave("vorn-demo"),
 		fDirectory(options.settingsDirectory.empty() ? DefaultSettingsDirectory()
-			: options.settingsDirectory)
+													 : options.settingsDirectory)
 	{
 	}
 
@@ -186,13 +184,13 @@ public:
 		}
 		fSave.FindFloat(BPath(fDirectory.c_str()), kSettingsFile, "launches", &fLaunches, 0);
 		BString lastText;
-		status_t status = fSave.FindString(BPath(fDirectory.c_str()), kSettingsFile,
-			"last text", &lastText, "");
+		status_t status = fSave.FindString(BPath(fDirectory.c_str()), kSettingsFile, "last text",
+			&lastText, "");
 		if (status != B_OK)
 			return _Failed(status);
 		std::printf("settings: %s/%s\n", fDirectory.c_str(), kSettingsFile);
-		std::printf("launch %g; last text \"%s\", now \"%s\"\n", fLaunches + 1,
-			lastText.String(), text.c_str());
+		std::printf("launch %g; last text \"%s\", now \"%s\"\n", fLaunches + 1, lastText.String(),
+			text.c_str());
 		return true;
 	}
 
@@ -200,11 +198,9 @@ public:
 	bool CountLaunch(const std::string& text)
 	{
 		BPath directory(fDirectory.c_str());
-		status_t status = fSave.AddFloat(directory, kSettingsFile, "launches", fLaunches + 1,
-			true);
+		status_t status = fSave.AddFloat(directory, kSettingsFile, "launches", fLaunches + 1, true);
 		if (status == B_OK) {
-			status = fSave.AddString(directory, kSettingsFile, "last text", text.c_str(),
-				true);
+			status = fSave.AddString(directory, kSettingsFile, "last text", text.c_str(), true);
 		}
 		return status == B_OK || _Failed(status);
 	}
@@ -270,8 +266,7 @@ private:
 
 class DemoApplication : public BApplication {
 public:
-	explicit DemoApplication(const Options& options)
-		:
+	explicit DemoApplication(const Options& options) :
 		BApplication("application/x-vnd.vorn-demo"),
 		fOptions(options)
 	{
@@ -297,8 +292,8 @@ private:
 
 		BRect bounds = kWindowFrame.OffsetToCopy(0, 0);
 		BWindow* window = new DemoWindow(&fHold);
-		BitmapView* picture = new BitmapView(MakeDemoPicture(bounds), bounds, "picture",
-			B_FOLLOW_ALL, B_WILL_DRAW);
+		BitmapView* picture
+			= new BitmapView(MakeDemoPicture(bounds), bounds, "picture", B_FOLLOW_ALL, B_WILL_DRAW);
 		window->Lock();
 		window->AddChild(picture);
 		picture->ResizeToPreferred();

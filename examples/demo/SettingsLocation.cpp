@@ -26,7 +26,7 @@ DefaultSettingsDirectory()
 bool
 MakeDirectories(const std::string& path)
 {
-	for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+	for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
 		std::string prefix = path.substr(0, slash);
 		if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
 			return false;

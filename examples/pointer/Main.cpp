@@ -42,8 +42,7 @@ MakePicture(BRect bounds)
 
 class PointerApplication : public BApplication {
 public:
-	explicit PointerApplication(const char* output)
-		:
+	explicit PointerApplication(const char* output) :
 		BApplication("application/x-vnd.vorn-example-pointer"),
 		fOutput(output)
 	{
@@ -52,11 +51,11 @@ public:
 	void ReadyToRun() override
 	{
 		BRect bounds = kFrame.OffsetToCopy(0, 0);
-		BWindow* window = new BWindow(kFrame, "pointer", B_TITLED_WINDOW_LOOK,
-			B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE, B_ALL_WORKSPACES);
+		BWindow* window = new BWindow(kFrame, "pointer", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+			B_NOT_RESIZABLE, B_ALL_WORKSPACES);
 		window->Lock();
-		window->AddChild(new BitmapView(MakePicture(bounds), bounds, "picture", B_FOLLOW_ALL,
-			B_WILL_DRAW));
+		window->AddChild(
+			new BitmapView(MakePicture(bounds), bounds, "picture", B_FOLLOW_ALL, B_WILL_DRAW));
 		window->Unlock();
 		window->Show();
 

@@ -41,7 +41,6 @@ main(int argc, char** argv)
 			status_string(status));
 		return 1;
 	}
-	std::printf("volume %g, sound %s, theme %s\n", volume, sound ? "on" : "off",
-		theme.String());
+	std::printf("volume %g, sound %s, theme %s\n", volume, sound ? "on" : "off", theme.String());
 	return 0;
 }

@@ -62,10 +62,7 @@ public:
 	bool isApplication = false;
 };
 
-BApplication::BApplication(const char* signature)
-	:
-	BLooper(signature),
-	fApplicationState(new State)
+BApplication::BApplication(const char* signature) : BLooper(signature), fApplicationState(new State)
 {
 	State& state = *fApplicationState;
 	if (signature != nullptr)

@@ -24,8 +24,7 @@ struct WindowSync;
 
 // Called by the window's constructor, after BLooper's: BPrivate::register_window(this, this,
 // sync). Registering twice is ignored.
-void register_window(BLooper* looper, BWindow* window,
-	std::shared_ptr<WindowSync> sync = nullptr);
+void register_window(BLooper* looper, BWindow* window, std::shared_ptr<WindowSync> sync = nullptr);
 // Called by the window's destructor; unknown windows are ignored.
 void unregister_window(BLooper* looper);
 // Calls visit on each registered window, in the order they registered, with the list locked, so

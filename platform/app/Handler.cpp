@@ -1,9 +1,6 @@
 #include <Handler.h>
 
-BHandler::BHandler(const char* name)
-	:
-	fHasName(false),
-	fLooper(nullptr)
+BHandler::BHandler(const char* name) : fHasName(false), fLooper(nullptr)
 {
 	SetName(name);
 }

@@ -166,10 +166,7 @@ BLooper::State::CloseQueue()
 		delete message;
 }
 
-BLooper::BLooper(const char* name, int32 priority)
-	:
-	BHandler(name),
-	fState(new State)
+BLooper::BLooper(const char* name, int32 priority) : BHandler(name), fState(new State)
 {
 	fLooper = this;
 	fState->priority = priority;
@@ -201,8 +198,8 @@ BLooper::Run()
 		if (state.started)
 			return B_ALREADY_RUNNING;
 
-		thread = spawn_thread(_ThreadEntry, Name() != nullptr ? Name() : "looper",
-			state.priority, this);
+		thread = spawn_thread(_ThreadEntry, Name() != nullptr ? Name() : "looper", state.priority,
+			this);
 		if (thread < 0)
 			return thread;
 

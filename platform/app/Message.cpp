@@ -87,20 +87,15 @@ PrepareValue(type_code type, const void* data, ssize_t numBytes, std::vector<uin
 
 } // namespace
 
-BMessage::BMessage()
-	:
-	what(0)
+BMessage::BMessage() : what(0)
 {
 }
 
-BMessage::BMessage(uint32 what)
-	:
-	what(what)
+BMessage::BMessage(uint32 what) : what(what)
 {
 }
 
-BMessage::BMessage(const BMessage& other)
-	:
+BMessage::BMessage(const BMessage& other) :
 	what(other.what),
 	fFields(other.fFields != nullptr ? std::make_unique<Fields>(*other.fFields) : nullptr)
 {
@@ -249,8 +244,8 @@ BMessage::Flatten(char* buffer, ssize_t size) const
 	// The form's sizes are 32-bit signed numbers.
 	if (buffer == nullptr || size < 0 || size_t(size) < needed || needed > size_t(INT32_MAX))
 		return B_BAD_VALUE;
-	BPrivate::write_old_form(what, MessageAccess::FieldsOf(*this),
-		reinterpret_cast<uint8*>(buffer), needed);
+	BPrivate::write_old_form(what, MessageAccess::FieldsOf(*this), reinterpret_cast<uint8*>(buffer),
+		needed);
 	return B_OK;
 }
 
@@ -464,8 +459,7 @@ BMessage::ReplaceData(const char* name, type_code type, int32 index, const void*
 		if (field->IsFixedSize() && value.size() != field->ItemSize())
 			return B_BAD_VALUE;
 		if (value.size() > field->ItemAt(index).size()
-			&& value.size() - field->ItemAt(index).size()
-				> size_t(INT32_MAX) - field->DataSize()) {
+			&& value.size() - field->ItemAt(index).size() > size_t(INT32_MAX) - field->DataSize()) {
 			return B_BAD_VALUE;
 		}
 		field->ReplaceItem(index, value.data(), value.size());

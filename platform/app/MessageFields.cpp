@@ -70,8 +70,7 @@ ByteArena::Clear()
 	fNextChunkSize = kFirstChunkSize;
 }
 
-MessageField::MessageField(std::string_view name, type_code type, bool fixedSize)
-	:
+MessageField::MessageField(std::string_view name, type_code type, bool fixedSize) :
 	fSize(uint32(name.size() + 1)),
 	fCapacity(kInlineSize),
 	fCount(0),
@@ -89,8 +88,7 @@ MessageField::MessageField(std::string_view name, type_code type, bool fixedSize
 	bytes[name.size()] = '\0';
 }
 
-MessageField::MessageField(const MessageField& other)
-	:
+MessageField::MessageField(const MessageField& other) :
 	fSize(other.fSize),
 	fCapacity(kInlineSize),
 	fCount(other.fCount),
@@ -111,8 +109,7 @@ MessageField::MessageField(const MessageField& other)
 	fEnds = std::move(ends);
 }
 
-MessageField::MessageField(MessageField&& other) noexcept
-	:
+MessageField::MessageField(MessageField&& other) noexcept :
 	fSize(other.fSize),
 	fCapacity(other.fCapacity),
 	fCount(other.fCount),

@@ -30,8 +30,7 @@ ReadFixedValues(const FieldEntry& entry, const uint8* data, size_t dataOffset, b
 	ReadContext& context, MessageField& field)
 {
 	if (entry.dataSize % entry.count != 0) {
-		return context.Fail(dataOffset, B_BAD_DATA,
-			"value count does not divide the field's data");
+		return context.Fail(dataOffset, B_BAD_DATA, "value count does not divide the field's data");
 	}
 	return add_fixed_values(field, data, entry.dataSize / entry.count, entry.count, swap,
 		dataOffset, context);
@@ -48,15 +47,14 @@ ReadFramedValues(const FieldEntry& entry, const uint8* data, size_t dataOffset, 
 		uint32 itemSize;
 		if (!items.ReadUInt32(&itemSize) || itemSize > items.Remaining())
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
-		status_t status = add_read_value(field, items.Current(), itemSize, swap,
-			itemOffset + 4, context);
+		status_t status
+			= add_read_value(field, items.Current(), itemSize, swap, itemOffset + 4, context);
 		if (status != B_OK)
 			return status;
 		items.Skip(itemSize);
 	}
 	if (items.Remaining() != 0) {
-		return context.Fail(dataOffset, B_BAD_DATA,
-			"field data size does not match its values");
+		return context.Fail(dataOffset, B_BAD_DATA, "field data size does not match its values");
 	}
 	return B_OK;
 }
@@ -167,8 +165,8 @@ native_form_claimed_size(const uint8* header, size_t* size)
 	cursor.ReadUInt32(&dataSize);
 	cursor.ReadUInt32(&fieldCount);
 	cursor.ReadUInt32(&tableSize);
-	uint64 total = kNativeHeaderSize + 4 * uint64(tableSize)
-		+ kNativeFieldSize * uint64(fieldCount) + dataSize;
+	uint64 total = kNativeHeaderSize + 4 * uint64(tableSize) + kNativeFieldSize * uint64(fieldCount)
+		+ dataSize;
 	if (total > uint64(INT32_MAX))
 		return B_BAD_DATA;
 	*size = size_t(total);

@@ -88,8 +88,8 @@ Checksum(const uint8* bytes, size_t size)
 	uint32 sum = 0;
 	size_t i = 0;
 	for (; i + 4 <= size; i += 4) {
-		sum += (uint32(bytes[i]) << 24) | (uint32(bytes[i + 1]) << 16)
-			| (uint32(bytes[i + 2]) << 8) | uint32(bytes[i + 3]);
+		sum += (uint32(bytes[i]) << 24) | (uint32(bytes[i + 1]) << 16) | (uint32(bytes[i + 2]) << 8)
+			| uint32(bytes[i + 3]);
 	}
 	uint32 rest = 0;
 	for (; i < size; i++)
@@ -166,8 +166,8 @@ ReadFixedValues(const RecordHeader& header, bool swap, ReadContext& context, Mes
 		return context.Fail(header.sizeOffset, B_BAD_DATA,
 			"value count does not divide the field's data");
 	}
-	return add_fixed_values(field, header.data, header.dataSize / header.count, header.count,
-		swap, header.dataOffset, context);
+	return add_fixed_values(field, header.data, header.dataSize / header.count, header.count, swap,
+		header.dataOffset, context);
 }
 
 // The flags vorn writes for a record of these values: a message field is always variable-size.
@@ -211,8 +211,8 @@ ReadFramedValues(const RecordHeader& header, std::endian order, bool swap, ReadC
 		uint64 padded = old_form_padded_size(itemSize);
 		if (padded - 4 > items.Remaining())
 			return context.Fail(itemOffset, B_BAD_DATA, "field value runs past its field");
-		status_t status = add_read_value(field, items.Current(), itemSize, swap,
-			itemOffset + 4, context);
+		status_t status
+			= add_read_value(field, items.Current(), itemSize, swap, itemOffset + 4, context);
 		if (status != B_OK)
 			return status;
 		if (!IsZeroed(items.Current() + itemSize, size_t(padded - 4) - itemSize))
@@ -313,8 +313,8 @@ LookAhead(ByteCursor cursor)
 } // namespace
 
 status_t
-read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& context,
-	uint32* what, BMessage::Fields* fields)
+read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& context, uint32* what,
+	BMessage::Fields* fields)
 {
 	ByteCursor cursor(data, size, order);
 	bool swap = order != std::endian::native;

@@ -108,8 +108,8 @@ add_read_value(MessageField& field, const uint8* data, size_t size, bool swap, s
 }
 
 status_t
-add_fixed_values(MessageField& field, const uint8* data, size_t itemSize, uint32 count,
-	bool swap, size_t offset, ReadContext& context)
+add_fixed_values(MessageField& field, const uint8* data, size_t itemSize, uint32 count, bool swap,
+	size_t offset, ReadContext& context)
 {
 	if (!context.checkOnly)
 		field.ReserveData(size_t(count) * itemSize);

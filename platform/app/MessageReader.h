@@ -87,8 +87,7 @@ struct ReadContext {
 // and leave the out-value and the position as they were.
 class ByteCursor {
 public:
-	ByteCursor(const uint8* data, size_t size, std::endian order)
-		:
+	ByteCursor(const uint8* data, size_t size, std::endian order) :
 		fData(data),
 		fSize(size),
 		fPosition(0),

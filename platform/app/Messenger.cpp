@@ -29,24 +29,17 @@ namespace {
 
 } // namespace
 
-BMessenger::BMessenger()
-	:
-	fTarget(0),
-	fIsApplication(false)
+BMessenger::BMessenger() : fTarget(0), fIsApplication(false)
 {
 }
 
-BMessenger::BMessenger(const BLooper* looper)
-	:
+BMessenger::BMessenger(const BLooper* looper) :
 	fTarget(BPrivate::LooperAccess::Id(looper)),
 	fIsApplication(false)
 {
 }
 
-BMessenger::BMessenger(const BMessenger& other)
-	:
-	fTarget(other._Target()),
-	fIsApplication(false)
+BMessenger::BMessenger(const BMessenger& other) : fTarget(other._Target()), fIsApplication(false)
 {
 }
 

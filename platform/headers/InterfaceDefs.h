@@ -74,8 +74,7 @@ enum {
 #define _VIEW_RIGHT_ 3
 #define _VIEW_BOTTOM_ 4
 #define _VIEW_CENTER_ 5
-#define _rule_(left, top, right, bottom) \
-	(((left) << 12) | ((top) << 8) | ((right) << 4) | (bottom))
+#define _rule_(left, top, right, bottom) (((left) << 12) | ((top) << 8) | ((right) << 4) | (bottom))
 
 #define B_FOLLOW_NONE 0
 #define B_FOLLOW_ALL_SIDES _rule_(_VIEW_LEFT_, _VIEW_TOP_, _VIEW_RIGHT_, _VIEW_BOTTOM_)

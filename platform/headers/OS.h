@@ -33,8 +33,7 @@ B_EXPORT thread_id find_thread(const char* name);
 /// Creates a thread that waits until resume_thread (or wait_for_thread) starts it: its id, or
 /// B_BAD_VALUE for a null function, B_NO_MEMORY when no thread can be made. The name (cut to
 /// B_OS_NAME_LENGTH) is shown by debuggers; the priority is accepted and not used.
-B_EXPORT thread_id spawn_thread(thread_func function, const char* name, int32 priority,
-	void* data);
+B_EXPORT thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* data);
 /// Starts a thread made by spawn_thread: B_OK, B_BAD_THREAD_ID for an unknown thread,
 /// B_BAD_THREAD_STATE for one started already.
 B_EXPORT status_t resume_thread(thread_id thread);

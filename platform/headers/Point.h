@@ -15,16 +15,36 @@ public:
 	constexpr BPoint() : x(0), y(0) {}
 	constexpr BPoint(float newX, float newY) : x(newX), y(newY) {}
 
-	void Set(float newX, float newY) { x = newX; y = newY; }
+	void Set(float newX, float newY)
+	{
+		x = newX;
+		y = newY;
+	}
 	/// Moves the point to the nearest point inside rect.
 	void ConstrainTo(BRect rect);
 	void PrintToStream() const;
 
-	constexpr BPoint operator+(const BPoint& other) const { return BPoint(x + other.x, y + other.y); }
-	constexpr BPoint operator-(const BPoint& other) const { return BPoint(x - other.x, y - other.y); }
+	constexpr BPoint operator+(const BPoint& other) const
+	{
+		return BPoint(x + other.x, y + other.y);
+	}
+	constexpr BPoint operator-(const BPoint& other) const
+	{
+		return BPoint(x - other.x, y - other.y);
+	}
 	constexpr BPoint operator-() const { return BPoint(-x, -y); }
-	BPoint& operator+=(const BPoint& other) { x += other.x; y += other.y; return *this; }
-	BPoint& operator-=(const BPoint& other) { x -= other.x; y -= other.y; return *this; }
+	BPoint& operator+=(const BPoint& other)
+	{
+		x += other.x;
+		y += other.y;
+		return *this;
+	}
+	BPoint& operator-=(const BPoint& other)
+	{
+		x -= other.x;
+		y -= other.y;
+		return *this;
+	}
 	constexpr bool operator==(const BPoint& other) const { return x == other.x && y == other.y; }
 	constexpr bool operator!=(const BPoint& other) const { return !(*this == other); }
 };

@@ -24,12 +24,20 @@ public:
 		bottom(newBottom)
 	{
 	}
-	constexpr BRect(BPoint leftTop, BPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+	constexpr BRect(BPoint leftTop, BPoint rightBottom) :
+		left(leftTop.x),
+		top(leftTop.y),
+		right(rightBottom.x),
+		bottom(rightBottom.y)
+	{
+	}
 
 	void Set(float newLeft, float newTop, float newRight, float newBottom)
 	{
-		left = newLeft; top = newTop; right = newRight; bottom = newBottom;
+		left = newLeft;
+		top = newTop;
+		right = newRight;
+		bottom = newBottom;
 	}
 
 	constexpr float Width() const { return right - left; }
@@ -45,7 +53,10 @@ public:
 
 	BRect& OffsetBy(float dx, float dy)
 	{
-		left += dx; right += dx; top += dy; bottom += dy;
+		left += dx;
+		right += dx;
+		top += dy;
+		bottom += dy;
 		return *this;
 	}
 	BRect& OffsetBy(BPoint delta) { return OffsetBy(delta.x, delta.y); }
@@ -53,7 +64,10 @@ public:
 	BRect& OffsetTo(BPoint point) { return OffsetTo(point.x, point.y); }
 	BRect& InsetBy(float dx, float dy)
 	{
-		left += dx; right -= dx; top += dy; bottom -= dy;
+		left += dx;
+		right -= dx;
+		top += dy;
+		bottom -= dy;
 		return *this;
 	}
 	constexpr BRect OffsetByCopy(float dx, float dy) const
@@ -75,12 +89,12 @@ public:
 	}
 	constexpr bool Contains(BRect rect) const
 	{
-		return rect.left >= left && rect.right <= right && rect.top >= top
-			&& rect.bottom <= bottom;
+		return rect.left >= left && rect.right <= right && rect.top >= top && rect.bottom <= bottom;
 	}
 	constexpr bool Intersects(BRect rect) const
 	{
-		return IsValid() && rect.IsValid() && std::max(left, rect.left) <= std::min(right, rect.right)
+		return IsValid() && rect.IsValid()
+			&& std::max(left, rect.left) <= std::min(right, rect.right)
 			&& std::max(top, rect.top) <= std::min(bottom, rect.bottom);
 	}
 
@@ -97,8 +111,7 @@ public:
 	}
 	constexpr bool operator==(BRect rect) const
 	{
-		return left == rect.left && top == rect.top && right == rect.right
-			&& bottom == rect.bottom;
+		return left == rect.left && top == rect.top && right == rect.right && bottom == rect.bottom;
 	}
 	constexpr bool operator!=(BRect rect) const { return !(*this == rect); }
 

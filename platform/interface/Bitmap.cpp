@@ -96,8 +96,7 @@ BBitmap::State::Picture() const
 	return pixels.View();
 }
 
-BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool needsContiguous)
-	:
+BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool needsContiguous) :
 	fState(new State)
 {
 	(void)needsContiguous;
@@ -105,9 +104,7 @@ BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool n
 	fState->SetTo(bounds, colorSpace);
 }
 
-BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
-	:
-	fState(new State)
+BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous) : fState(new State)
 {
 	(void)needsContiguous;
 	fState->acceptsViews = acceptsViews;

@@ -31,8 +31,8 @@ read_bitmap_png(const char* path, BBitmap** bitmap)
 	if (status != B_OK)
 		return status;
 
-	BBitmap* result = new BBitmap(BRect(0, 0, buffer.Width() - 1, buffer.Height() - 1),
-		buffer.ColorSpace());
+	BBitmap* result
+		= new BBitmap(BRect(0, 0, buffer.Width() - 1, buffer.Height() - 1), buffer.ColorSpace());
 	if (result->InitCheck() != B_OK) {
 		status = result->InitCheck();
 		delete result;

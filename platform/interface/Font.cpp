@@ -125,22 +125,15 @@ fitting_line_size(const FontFace& face, float size)
 
 } // namespace BPrivate
 
-BFont::BFont()
-	:
-	BFont(*be_plain_font)
+BFont::BFont() : BFont(*be_plain_font)
 {
 }
 
-BFont::BFont(const BFont& font)
-	:
-	fFace(font.fFace),
-	fSize(font.fSize)
+BFont::BFont(const BFont& font) : fFace(font.fFace), fSize(font.fSize)
 {
 }
 
-BFont::BFont(const BFont* font)
-	:
-	BFont(font != nullptr ? *font : *be_plain_font)
+BFont::BFont(const BFont* font) : BFont(font != nullptr ? *font : *be_plain_font)
 {
 }
 
@@ -182,8 +175,9 @@ BFont::GetHeight(font_height* height) const
 float
 BFont::StringWidth(const char* text) const
 {
-	return text != nullptr ? StringWidth(text, int32(std::min(std::strlen(text),
-		size_t(INT32_MAX)))) : 0;
+	return text != nullptr
+		? StringWidth(text, int32(std::min(std::strlen(text), size_t(INT32_MAX))))
+		: 0;
 }
 
 float

@@ -26,15 +26,11 @@ ScreenArea(const BRect* area, IntRect* pixels)
 
 } // namespace
 
-BScreen::BScreen(screen_id id)
-	:
-	fValid(id.id == B_MAIN_SCREEN_ID.id)
+BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id)
 {
 }
 
-BScreen::BScreen(BWindow* window)
-	:
-	fValid(true)
+BScreen::BScreen(BWindow* window) : fValid(true)
 {
 	(void)window;
 }
@@ -98,8 +94,8 @@ BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* area)
 	IntRect pixels;
 	if (!fValid || bitmap == nullptr || !ScreenArea(area, &pixels))
 		return B_BAD_VALUE;
-	BBitmap* result = new BBitmap(BRect(0, 0, pixels.Width() - 1, pixels.Height() - 1),
-		ColorSpace());
+	BBitmap* result
+		= new BBitmap(BRect(0, 0, pixels.Width() - 1, pixels.Height() - 1), ColorSpace());
 	status_t status = result->InitCheck();
 	if (status == B_OK)
 		status = ReadBitmap(result, drawCursor, area);

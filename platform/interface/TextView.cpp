@@ -55,8 +55,8 @@ BTextView::TextState::WrapParagraph(size_t start, size_t end, float maxWidth)
 			size_t trimmed = lineEnd;
 			while (trimmed > lineStart && isSpace(text[trimmed - 1]))
 				trimmed--;
-			lines.push_back(Line{lineStart, lineEnd - lineStart,
-				Measure(lineStart, trimmed - lineStart)});
+			lines.push_back(
+				Line{lineStart, lineEnd - lineStart, Measure(lineStart, trimmed - lineStart)});
 			lineStart = lineEnd;
 			while (lineStart < end && isSpace(text[lineStart]))
 				lineStart++;
@@ -69,8 +69,7 @@ BTextView::TextState::WrapParagraph(size_t start, size_t end, float maxWidth)
 }
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-	uint32 flags)
-	:
+	uint32 flags) :
 	BView(frame, name, resizingMode, flags),
 	fTextState(new TextState)
 {

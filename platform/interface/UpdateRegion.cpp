@@ -64,7 +64,8 @@ UpdateRegion::IntersectWith(const IntRect& clip)
 	for (IntRect& rect : fRects)
 		rect = rect & clip;
 	fRects.erase(std::remove_if(fRects.begin(), fRects.end(),
-		[](const IntRect& rect) { return !rect.IsValid(); }), fRects.end());
+					 [](const IntRect& rect) { return !rect.IsValid(); }),
+		fRects.end());
 }
 
 void

@@ -9,8 +9,7 @@
 
 using BPrivate::IntRect;
 
-BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags) :
 	BHandler(name),
 	fState(new State)
 {
@@ -162,8 +161,8 @@ BView::SetFont(const BFont* font, uint32 mask)
 	if (font == nullptr)
 		return;
 	State& state = *fState;
-	BFont::Face face = (mask & B_FONT_FAMILY_AND_STYLE) != 0
-		? font->FaceKind() : state.font.FaceKind();
+	BFont::Face face
+		= (mask & B_FONT_FAMILY_AND_STYLE) != 0 ? font->FaceKind() : state.font.FaceKind();
 	float size = (mask & B_FONT_SIZE) != 0 ? font->Size() : state.font.Size();
 	state.font = BFont(face, size);
 }

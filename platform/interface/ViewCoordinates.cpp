@@ -26,7 +26,7 @@ view_frame_in_target(const BView* view)
 {
 	IntRect frame = view_state(view).frame;
 	for (const BView* parent = view_state(view).parent; parent != nullptr;
-		parent = view_state(parent).parent) {
+		 parent = view_state(parent).parent) {
 		frame = frame.OffsetByCopy(view_state(parent).frame.left, view_state(parent).frame.top);
 	}
 	return frame;
@@ -37,7 +37,7 @@ view_visible_in_target(const BView* view)
 {
 	IntRect visible = view_frame_in_target(view);
 	for (const BView* parent = view_state(view).parent; parent != nullptr;
-		parent = view_state(parent).parent) {
+		 parent = view_state(parent).parent) {
 		visible = visible & view_frame_in_target(parent);
 	}
 	return visible;

@@ -61,10 +61,10 @@ SetFrame(BView* view, const IntRect& newFrame, std::vector<IntRect>* changed)
 		// stays, so they lie along the right and the bottom.
 		int32 right = std::max(oldFrame.right, newFrame.right);
 		int32 bottom = std::max(oldFrame.bottom, newFrame.bottom);
-		changed->push_back(IntRect(std::min(oldFrame.right, newFrame.right) + 1, newFrame.top,
-			right, bottom));
-		changed->push_back(IntRect(newFrame.left, std::min(oldFrame.bottom, newFrame.bottom) + 1,
-			right, bottom));
+		changed->push_back(
+			IntRect(std::min(oldFrame.right, newFrame.right) + 1, newFrame.top, right, bottom));
+		changed->push_back(
+			IntRect(newFrame.left, std::min(oldFrame.bottom, newFrame.bottom) + 1, right, bottom));
 	}
 
 	if (resized) {
@@ -110,8 +110,8 @@ namespace BPrivate {
 IntRect
 view_frame_from_rect(BRect rect)
 {
-	IntRect frame(round_to_pixel(rect.left), round_to_pixel(rect.top),
-		round_to_pixel(rect.right), round_to_pixel(rect.bottom));
+	IntRect frame(round_to_pixel(rect.left), round_to_pixel(rect.top), round_to_pixel(rect.right),
+		round_to_pixel(rect.bottom));
 	frame.right = std::max(frame.right, frame.left - 1);
 	frame.bottom = std::max(frame.bottom, frame.top - 1);
 	return frame;

@@ -22,7 +22,7 @@
 namespace BPrivate {
 class Painter;
 class ViewHost;
-}
+} // namespace BPrivate
 
 class B_HIDDEN BView::State {
 public:

@@ -132,7 +132,7 @@ BView::AddChild(BView* child, BView* before)
 		return;
 	// A view cannot hold one of its own ancestors.
 	for (const BView* ancestor = fState->parent; ancestor != nullptr;
-		ancestor = ancestor->fState->parent) {
+		 ancestor = ancestor->fState->parent) {
 		if (ancestor == child)
 			return;
 	}

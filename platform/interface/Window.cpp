@@ -50,8 +50,8 @@ LookAndFeel(window_type type, window_look* look, window_feel* feel)
 } // namespace
 
 void
-BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
-	window_look newLook, window_feel newFeel, uint32 newFlags, uint32 newWorkspaces)
+BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle, window_look newLook,
+	window_feel newFeel, uint32 newFlags, uint32 newWorkspaces)
 {
 	window = newWindow;
 	title = newTitle != nullptr ? newTitle : "";
@@ -73,9 +73,8 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	style.resizable = (flags & B_NOT_RESIZABLE) == 0;
 	style.allWorkspaces = workspaces == B_ALL_WORKSPACES;
 	// The window may be gone by the time the request arrives; the messenger knows.
-	style.closeRequested = [messenger = BMessenger(newWindow)] {
-		messenger.SendMessage(B_QUIT_REQUESTED);
-	};
+	style.closeRequested
+		= [messenger = BMessenger(newWindow)] { messenger.SendMessage(B_QUIT_REQUESTED); };
 	style.frameChanged = [messenger = BMessenger(newWindow)] {
 		messenger.SendMessage(BPrivate::kFrameChangedMessage);
 	};
@@ -85,18 +84,15 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle,
 	BPrivate::register_window(window, window, sync);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-	uint32 flags, uint32 workspace)
-	:
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+	uint32 workspace) :
 	BLooper(title),
 	fWindowState(new State)
 {
 	fWindowState->Init(this, frame, title, look, feel, flags, workspace);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	uint32 workspace)
-	:
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace) :
 	BLooper(title),
 	fWindowState(new State)
 {

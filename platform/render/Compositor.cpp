@@ -14,8 +14,7 @@ SameRgb(rgb_color a, rgb_color b)
 
 } // namespace
 
-Compositor::Compositor(drawing_mode mode, rgb_color high, rgb_color low, bool destinationHasAlpha)
-	:
+Compositor::Compositor(drawing_mode mode, rgb_color high, rgb_color low, bool destinationHasAlpha) :
 	fMode(mode),
 	fHigh(high),
 	fLow(low),
@@ -64,8 +63,7 @@ Compositor::Coverage(uint8* pixel, uint8 coverage) const
 	if (coverage == 0)
 		return;
 	switch (fMode) {
-		case B_OP_ALPHA:
-		{
+		case B_OP_ALPHA: {
 			rgb_color source = fHigh;
 			source.alpha = multiply_alpha(fHigh.alpha, coverage);
 			_Apply(pixel, source);
@@ -77,7 +75,8 @@ Compositor::Coverage(uint8* pixel, uint8 coverage) const
 			pixel[kGreenByte] = blend_channel(fHigh.green, pixel[kGreenByte], coverage);
 			pixel[kRedByte] = blend_channel(fHigh.red, pixel[kRedByte], coverage);
 			pixel[kAlphaByte] = fDestinationHasAlpha
-				? blend_channel(fHigh.alpha, pixel[kAlphaByte], coverage) : uint8(255);
+				? blend_channel(fHigh.alpha, pixel[kAlphaByte], coverage)
+				: uint8(255);
 			break;
 		default:
 			if (coverage >= 128)

@@ -55,7 +55,7 @@ MatchHasFamily(FcPattern* match, const char* family)
 {
 	FcChar8* name = nullptr;
 	for (int index = 0; FcPatternGetString(match, FC_FAMILY, index, &name) == FcResultMatch;
-			index++) {
+		 index++) {
 		if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0)
 			return true;
 	}
@@ -119,12 +119,13 @@ CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph)
 	for (int32 y = 0; y < glyph->height; y++) {
 		// A negative pitch stores the rows bottom up.
 		const uint8* row = pitch >= 0 ? bitmap.buffer + ptrdiff_t(y) * pitch
-			: bitmap.buffer + ptrdiff_t(glyph->height - 1 - y) * -pitch;
+									  : bitmap.buffer + ptrdiff_t(glyph->height - 1 - y) * -pitch;
 		uint8* target = glyph->coverage.data() + size_t(y) * glyph->width;
 		for (int32 x = 0; x < glyph->width; x++) {
 			switch (bitmap.pixel_mode) {
 				case FT_PIXEL_MODE_GRAY:
-					target[x] = bitmap.num_grays == 256 ? row[x]
+					target[x] = bitmap.num_grays == 256
+						? row[x]
 						: uint8(row[x] * 255 / std::max(1, bitmap.num_grays - 1));
 					break;
 				case FT_PIXEL_MODE_MONO:

@@ -25,8 +25,13 @@ struct IntRect {
 	int32 bottom = -1;
 
 	constexpr IntRect() = default;
-	constexpr IntRect(int32 left, int32 top, int32 right, int32 bottom)
-		: left(left), top(top), right(right), bottom(bottom) {}
+	constexpr IntRect(int32 left, int32 top, int32 right, int32 bottom) :
+		left(left),
+		top(top),
+		right(right),
+		bottom(bottom)
+	{
+	}
 
 	constexpr bool IsValid() const { return left <= right && top <= bottom; }
 	// Pixel counts; 0 for an empty rectangle.

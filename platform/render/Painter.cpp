@@ -91,8 +91,7 @@ DrawRow(uint8* target, const uint8* source, int32 count, color_space sourceSpace
 
 } // namespace
 
-Painter::Painter(const PixelBufferView& target)
-	:
+Painter::Painter(const PixelBufferView& target) :
 	fTarget(target),
 	fStatus(B_OK),
 	fClip(target.Bounds()),
@@ -307,8 +306,8 @@ Painter::DrawBitmap(const PixelBufferView& source, BRect sourceRect, BRect desti
 	IntRect visible = to & fClip;
 	if (oneToOne) {
 		// Only the destination pixels whose source pixel exists.
-		IntRect available = (from & source.Bounds()).OffsetByCopy(to.left - from.left,
-			to.top - from.top);
+		IntRect available
+			= (from & source.Bounds()).OffsetByCopy(to.left - from.left, to.top - from.top);
 		visible = visible & available;
 	}
 	if (!visible.IsValid())

@@ -8,9 +8,7 @@
 
 namespace BPrivate {
 
-PixelBuffer::PixelBuffer()
-	:
-	fStatus(B_NO_INIT)
+PixelBuffer::PixelBuffer() : fStatus(B_NO_INIT)
 {
 }
 
@@ -19,8 +17,7 @@ PixelBuffer::~PixelBuffer()
 	std::free(fView.bits);
 }
 
-PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-	:
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept :
 	fView(std::exchange(other.fView, PixelBufferView())),
 	fStatus(std::exchange(other.fStatus, B_NO_INIT))
 {

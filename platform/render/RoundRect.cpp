@@ -17,8 +17,7 @@ ClampRadius(float radius, int32 size)
 
 } // namespace
 
-RoundRectShape::RoundRectShape(const IntRect& frame, float xRadius, float yRadius)
-	:
+RoundRectShape::RoundRectShape(const IntRect& frame, float xRadius, float yRadius) :
 	fFrame(frame),
 	fXRadius(0),
 	fYRadius(0)

@@ -180,7 +180,8 @@ using namespace sse2;
 // Up to four pixels of coverage: the four coverage bytes in one word, pixel 0 lowest.
 // kScaled: the alpha is the coverage scaled by the span's alphaScale, not the coverage itself;
 // kOpaque: a B_RGB32 target, whose written pixels get alpha 255.
-template<bool kScaled, bool kOpaque> class CoverageBlender {
+template<bool kScaled, bool kOpaque>
+class CoverageBlender {
 public:
 	explicit CoverageBlender(const CoverageSpan& span) :
 		fColor(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span.color))),

@@ -79,8 +79,7 @@ layout_text(const FontFace& face, float size, const char* text, size_t length, G
 }
 
 float
-string_width(const FontFace& face, float size, const char* text, size_t length,
-	GlyphCache* cache)
+string_width(const FontFace& face, float size, const char* text, size_t length, GlyphCache* cache)
 {
 	float width = 0;
 	if (layout_text(face, size, text, length, cache, nullptr, &width) != B_OK)

@@ -60,9 +60,7 @@ FillBlackAround(const PixelBufferView& view, const IntRect& area, const IntRect&
 
 } // namespace
 
-Display::Display(std::unique_ptr<DisplayBackend> backend)
-	:
-	fBackend(std::move(backend))
+Display::Display(std::unique_ptr<DisplayBackend> backend) : fBackend(std::move(backend))
 {
 	if (fBackend == nullptr)
 		fBackend = make_headless_backend(kDefaultWidth, kDefaultHeight);

@@ -73,7 +73,8 @@ public:
 	// A hidden window of frame (not empty), in front of the others, its picture filled with
 	// background. Never null.
 	virtual Window* CreateWindow(const IntRect& frame, rgb_color background,
-		const WindowStyle& style) = 0;
+		const WindowStyle& style)
+		= 0;
 	// Takes the window off the screen and frees it; after it returns, the window's callbacks
 	// are not called any more.
 	virtual void DeleteWindow(Window* window) = 0;
@@ -88,7 +89,8 @@ public:
 	// picture, a drawing of the window at its current size. With show the window is shown
 	// afterwards; without, it keeps its visibility.
 	virtual void Commit(Window* window, const PixelBufferView& picture, const IntRect& area,
-		bool show) = 0;
+		bool show)
+		= 0;
 	virtual void BringToFront(Window* window) = 0;
 	virtual void HideWindow(Window* window) = 0;
 

@@ -19,9 +19,11 @@ ConfiguredHeadlessBackend()
 	int32 height = Display::kDefaultHeight;
 	const char* size = std::getenv("VORN_SCREEN");
 	if (size != nullptr && !Display::ParseScreenSize(size, &width, &height)) {
-		std::fprintf(stderr, "vorn: VORN_SCREEN=\"%s\" is not WIDTHxHEIGHT with sides of "
-			"1 to %d pixels; the screen is %dx%d\n", size, int(Display::kMaxSide),
-			int(Display::kDefaultWidth), int(Display::kDefaultHeight));
+		std::fprintf(stderr,
+			"vorn: VORN_SCREEN=\"%s\" is not WIDTHxHEIGHT with sides of "
+			"1 to %d pixels; the screen is %dx%d\n",
+			size, int(Display::kMaxSide), int(Display::kDefaultWidth),
+			int(Display::kDefaultHeight));
 	}
 	return make_headless_backend(width, height);
 }
@@ -37,8 +39,10 @@ ChosenBackend()
 		if (std::strcmp(choice, "x11") == 0) {
 			wanted = true;
 		} else {
-			std::fprintf(stderr, "vorn: VORN_DISPLAY=\"%s\" is neither \"headless\" nor "
-				"\"x11\"; choosing by $DISPLAY\n", choice);
+			std::fprintf(stderr,
+				"vorn: VORN_DISPLAY=\"%s\" is neither \"headless\" nor "
+				"\"x11\"; choosing by $DISPLAY\n",
+				choice);
 		}
 	}
 

@@ -37,8 +37,7 @@ CopyPixels(const PixelBufferView& source, const PixelBufferView& destination, In
 
 } // namespace
 
-HeadlessBackend::HeadlessBackend(int32 width, int32 height)
-	:
+HeadlessBackend::HeadlessBackend(int32 width, int32 height) :
 	fDesktopColor(kDefaultDesktopColor),
 	fPresentCount(0)
 {
@@ -106,8 +105,7 @@ HeadlessBackend::SetPointer(int32 x, int32 y)
 }
 
 DisplayBackend::Window*
-HeadlessBackend::CreateWindow(const IntRect& frame, rgb_color background,
-	const WindowStyle& style)
+HeadlessBackend::CreateWindow(const IntRect& frame, rgb_color background, const WindowStyle& style)
 {
 	(void)style;
 	HeadlessWindow* window = new HeadlessWindow;

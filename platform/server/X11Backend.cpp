@@ -114,8 +114,10 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory,
 		|| visual->red_mask != 0xff0000 || visual->green_mask != 0xff00
 		|| visual->blue_mask != 0xff) {
 		char text[160];
-		std::snprintf(text, sizeof(text), "the X screen of \"%s\" is not 24-bit true colour "
-			"(depth %d, %d bits a pixel)", name, depth, bitsPerPixel);
+		std::snprintf(text, sizeof(text),
+			"the X screen of \"%s\" is not 24-bit true colour "
+			"(depth %d, %d bits a pixel)",
+			name, depth, bitsPerPixel);
 		*error = text;
 		if (refused != nullptr)
 			*refused = true;
@@ -151,8 +153,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection) :
 {
 	::Display* display = fConnection->display;
 	int screen = DefaultScreen(display);
-	fFrame = IntRect(0, 0, DisplayWidth(display, screen) - 1,
-		DisplayHeight(display, screen) - 1);
+	fFrame = IntRect(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
 	fPointerX = fFrame.Width() / 2;
 	fPointerY = fFrame.Height() / 2;
 	fConnection->shared.Init(display, fConnection->visual, fConnection->depth,
@@ -290,10 +291,11 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		attributes.override_redirect = window->popup;
 		attributes.save_under = window->popup;
 		XGeometry geometry = ToXGeometry(frame);
-		::Window id = XCreateWindow(c.display, c.root, geometry.x, geometry.y,
-			geometry.width, geometry.height, 0, c.depth, InputOutput,
-			c.visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
-				| CWOverrideRedirect | CWSaveUnder, &attributes);
+		::Window id = XCreateWindow(c.display, c.root, geometry.x, geometry.y, geometry.width,
+			geometry.height, 0, c.depth, InputOutput, c.visual,
+			CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
+				| CWOverrideRedirect | CWSaveUnder,
+			&attributes);
 		window->id = id;
 		window->parent = c.root;
 		window->xFrame = frame;

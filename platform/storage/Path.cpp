@@ -103,23 +103,16 @@ BuildPath(const char* path, const char* leaf, bool normalize, std::string* built
 
 } // namespace
 
-BPath::BPath()
-	:
-	fStatus(B_NO_INIT)
+BPath::BPath() : fStatus(B_NO_INIT)
 {
 }
 
-BPath::BPath(const char* path, const char* leaf, bool normalize)
-	:
-	fStatus(B_NO_INIT)
+BPath::BPath(const char* path, const char* leaf, bool normalize) : fStatus(B_NO_INIT)
 {
 	SetTo(path, leaf, normalize);
 }
 
-BPath::BPath(const BPath& other)
-	:
-	fPath(other.fPath),
-	fStatus(other.fStatus)
+BPath::BPath(const BPath& other) : fPath(other.fPath), fStatus(other.fStatus)
 {
 }
 

@@ -161,8 +161,7 @@ BPositionIO::GetSize(off_t* size) const
 
 // BMemoryIO
 
-BMemoryIO::BMemoryIO(void* data, size_t length)
-	:
+BMemoryIO::BMemoryIO(void* data, size_t length) :
 	fData(static_cast<uint8*>(data)),
 	fLength(data != nullptr ? length : 0),
 	fPhysical(data != nullptr ? length : 0),
@@ -171,8 +170,7 @@ BMemoryIO::BMemoryIO(void* data, size_t length)
 {
 }
 
-BMemoryIO::BMemoryIO(const void* data, size_t length)
-	:
+BMemoryIO::BMemoryIO(const void* data, size_t length) :
 	// Never written through: every write checks fReadOnly first.
 	fData(const_cast<uint8*>(static_cast<const uint8*>(data))),
 	fLength(data != nullptr ? length : 0),
@@ -255,9 +253,7 @@ BMemoryIO::GetSize(off_t* size) const
 
 // BMallocIO
 
-BMallocIO::BMallocIO()
-	:
-	fPosition(0)
+BMallocIO::BMallocIO() : fPosition(0)
 {
 }
 

@@ -29,27 +29,19 @@ BString::BString()
 {
 }
 
-BString::BString(const char* string)
-	:
-	fString(Whole(string))
+BString::BString(const char* string) : fString(Whole(string))
 {
 }
 
-BString::BString(const char* string, int32 maxLength)
-	:
-	fString(Bounded(string, maxLength))
+BString::BString(const char* string, int32 maxLength) : fString(Bounded(string, maxLength))
 {
 }
 
-BString::BString(const BString& other)
-	:
-	fString(other.fString)
+BString::BString(const BString& other) : fString(other.fString)
 {
 }
 
-BString::BString(BString&& other) noexcept
-	:
-	fString(std::move(other.fString))
+BString::BString(BString&& other) noexcept : fString(std::move(other.fString))
 {
 	other.fString.clear();
 }

@@ -71,13 +71,16 @@ TEST(DemoTest, FallsBackToTheHeadlessDisplay)
 		const char* display;
 		const char* errors;
 	} cases[] = {
-		{"x11", ":bogus", "vorn: VORN_DISPLAY=x11, but the X display \":bogus\" cannot be "
+		{"x11", ":bogus",
+			"vorn: VORN_DISPLAY=x11, but the X display \":bogus\" cannot be "
 			"opened; using the headless display\n"},
-		{"x11", nullptr, "vorn: VORN_DISPLAY=x11, but DISPLAY is not set; using the headless "
+		{"x11", nullptr,
+			"vorn: VORN_DISPLAY=x11, but DISPLAY is not set; using the headless "
 			"display\n"},
 		{nullptr, ":bogus", ""},
 		{"", ":bogus", ""},
-		{"svga", nullptr, "vorn: VORN_DISPLAY=\"svga\" is neither \"headless\" nor \"x11\"; "
+		{"svga", nullptr,
+			"vorn: VORN_DISPLAY=\"svga\" is neither \"headless\" nor \"x11\"; "
 			"choosing by $DISPLAY\n"},
 	};
 	const char* oldDisplay = std::getenv("DISPLAY");
@@ -85,9 +88,8 @@ TEST(DemoTest, FallsBackToTheHeadlessDisplay)
 	bool hadDisplay = oldDisplay != nullptr;
 	for (const Case& test : cases) {
 		SCOPED_TRACE(::testing::Message() << "VORN_DISPLAY=" << (test.choice ? test.choice : "-")
-			<< " DISPLAY=" << (test.display ? test.display : "-"));
-		test.choice != nullptr ? setenv("VORN_DISPLAY", test.choice, 1)
-			: unsetenv("VORN_DISPLAY");
+										  << " DISPLAY=" << (test.display ? test.display : "-"));
+		test.choice != nullptr ? setenv("VORN_DISPLAY", test.choice, 1) : unsetenv("VORN_DISPLAY");
 		test.display != nullptr ? setenv("DISPLAY", test.display, 1) : unsetenv("DISPLAY");
 		TempDirectory directory;
 		std::string screen = directory.File("screen.png");
@@ -143,14 +145,13 @@ TEST(DemoTest, CountsOnlyTheLaunchesThatFinished)
 	ProgramResult finished = RunProgram(VORN_DEMO_PROGRAM,
 		{"--settings=" + settings, "--output=" + directory.File("screen.png"), "--", "-Kept"});
 	ASSERT_EQ(finished.exitCode, 0) << finished.errors;
-	EXPECT_NE(finished.output.find("launch 1; last text \"\", now \"-Kept\""),
-		std::string::npos) << finished.output;
+	EXPECT_NE(finished.output.find("launch 1; last text \"\", now \"-Kept\""), std::string::npos)
+		<< finished.output;
 
 	ProgramResult next = RunProgram(VORN_DEMO_PROGRAM,
 		{"--settings", settings, "--output", directory.File("screen.png")});
 	ASSERT_EQ(next.exitCode, 0) << next.errors;
-	EXPECT_NE(next.output.find("launch 2; last text \"-Kept\""), std::string::npos)
-		<< next.output;
+	EXPECT_NE(next.output.find("launch 2; last text \"-Kept\""), std::string::npos) << next.output;
 }
 
 struct UsageErrorCase {
@@ -165,14 +166,15 @@ class DemoUsageTest : public testing::TestWithParam<UsageErrorCase> {};
 TEST_P(DemoUsageTest, IsRefusedWithTheReason)
 {
 	TempDirectory directory;
-	std::vector<std::string> arguments = {"--settings", directory.File("settings"), "--output",
-		directory.File("screen.png")};
+	std::vector<std::string> arguments
+		= {"--settings", directory.File("settings"), "--output", directory.File("screen.png")};
 	arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
 	ProgramResult result = RunProgram(VORN_DEMO_PROGRAM, arguments);
 	EXPECT_EQ(result.exitCode, 2);
 	EXPECT_EQ(result.output, "");
 	EXPECT_NE(result.errors.find(std::string("vorn-demo: ") + GetParam().message),
-		std::string::npos) << result.errors;
+		std::string::npos)
+		<< result.errors;
 	EXPECT_NE(result.errors.find("Try 'vorn-demo --help'."), std::string::npos);
 	EXPECT_FALSE(std::filesystem::exists(directory.File("settings")));
 	EXPECT_FALSE(std::filesystem::exists(directory.File("screen.png")));
@@ -197,8 +199,8 @@ TEST(DemoTest, TellsItsUsageAndVersion)
 	ProgramResult help = RunProgram(VORN_DEMO_PROGRAM, {"--help"});
 	EXPECT_EQ(help.exitCode, 0);
 	EXPECT_EQ(help.output.rfind("usage: vorn-demo", 0), 0u) << help.output;
-	for (const char* option : {"--settings DIRECTORY", "--output FILE", "--hold SECONDS",
-			"--version"})
+	for (const char* option :
+		{"--settings DIRECTORY", "--output FILE", "--hold SECONDS", "--version"})
 		EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
 	ProgramResult version = RunProgram(VORN_DEMO_PROGRAM, {"--version", "ignored"});

@@ -79,8 +79,8 @@ TEST_F(BitmapViewTest, DrawsItsBitmapAtItsSizeWithTransparentPixelsShowingTheVie
 		SetPixelAt(bitmap, 2, 1, testCase.transparent);
 		SetPixelAt(bitmap, 7, 3, kGreen);
 
-		BitmapView* view = new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE,
-			B_WILL_DRAW);
+		BitmapView* view
+			= new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE, B_WILL_DRAW);
 		view->SetViewColor(kBlue);
 		fWindow->Lock();
 		fWindow->AddChild(view);
@@ -108,8 +108,8 @@ TEST_F(BitmapViewTest, InvalidatedAreaReachingBeyondTheBitmapRedrawsOnlyItsPart)
 {
 	BBitmap* bitmap = new BBitmap(BRect(0, 0, 7, 7), B_RGBA32);
 	FillBitmap(bitmap, kRed);
-	BitmapView* view = new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	BitmapView* view
+		= new BitmapView(bitmap, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE, B_WILL_DRAW);
 	view->SetViewColor(kBlue);
 	fWindow->Lock();
 	fWindow->AddChild(view);
@@ -134,11 +134,11 @@ TEST_F(BitmapViewTest, TakesTheParentsViewColorOnlyInsideAParent)
 {
 	BView* parent = new BView(BRect(0, 0, 39, 39), "parent", B_FOLLOW_ALL, B_WILL_DRAW);
 	parent->SetViewColor(kBlue);
-	BitmapView* child = new BitmapView(nullptr, BRect(0, 0, 9, 9), "child", B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	BitmapView* child
+		= new BitmapView(nullptr, BRect(0, 0, 9, 9), "child", B_FOLLOW_NONE, B_WILL_DRAW);
 	child->SetViewColor(kRed);
-	BitmapView* top = new BitmapView(nullptr, BRect(20, 20, 29, 29), "top", B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	BitmapView* top
+		= new BitmapView(nullptr, BRect(20, 20, 29, 29), "top", B_FOLLOW_NONE, B_WILL_DRAW);
 	top->SetViewColor(kGreen);
 
 	fWindow->Lock();
@@ -182,8 +182,11 @@ TEST(BitmapViewWithoutWindowTest, ResizeToPreferredAsksTheSubclass)
 {
 	class Wide : public BitmapView {
 	public:
-		Wide() : BitmapView(new BBitmap(BRect(0, 0, 9, 9), B_RGB32), BRect(0, 0, 1, 1), "wide",
-			B_FOLLOW_NONE, 0) {}
+		Wide() :
+			BitmapView(new BBitmap(BRect(0, 0, 9, 9), B_RGB32), BRect(0, 0, 1, 1), "wide",
+				B_FOLLOW_NONE, 0)
+		{
+		}
 		void GetPreferredSize(float* width, float* height) override
 		{
 			*width = 100;
@@ -224,8 +227,8 @@ TEST(BitmapViewWithoutWindowTest, OwnsItsBitmap)
 
 TEST_F(BitmapViewTest, WithoutABitmapDrawsNothingAndKeepsItsDrawingMode)
 {
-	BitmapView* view = new BitmapView(nullptr, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	BitmapView* view
+		= new BitmapView(nullptr, BRect(0, 0, 19, 19), "view", B_FOLLOW_NONE, B_WILL_DRAW);
 	view->SetViewColor(kGreen);
 	view->SetDrawingMode(B_OP_ALPHA);
 	fWindow->Lock();
@@ -243,8 +246,11 @@ TEST_F(BitmapViewTest, HooksGoThroughTheVirtualSetters)
 {
 	class Recording : public BitmapView {
 	public:
-		Recording() : BitmapView(new BBitmap(BRect(0, 0, 3, 3), B_RGB32), BRect(0, 0, 9, 9),
-			"recording", B_FOLLOW_NONE, B_WILL_DRAW) {}
+		Recording() :
+			BitmapView(new BBitmap(BRect(0, 0, 3, 3), B_RGB32), BRect(0, 0, 9, 9), "recording",
+				B_FOLLOW_NONE, B_WILL_DRAW)
+		{
+		}
 		void SetDrawingMode(drawing_mode mode) override
 		{
 			fModes++;

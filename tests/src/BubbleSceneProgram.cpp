@@ -31,10 +31,9 @@ Run(int argc, char** argv)
 
 	BWindow* backdrop = nullptr;
 	if (argc == 13 && std::strcmp(argv[1], "headless") == 0) {
-		BRect frame(std::atof(argv[6]), std::atof(argv[7]), std::atof(argv[8]),
-			std::atof(argv[9]));
-		backdrop = new BWindow(frame, "backdrop", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-			0, B_CURRENT_WORKSPACE);
+		BRect frame(std::atof(argv[6]), std::atof(argv[7]), std::atof(argv[8]), std::atof(argv[9]));
+		backdrop = new BWindow(frame, "backdrop", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0,
+			B_CURRENT_WORKSPACE);
 		BView* view = new BView(frame.OffsetToCopy(0, 0), "colour", B_FOLLOW_ALL, 0);
 		view->SetViewColor(make_color(uint8(std::atoi(argv[10])), uint8(std::atoi(argv[11])),
 			uint8(std::atoi(argv[12]))));
@@ -67,7 +66,8 @@ main(int argc, char** argv)
 {
 	if ((argc != 6 && argc != 13)
 		|| (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "x11") != 0)) {
-		std::fprintf(stderr, "usage: BubbleSceneProgram headless|x11 X Y TEXT OUTPUT "
+		std::fprintf(stderr,
+			"usage: BubbleSceneProgram headless|x11 X Y TEXT OUTPUT "
 			"[LEFT TOP RIGHT BOTTOM RED GREEN BLUE]\n");
 		return 2;
 	}

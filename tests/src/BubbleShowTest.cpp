@@ -40,10 +40,26 @@ Blend(rgb_color old, uint8 gray, uint8 alpha)
 		Blend(gray, old.blue, alpha), 255};
 }
 
-rgb_color Shadow(rgb_color old) { return Blend(old, 0, 20); }
-rgb_color Body(rgb_color old) { return Blend(old, 255, 180); }
-rgb_color Highlight(rgb_color old) { return Blend(old, 255, 220); }
-rgb_color Outline(rgb_color old) { return Blend(old, 0, 150); }
+rgb_color
+Shadow(rgb_color old)
+{
+	return Blend(old, 0, 20);
+}
+rgb_color
+Body(rgb_color old)
+{
+	return Blend(old, 255, 180);
+}
+rgb_color
+Highlight(rgb_color old)
+{
+	return Blend(old, 255, 220);
+}
+rgb_color
+Outline(rgb_color old)
+{
+	return Blend(old, 0, 150);
+}
 
 // A bubble with its window, shown with the pointer at a chosen place; the trace line of every
 // Show is kept.

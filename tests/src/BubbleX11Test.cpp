@@ -185,17 +185,16 @@ PrintTo(const Scene& scene, std::ostream* stream)
 	*stream << scene.name;
 }
 
-class BubbleSceneTest : public ::testing::TestWithParam<Scene> {
-};
+class BubbleSceneTest : public ::testing::TestWithParam<Scene> {};
 
 PixelBuffer
 RunScene(const Scene& scene, const char* display, const std::string& output, std::string* trace)
 {
-	std::vector<std::string> arguments = {display, std::to_string(scene.x),
-		std::to_string(scene.y), scene.text, output};
+	std::vector<std::string> arguments
+		= {display, std::to_string(scene.x), std::to_string(scene.y), scene.text, output};
 	if (scene.backdrop.IsValid()) {
 		for (float edge : {scene.backdrop.left, scene.backdrop.top, scene.backdrop.right,
-				scene.backdrop.bottom}) {
+				 scene.backdrop.bottom}) {
 			arguments.push_back(std::to_string(int(edge)));
 		}
 		for (uint8 channel : {scene.color.red, scene.color.green, scene.color.blue})
@@ -219,15 +218,14 @@ TEST_P(BubbleSceneTest, TheServersScreenIsTheHeadlessOne)
 	::Window other = 0;
 	if (scene.backdrop.IsValid()) {
 		other = probe.OpenColouredWindow(int(scene.backdrop.left), int(scene.backdrop.top),
-			scene.backdrop.IntegerWidth() + 1, scene.backdrop.IntegerHeight() + 1,
-			scene.color);
+			scene.backdrop.IntegerWidth() + 1, scene.backdrop.IntegerHeight() + 1, scene.color);
 	}
 
 	TempDirectory directory;
 	std::string headlessTrace;
 	std::string x11Trace;
-	PixelBuffer headless = RunScene(scene, "headless", directory.File("headless.png"),
-		&headlessTrace);
+	PixelBuffer headless
+		= RunScene(scene, "headless", directory.File("headless.png"), &headlessTrace);
 	PixelBuffer x11 = RunScene(scene, "x11", directory.File("x11.png"), &x11Trace);
 	EXPECT_EQ(x11Trace, headlessTrace);
 	ASSERT_EQ(headless.Width(), XvfbEnvironment::kWidth);
@@ -241,7 +239,7 @@ TEST_P(BubbleSceneTest, TheServersScreenIsTheHeadlessOne)
 			rgb_color got = render_test::GetPixel(x11.View(), x, y);
 			if (want != got && differing++ < 5) {
 				ADD_FAILURE() << "(" << x << ", " << y << "): the server shows " << got
-					<< ", the headless display " << want;
+							  << ", the headless display " << want;
 			}
 		}
 	}
@@ -258,8 +256,8 @@ TEST_P(BubbleSceneTest, TheServersScreenIsTheHeadlessOne)
 
 const Scene kScenes[] = {
 	{"OverTheDesktop", 400, 300, "Over the desktop", BRect(0, 0, -1, -1), {}},
-	{"OverAnotherApplicationsWindow", 420, 300, "Over another window",
-		BRect(380, 270, 519, 329), {200, 40, 90, 255}},
+	{"OverAnotherApplicationsWindow", 420, 300, "Over another window", BRect(380, 270, 519, 329),
+		{200, 40, 90, 255}},
 	{"NearTheTop", 200, 4, "Near the top", BRect(0, 0, -1, -1), {}},
 	{"TwoLines", 300, 200, "First line\nand a second, longer line", BRect(0, 0, -1, -1), {}},
 };

@@ -237,27 +237,33 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-	{"FindBool", [](MSave& save, BPath directory) {
-		 bool value = false;
-		 return save.FindBool(directory, kFile, "field", &value, true);
-	 }},
-	{"FindFloat", [](MSave& save, BPath directory) {
-		 float value = 0;
-		 return save.FindFloat(directory, kFile, "field", &value, 1.5f);
-	 }},
-	{"FindString", [](MSave& save, BPath directory) {
-		 BString value;
-		 return save.FindString(directory, kFile, "field", &value, "default");
-	 }},
-	{"AddBool", [](MSave& save, BPath directory) {
-		 return save.AddBool(directory, kFile, "field", true, true);
-	 }},
-	{"AddFloat", [](MSave& save, BPath directory) {
-		 return save.AddFloat(directory, kFile, "field", 1.5f, true);
-	 }},
-	{"AddString", [](MSave& save, BPath directory) {
-		 return save.AddString(directory, kFile, "field", "value", true);
-	 }},
+	{"FindBool",
+		[](MSave& save, BPath directory) {
+			bool value = false;
+			return save.FindBool(directory, kFile, "field", &value, true);
+		}},
+	{"FindFloat",
+		[](MSave& save, BPath directory) {
+			float value = 0;
+			return save.FindFloat(directory, kFile, "field", &value, 1.5f);
+		}},
+	{"FindString",
+		[](MSave& save, BPath directory) {
+			BString value;
+			return save.FindString(directory, kFile, "field", &value, "default");
+		}},
+	{"AddBool",
+		[](MSave& save, BPath directory) {
+			return save.AddBool(directory, kFile, "field", true, true);
+		}},
+	{"AddFloat",
+		[](MSave& save, BPath directory) {
+			return save.AddFloat(directory, kFile, "field", 1.5f, true);
+		}},
+	{"AddString",
+		[](MSave& save, BPath directory) {
+			return save.AddString(directory, kFile, "field", "value", true);
+		}},
 };
 
 TEST_F(SaveTest, FileThatHoldsNoMessageIsNeverOverwritten)

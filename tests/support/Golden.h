@@ -20,8 +20,7 @@
 #include "support/TempDirectory.h"
 
 inline void
-ExpectMatchesGolden(const BPrivate::PixelBufferView& actual, const std::string& name,
-	int tolerance)
+ExpectMatchesGolden(const BPrivate::PixelBufferView& actual, const std::string& name, int tolerance)
 {
 	using BPrivate::PixelBuffer;
 	std::string goldenPath = TestDataPath("golden/" + name + ".png");
@@ -48,9 +47,9 @@ ExpectMatchesGolden(const BPrivate::PixelBufferView& actual, const std::string& 
 			rgb_color got = BPrivate::read_pixel(actual.PixelAt(x, y));
 			if (actual.colorSpace != B_RGBA32)
 				got.alpha = want.alpha = 255;
-			int difference = std::max({std::abs(want.red - got.red),
-				std::abs(want.green - got.green), std::abs(want.blue - got.blue),
-				std::abs(want.alpha - got.alpha)});
+			int difference
+				= std::max({std::abs(want.red - got.red), std::abs(want.green - got.green),
+					std::abs(want.blue - got.blue), std::abs(want.alpha - got.alpha)});
 			worst = std::max(worst, difference);
 			rgb_color marked = difference > tolerance
 				? make_color(uint8(std::min(255, 128 + difference)), 0, 0)
@@ -65,8 +64,8 @@ ExpectMatchesGolden(const BPrivate::PixelBufferView& actual, const std::string& 
 		BPrivate::write_png(actual, actualPath.c_str());
 		BPrivate::write_png(diff.View(), diffPath.c_str());
 		ADD_FAILURE() << wrong << " pixels differ from " << goldenPath << " by more than "
-			<< tolerance << " (worst " << worst << "); wrote " << actualPath << " and "
-			<< diffPath << " in the working directory";
+					  << tolerance << " (worst " << worst << "); wrote " << actualPath << " and "
+					  << diffPath << " in the working directory";
 	}
 }
 

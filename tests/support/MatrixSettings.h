@@ -102,8 +102,7 @@ ExpectMatrixMessage(const BMessage& message)
 			ssize_t size = 0;
 			ASSERT_EQ(message.FindData(field.name, field.type, index, &data, &size), B_OK);
 			const unsigned char* bytes = static_cast<const unsigned char*>(data);
-			EXPECT_EQ(Bytes(bytes, bytes + size), field.values[size_t(index)])
-				<< "value " << index;
+			EXPECT_EQ(Bytes(bytes, bytes + size), field.values[size_t(index)]) << "value " << index;
 		}
 	}
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool sPinnedFonts = setenv("FONTCONFIG_FILE", VORN_TEST_FONTCONFIG_FILE, 1)
-	== 0;
+[[maybe_unused]] const bool sPinnedFonts
+	= setenv("FONTCONFIG_FILE", VORN_TEST_FONTCONFIG_FILE, 1) == 0;
 
 } // namespace

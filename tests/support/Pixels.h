@@ -79,8 +79,7 @@ MaskOf(const BBitmap* bitmap, rgb_color background)
 // without waitForWindows, as the screen is at once.
 class ScreenPixels {
 public:
-	explicit ScreenPixels(BRect area, bool waitForWindows = true)
-		:
+	explicit ScreenPixels(BRect area, bool waitForWindows = true) :
 		fArea(area),
 		fBitmap(area.OffsetToCopy(0, 0), B_RGB32)
 	{

@@ -15,8 +15,8 @@ public:
 	TempDirectory()
 	{
 		const char* base = std::getenv("TMPDIR");
-		std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp")
-			+ "/vorn-test-XXXXXX";
+		std::string pattern
+			= std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/vorn-test-XXXXXX";
 		if (mkdtemp(pattern.data()) == nullptr)
 			throw std::runtime_error("cannot create a temporary directory");
 		fPath = pattern;

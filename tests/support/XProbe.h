@@ -27,11 +27,7 @@ public:
 		std::string name;
 	};
 
-	explicit XProbe(const char* displayName)
-		:
-		fDisplay(XOpenDisplay(displayName))
-	{
-	}
+	explicit XProbe(const char* displayName) : fDisplay(XOpenDisplay(displayName)) {}
 
 	~XProbe()
 	{
@@ -58,8 +54,8 @@ public:
 		for (int row = 0; row < height; row++) {
 			for (int column = 0; column < width; column++) {
 				unsigned long value = XGetPixel(image, column, row);
-				pixels.push_back(rgb_color{uint8(value >> 16), uint8(value >> 8), uint8(value),
-					255});
+				pixels.push_back(
+					rgb_color{uint8(value >> 16), uint8(value >> 8), uint8(value), 255});
 			}
 		}
 		XDestroyImage(image);
@@ -82,8 +78,8 @@ public:
 			XWindowAttributes attributes;
 			if (!XGetWindowAttributes(fDisplay, children[i], &attributes))
 				continue;
-			result.push_back(TopLevel{children[i], attributes.x, attributes.y,
-				attributes.width, attributes.height, attributes.map_state == IsViewable,
+			result.push_back(TopLevel{children[i], attributes.x, attributes.y, attributes.width,
+				attributes.height, attributes.map_state == IsViewable,
 				attributes.override_redirect != 0, Utf8Property(children[i], "_NET_WM_NAME")});
 		}
 		if (children != nullptr)
@@ -200,8 +196,10 @@ public:
 		unsigned long after;
 		unsigned char* data = nullptr;
 		std::string value;
-		if (XGetWindowProperty(fDisplay, window, property, 0, 1024, False, AnyPropertyType,
-				&type, &format, &count, &after, &data) == Success && data != nullptr) {
+		if (XGetWindowProperty(fDisplay, window, property, 0, 1024, False, AnyPropertyType, &type,
+				&format, &count, &after, &data)
+				== Success
+			&& data != nullptr) {
 			if (format == 8)
 				value.assign(reinterpret_cast<const char*>(data), count);
 			XFree(data);
@@ -251,12 +249,12 @@ public:
 	::Window OpenColouredWindow(int x, int y, int width, int height, rgb_color color) const
 	{
 		XSetWindowAttributes attributes = {};
-		attributes.background_pixel = (unsigned long)color.red << 16
-			| (unsigned long)color.green << 8 | color.blue;
+		attributes.background_pixel
+			= (unsigned long)color.red << 16 | (unsigned long)color.green << 8 | color.blue;
 		attributes.override_redirect = True;
-		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width),
-			unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-			CWBackPixel | CWOverrideRedirect, &attributes);
+		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
+			0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
+			&attributes);
 		XMapRaised(fDisplay, window);
 		XSync(fDisplay, False);
 		return window;

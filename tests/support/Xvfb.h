@@ -17,8 +17,7 @@ public:
 	static constexpr int kHeight = 600;
 
 	// beforeStop runs before the server stops: the program lets go of its connections there.
-	explicit XvfbEnvironment(std::function<void()> beforeStop = nullptr)
-		:
+	explicit XvfbEnvironment(std::function<void()> beforeStop = nullptr) :
 		fBeforeStop(std::move(beforeStop))
 	{
 	}

@@ -26,7 +26,7 @@ public:
 		std::string program = _Find();
 		if (program.empty()) {
 			fError = "Xvfb was not found on PATH: install the Debian package xvfb "
-				"(bash scripts/install-deps.sh)";
+					 "(bash scripts/install-deps.sh)";
 			return;
 		}
 		int fds[2];
@@ -47,8 +47,8 @@ public:
 			dup2(null, 1);
 			dup2(null, 2);
 			std::string fd = std::to_string(fds[1]);
-			execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-				screen.c_str(), "-nolisten", "tcp", "-nocursor", "-noreset", nullptr);
+			execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+				"-nolisten", "tcp", "-nocursor", "-noreset", nullptr);
 			_exit(127);
 		}
 		close(fds[1]);

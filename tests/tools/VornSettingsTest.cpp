@@ -181,8 +181,8 @@ RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {
 std::string
 Describe(const RunResult& result)
 {
-	return "exit " + std::to_string(result.exitCode) + "\nstdout:\n" + result.output
-		+ "stderr:\n" + result.errors;
+	return "exit " + std::to_string(result.exitCode) + "\nstdout:\n" + result.output + "stderr:\n"
+		+ result.errors;
 }
 
 std::vector<unsigned char>
@@ -647,13 +647,14 @@ TEST_F(VornSettingsTest, ShowAndCheckAcceptBytesAfterTheMessage)
 		<< human.output;
 
 	JsonValue message = ShowJson(path);
-	EXPECT_EQ(ValueTexts(FieldOf(message, "types")),
-		(std::vector<std::string>{"application/zip"}));
+	EXPECT_EQ(ValueTexts(FieldOf(message, "types")), (std::vector<std::string>{"application/zip"}));
 
 	RunResult check = RunTool({"check", path});
 	EXPECT_EQ(check.exitCode, 0) << Describe(check);
-	EXPECT_EQ(check.output, path + ": readable, old little-endian, 54 bytes, 12 bytes after the "
-		"message\n");
+	EXPECT_EQ(check.output,
+		path
+			+ ": readable, old little-endian, 54 bytes, 12 bytes after the "
+			  "message\n");
 }
 
 TEST_F(VornSettingsTest, ShowEscapesNamesAndStringsThatWouldActOnATerminal)
@@ -668,12 +669,14 @@ TEST_F(VornSettingsTest, ShowEscapesNamesAndStringsThatWouldActOnATerminal)
 
 	EXPECT_EQ(result.exitCode, 0) << Describe(result);
 	EXPECT_NE(result.output.find("\n  last text (B_STRING_TYPE): \"Saved by the demo\"\n"),
-		std::string::npos) << result.output;
+		std::string::npos)
+		<< result.output;
 	EXPECT_NE(result.output.find(
-		"\n  \"bell\\x07\" (B_STRING_TYPE): \"\\x1b[31mred\\x1b[0m\\tand \\xc2\\x9b\"\n"),
-		std::string::npos) << result.output;
-	EXPECT_NE(result.output.find("\n  \" padded \" (B_STRING_TYPE): \"ok\"\n"),
-		std::string::npos) << result.output;
+				  "\n  \"bell\\x07\" (B_STRING_TYPE): \"\\x1b[31mred\\x1b[0m\\tand \\xc2\\x9b\"\n"),
+		std::string::npos)
+		<< result.output;
+	EXPECT_NE(result.output.find("\n  \" padded \" (B_STRING_TYPE): \"ok\"\n"), std::string::npos)
+		<< result.output;
 	EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
 }
 
@@ -742,22 +745,26 @@ TEST_F(VornSettingsTest, DamagedFilesAreReportedWithOffsetAndReasonAndNeverRewri
 			BMessage target;
 			BPrivate::UnflattenReport report;
 			ASSERT_NE(BPrivate::unflatten_message(item.file.Bytes().data(),
-				item.file.Bytes().size(), &target, &report), B_OK);
+						  item.file.Bytes().size(), &target, &report),
+				B_OK);
 			EXPECT_EQ(match[1].str(), std::to_string(report.errorOffset));
 			ASSERT_NE(report.reason, nullptr);
 			EXPECT_EQ(match[2].str(), report.reason);
 		}
 
-		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-				 {"show", path}, {"show", "--json", path}, {"get", path, "types"}}) {
+		for (const std::vector<std::string>& command :
+			std::vector<std::vector<std::string>>{{"show", path}, {"show", "--json", path},
+				{"get", path, "types"}}) {
 			RunResult result = RunTool(command);
 			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
 			EXPECT_EQ(result.output, "");
 			EXPECT_NE(result.errors.find(path + ": not a readable message (offset "),
-				std::string::npos) << result.errors;
+				std::string::npos)
+				<< result.errors;
 		}
-		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-				 {"set", path, "types", "--string", "x"}, {"remove", path, "types"}}) {
+		for (const std::vector<std::string>& command :
+			std::vector<std::vector<std::string>>{{"set", path, "types", "--string", "x"},
+				{"remove", path, "types"}}) {
 			RunResult result = RunTool(command);
 			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
 			EXPECT_NE(result.errors.find("left unchanged"), std::string::npos) << result.errors;
@@ -776,8 +783,9 @@ TEST_F(VornSettingsTest, FilesThatHoldNoMessageAreNeverOverwritten)
 	};
 	for (const std::vector<unsigned char>& bytes : contents) {
 		std::string path = WriteBytes(bytes);
-		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-				 {"set", path, "x", "--int32", "1"}, {"remove", path, "x"}}) {
+		for (const std::vector<std::string>& command :
+			std::vector<std::vector<std::string>>{{"set", path, "x", "--int32", "1"},
+				{"remove", path, "x"}}) {
 			RunResult result = RunTool(command);
 			EXPECT_EQ(result.exitCode, 1) << Describe(result);
 			EXPECT_EQ(ReadFileBytes(path), bytes);
@@ -841,13 +849,14 @@ TEST_F(VornSettingsTest, DirectoriesFifosAndHugeFilesAreRefused)
 	};
 	for (const Case& item : cases) {
 		SCOPED_TRACE(item.path);
-		for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-				 {"show", item.path}, {"check", item.path},
-				 {"set", item.path, "x", "--bool", "true"}}) {
+		for (const std::vector<std::string>& command :
+			std::vector<std::vector<std::string>>{{"show", item.path}, {"check", item.path},
+				{"set", item.path, "x", "--bool", "true"}}) {
 			RunResult result = RunTool(command);
 			EXPECT_EQ(result.exitCode, 1) << command[0] << "\n" << Describe(result);
 			EXPECT_NE(result.errors.find("vorn-settings: " + item.path + ": " + item.reason),
-				std::string::npos) << result.errors;
+				std::string::npos)
+				<< result.errors;
 		}
 	}
 	struct stat status;
@@ -950,14 +959,17 @@ TEST_F(VornSettingsTest, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre
 
 		RunResult result = RunTool({"get", path, "cache matrix", "1"});
 		EXPECT_EQ(result.exitCode, 0) << Describe(result);
-		EXPECT_EQ(result.output, "000000000000e03f00000000000000000000000000000000000000000000e03f"
+		EXPECT_EQ(result.output,
+			"000000000000e03f00000000000000000000000000000000000000000000e03f"
 			"00000000000008400000000000001040\n");
 
 		// One double cannot stand for six.
 		result = RunTool({"set", path, "transformation", "--double", "2"});
 		EXPECT_EQ(result.exitCode, 1) << Describe(result);
-		EXPECT_EQ(result.errors, "vorn-settings: " + path + ": field \"transformation\" holds "
-			"values of 48 bytes, not of the 8 of B_DOUBLE_TYPE; left unchanged\n");
+		EXPECT_EQ(result.errors,
+			"vorn-settings: " + path
+				+ ": field \"transformation\" holds "
+				  "values of 48 bytes, not of the 8 of B_DOUBLE_TYPE; left unchanged\n");
 		EXPECT_EQ(ReadFileBytes(path), original);
 
 		// Setting another field writes every one of them back byte for byte.
@@ -966,14 +978,16 @@ TEST_F(VornSettingsTest, GetAndSetLeaveValuesOfAnotherSizeThanTheirTypeAsTheyAre
 		EXPECT_EQ(bytes, written);
 		BMessage message;
 		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
-			ssize_t(bytes.size())), B_OK);
+					  ssize_t(bytes.size())),
+			B_OK);
 		matrix_settings::ExpectMatrixMessage(message);
 
 		Set(path, "flags", "--int32", "8");
 		int32 flags = 0;
 		bytes = ReadFileBytes(path);
 		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
-			ssize_t(bytes.size())), B_OK);
+					  ssize_t(bytes.size())),
+			B_OK);
 		EXPECT_EQ(message.FindInt32("flags", &flags), B_OK);
 		EXPECT_EQ(flags, 8);
 		ASSERT_EQ(bytes.size(), written.size());
@@ -1113,7 +1127,8 @@ TEST_F(VornSettingsTest, SetWritesRealsThatReadBackExactly)
 		Set(path, "value", "--float", given);
 		bytes = ReadFileBytes(path);
 		ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
-			ssize_t(bytes.size())), B_OK);
+					  ssize_t(bytes.size())),
+			B_OK);
 		float stored = 0;
 		ASSERT_EQ(message.FindFloat("value", &stored), B_OK);
 		std::string shown = FieldOf(ShowJson(path), "value")["values"][0].text;
@@ -1425,7 +1440,10 @@ TEST_F(VornSettingsTest, SetInADirectoryItCannotWriteFailsAndChangesNothing)
 	RunResult result = RunTool({"set", lockedFile, "x", "--int32", "1"}, nobody);
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
 	EXPECT_EQ(result.errors.rfind("vorn-settings: " + lockedFile + ": cannot create a file in "
-		+ locked + ": Permission denied", 0), 0u) << result.errors;
+					  + locked + ": Permission denied",
+				  0),
+		0u)
+		<< result.errors;
 	EXPECT_EQ(ReadFileBytes(lockedFile), before);
 	EXPECT_EQ(DirectoryEntries(locked), (std::vector<std::string>{"app.settings"}));
 
@@ -1458,8 +1476,7 @@ TEST_F(VornSettingsTest, SetInAMissingDirectoryFails)
 	RunResult result = RunTool({"set", path, "x", "--int32", "1"});
 
 	EXPECT_EQ(result.exitCode, 1) << Describe(result);
-	EXPECT_NE(result.errors.find("No such file or directory"), std::string::npos)
-		<< result.errors;
+	EXPECT_NE(result.errors.find("No such file or directory"), std::string::npos) << result.errors;
 	EXPECT_FALSE(std::filesystem::exists(fDirectory.File("no")));
 }
 
@@ -1713,9 +1730,9 @@ TEST_F(VornSettingsTest, HelpIsGivenForTheToolAndEachCommand)
 	for (const char* command : {"show", "get", "set", "remove", "check"}) {
 		SCOPED_TRACE(command);
 		std::string usage = std::string("Usage: vorn-settings ") + command + " ";
-		for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-				 {command, "--help"}, {command, "-h"}, {"help", command},
-				 {command, "some.settings", "--help"}}) {
+		for (const std::vector<std::string>& arguments :
+			std::vector<std::vector<std::string>>{{command, "--help"}, {command, "-h"},
+				{"help", command}, {command, "some.settings", "--help"}}) {
 			RunResult result = RunTool(arguments);
 			EXPECT_EQ(result.exitCode, 0) << Describe(result);
 			EXPECT_EQ(result.output.rfind(usage, 0), 0u) << result.output;

@@ -34,8 +34,9 @@ CheckCommand(int count, char** arguments)
 		return FinishOutput(kExitSuccess);
 	}
 	if (list.Positionals().size() != 1) {
-		return UsageError("check", list.Positionals().empty()
-			? "a settings file is needed" : "only one settings file is checked at a time");
+		return UsageError("check",
+			list.Positionals().empty() ? "a settings file is needed"
+									   : "only one settings file is checked at a time");
 	}
 
 	std::string path(list.Positionals()[0]);

@@ -140,8 +140,7 @@ AppendValue(JsonOutput& output, const FlatField& field, std::span<const uint8> b
 			for (size_t i = 0; i < value.parts.size(); i++) {
 				if (i > 0)
 					text += ", ";
-				text += JsonString(value.parts[i].first) + ": "
-					+ NumberJson(value.parts[i].second);
+				text += JsonString(value.parts[i].first) + ": " + NumberJson(value.parts[i].second);
 			}
 			text += "}";
 			return;

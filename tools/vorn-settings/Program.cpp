@@ -26,8 +26,8 @@ UsageError(std::string_view command, std::string_view problem)
 			problem.data(), kProgramName);
 	} else {
 		std::fprintf(stderr, "%s %.*s: %.*s\nTry '%s %.*s --help'.\n", kProgramName,
-			int(command.size()), command.data(), int(problem.size()), problem.data(),
-			kProgramName, int(command.size()), command.data());
+			int(command.size()), command.data(), int(problem.size()), problem.data(), kProgramName,
+			int(command.size()), command.data());
 	}
 	return kExitUsage;
 }

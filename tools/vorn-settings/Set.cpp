@@ -262,8 +262,9 @@ RemoveCommand(int count, char** arguments)
 	}
 	const std::vector<std::string_view>& positionals = list.Positionals();
 	if (positionals.size() != 2) {
-		return UsageError("remove", positionals.size() < 2
-			? "a settings file and a field name are needed" : "too many arguments");
+		return UsageError("remove",
+			positionals.size() < 2 ? "a settings file and a field name are needed"
+								   : "too many arguments");
 	}
 
 	std::string path(positionals[0]);

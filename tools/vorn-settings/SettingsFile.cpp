@@ -182,7 +182,8 @@ DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded, DecodeFai
 	if (status != B_OK) {
 		failure->offset = report.errorOffset;
 		failure->reason = report.reason != nullptr && report.reason[0] != '\0'
-			? report.reason : status_string(status);
+			? report.reason
+			: status_string(status);
 		return false;
 	}
 

@@ -61,8 +61,7 @@ struct DecodeFailure {
 
 // Decodes the message at the start of bytes. Returns false with *failure filled when the bytes
 // do not start with a readable message; *decoded is then left as it was.
-bool DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded,
-	DecodeFailure* failure);
+bool DecodeMessage(const std::vector<char>& bytes, DecodedMessage* decoded, DecodeFailure* failure);
 
 // The message at the start of bytes when it is held as vorn writes it (the old little-endian
 // form as BMessage::Flatten writes it), checked by the rules DecodeMessage reads by: its bytes,

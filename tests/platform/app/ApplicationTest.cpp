@@ -27,22 +27,16 @@ const uint32 kAction = B_FOUR_CHAR_CODE("actn");
 // An application that writes down what it was given, in order.
 class RecordingApplication : public BApplication {
 public:
-	RecordingApplication(const char* signature = kSignature)
-		:
-		BApplication(signature)
-	{
-	}
+	RecordingApplication(const char* signature = kSignature) : BApplication(signature) {}
 
-	void
-	ReadyToRun() override
+	void ReadyToRun() override
 	{
 		_Note("ready");
 		if (fOnReady)
 			fOnReady();
 	}
 
-	void
-	MessageReceived(BMessage* message) override
+	void MessageReceived(BMessage* message) override
 	{
 		const char* text;
 		if (message->FindString("text", &text) != B_OK)
@@ -54,8 +48,7 @@ public:
 			fAction();
 	}
 
-	std::vector<std::string>
-	Notes()
+	std::vector<std::string> Notes()
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		return fNotes;
@@ -65,8 +58,7 @@ public:
 	std::function<void()> fAction;
 
 private:
-	void
-	_Note(const char* text)
+	void _Note(const char* text)
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		fNotes.push_back(text);
@@ -87,8 +79,7 @@ Send(BLooper* looper, uint32 what, const char* text)
 // A looper standing in for a window: it registers with the application as windows do.
 class StandInWindow : public BLooper {
 public:
-	StandInWindow()
-		:
+	StandInWindow() :
 		BLooper("stand-in window"),
 		fDeleted(std::make_shared<std::promise<thread_id>>()),
 		fGone(fDeleted->get_future().share())
@@ -103,14 +94,9 @@ public:
 	}
 
 	// The address the application hands out for the window; never used as a BWindow.
-	BWindow*
-	AsWindow()
-	{
-		return reinterpret_cast<BWindow*>(this);
-	}
+	BWindow* AsWindow() { return reinterpret_cast<BWindow*>(this); }
 
-	void
-	MessageReceived(BMessage* message) override
+	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == kQuitHere)
 			Quit();
@@ -119,11 +105,7 @@ public:
 	}
 
 	// Ready once the window is deleted, with the thread that deleted it.
-	std::shared_future<thread_id>
-	Gone() const
-	{
-		return fGone;
-	}
+	std::shared_future<thread_id> Gone() const { return fGone; }
 
 	std::function<void()> fAction;
 
@@ -135,23 +117,20 @@ private:
 // Every test starts and ends without an application object.
 class BApplicationTest : public testing::Test {
 protected:
-	void
-	SetUp() override
+	void SetUp() override
 	{
 		ASSERT_EQ(be_app, nullptr);
 		ASSERT_FALSE(be_app_messenger.IsValid());
 	}
 
-	void
-	TearDown() override
+	void TearDown() override
 	{
 		EXPECT_EQ(be_app, nullptr);
 		EXPECT_FALSE(be_app_messenger.IsValid());
 	}
 
 	// Runs the application on a thread of its own; the future gives Run's result.
-	std::future<std::pair<thread_id, thread_id>>
-	RunElsewhere(BApplication* application)
+	std::future<std::pair<thread_id, thread_id>> RunElsewhere(BApplication* application)
 	{
 		return RunOnThread([application] {
 			thread_id self = find_thread(nullptr);

@@ -41,8 +41,7 @@ struct Record {
 	std::promise<void> last;
 	std::promise<void> deleted;
 
-	std::vector<int32>
-	Indices()
+	std::vector<int32> Indices()
 	{
 		std::lock_guard<std::mutex> locker(lock);
 		std::vector<int32> indices;
@@ -56,8 +55,7 @@ struct Record {
 // action for kPlain messages.
 class RecordingLooper : public BLooper {
 public:
-	RecordingLooper(std::shared_ptr<Record> record, bool agreesToQuit = true)
-		:
+	RecordingLooper(std::shared_ptr<Record> record, bool agreesToQuit = true) :
 		BLooper("recording"),
 		fRecord(std::move(record)),
 		fAgreesToQuit(agreesToQuit)
@@ -71,16 +69,15 @@ public:
 		fRecord->deleted.set_value();
 	}
 
-	void
-	MessageReceived(BMessage* message) override
+	void MessageReceived(BMessage* message) override
 	{
 		int32 index;
 		if (message->FindInt32("index", &index) != B_OK)
 			index = -1;
 		{
 			std::lock_guard<std::mutex> locker(fRecord->lock);
-			fRecord->dispatches.push_back({message->what, index, find_thread(nullptr),
-				IsLocked(), CountLocks(), CurrentMessage() == message});
+			fRecord->dispatches.push_back({message->what, index, find_thread(nullptr), IsLocked(),
+				CountLocks(), CurrentMessage() == message});
 		}
 		if (message->what == kPlain && fAction)
 			fAction();
@@ -90,25 +87,19 @@ public:
 			fRecord->last.set_value();
 	}
 
-	bool
-	QuitRequested() override
-	{
-		return fAgreesToQuit;
-	}
+	bool QuitRequested() override { return fAgreesToQuit; }
 
 	std::function<void()> fAction;
 
 protected:
-	void
-	LoopStarted() override
+	void LoopStarted() override
 	{
 		std::lock_guard<std::mutex> locker(fRecord->lock);
 		fRecord->startedOn = find_thread(nullptr);
 		fRecord->startedLocked = IsLocked();
 	}
 
-	void
-	LoopEnded() override
+	void LoopEnded() override
 	{
 		std::lock_guard<std::mutex> locker(fRecord->lock);
 		fRecord->endedOn = find_thread(nullptr);
@@ -528,8 +519,8 @@ TEST(BLooperTest, LockingALooperThatIsBeingDeletedFails)
 	ASSERT_TRUE(IsReady(entered.get_future()));
 
 	// Locking by id is safe whether the looper is still there or already gone.
-	auto locker = RunOnThread(
-		[id] { return BPrivate::LooperAccess::LockById(id, B_INFINITE_TIMEOUT); });
+	auto locker
+		= RunOnThread([id] { return BPrivate::LooperAccess::LockById(id, B_INFINITE_TIMEOUT); });
 	EXPECT_FALSE(IsReady(locker, kQuietPeriod));
 	release.set_value();
 	ASSERT_TRUE(IsReady(locker));

@@ -116,8 +116,8 @@ RuleChecksum(const uint8* bytes, size_t size)
 uint32
 ReadUInt32(const Bytes& bytes, size_t offset)
 {
-	return uint32(bytes[offset]) | uint32(bytes[offset + 1]) << 8
-		| uint32(bytes[offset + 2]) << 16 | uint32(bytes[offset + 3]) << 24;
+	return uint32(bytes[offset]) | uint32(bytes[offset + 1]) << 8 | uint32(bytes[offset + 2]) << 16
+		| uint32(bytes[offset + 3]) << 24;
 }
 
 // A little-endian old-form message around the given records, with a right size and checksum.
@@ -195,15 +195,15 @@ Int32Message()
 Bytes
 Wrap(const Bytes& inner)
 {
-	return OldMessage(0, Record(0x09, "MSGG", 1, uint32(Framed({inner}).size()), "m",
-		Framed({inner})));
+	return OldMessage(0,
+		Record(0x09, "MSGG", 1, uint32(Framed({inner}).size()), "m", Framed({inner})));
 }
 
 uint32
 CodeOf(const char* code)
 {
-	return uint32(uint8(code[0])) << 24 | uint32(uint8(code[1])) << 16
-		| uint32(uint8(code[2])) << 8 | uint8(code[3]);
+	return uint32(uint8(code[0])) << 24 | uint32(uint8(code[1])) << 16 | uint32(uint8(code[2])) << 8
+		| uint8(code[3]);
 }
 
 struct NativeField {
@@ -226,9 +226,13 @@ NativeMessage(uint32 what, const std::vector<NativeField>& fields)
 		area.insert(area.end(), field.name.begin(), field.name.end());
 		area.push_back(0);
 		area.insert(area.end(), field.data.begin(), field.data.end());
-		table.U16(field.flags).U16(uint16(field.name.size() + 1))
+		table.U16(field.flags)
+			.U16(uint16(field.name.size() + 1))
 			.U32(CodeOf(field.type))
-			.U32(field.count).U32(uint32(field.data.size())).U32(offset).U32(0xFFFFFFFF);
+			.U32(field.count)
+			.U32(uint32(field.data.size()))
+			.U32(offset)
+			.U32(0xFFFFFFFF);
 	}
 	ByteWriter writer;
 	writer.Text("HMF1").U32(what).U32(1);
@@ -245,8 +249,7 @@ Bytes
 FlattenToBytes(const BMessage& message)
 {
 	Bytes bytes(size_t(message.FlattenedSize()));
-	EXPECT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())),
-		B_OK);
+	EXPECT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())), B_OK);
 	return bytes;
 }
 
@@ -292,8 +295,8 @@ protected:
 		BMessage sentinel(B_FOUR_CHAR_CODE("sent"));
 		sentinel.AddString("untouched", "yes");
 		fMessage = sentinel;
-		status_t status = BPrivate::unflatten_message(fBytes.data(), fBytes.size(), &fMessage,
-			&fReport);
+		status_t status
+			= BPrivate::unflatten_message(fBytes.data(), fBytes.size(), &fMessage, &fReport);
 		if (status != B_OK) {
 			EXPECT_TRUE(BPrivate::messages_equal(fMessage, sentinel))
 				<< "a failed read changed the target";
@@ -329,21 +332,22 @@ TEST_F(MessageFormatTest, FlattensSmallMessagesByteForByte)
 		{"one int32", [](BMessage& message) { message.AddInt32("n", 7); },
 			"31 42 4F 46 01 00 00 1E 1E 00 00 00 00 00 00 00 01"
 			" 0F 47 4E 4F 4C 04 01 6E 07 00 00 00 00"},
-		{"two bools", [](BMessage& message) {
+		{"two bools",
+			[](BMessage& message) {
 				message.AddBool("b", true);
 				message.AddBool("b", false);
 			},
 			"31 42 4F 46 01 00 00 1D 1D 00 00 00 00 00 00 00 01"
 			" 07 4C 4F 4F 42 02 02 01 62 01 00 00"},
-		{"two strings, zero padding", [](BMessage& message) {
+		{"two strings, zero padding",
+			[](BMessage& message) {
 				message.AddString("s", "a");
 				message.AddString("s", "bc");
 			},
 			"31 42 4F 46 01 00 00 2B 2B 00 00 00 00 00 00 00 01"
 			" 03 52 54 53 43 02 10 01 73 02 00 00 00 61 00 00 00 03 00 00 00 62 63 00 00 00"},
-		{"the real file's string", [](BMessage& message) {
-				message.AddString("types", "application/zip");
-			},
+		{"the real file's string",
+			[](BMessage& message) { message.AddString("types", "application/zip"); },
 			"31 42 4F 46 01 00 00 36 36 00 00 00 00 00 00 00 01"
 			" 0B 52 54 53 43 18 05 74 79 70 65 73"
 			" 10 00 00 00 61 70 70 6C 69 63 61 74 69 6F 6E 2F 7A 69 70 00 00 00 00 00 00"},
@@ -390,8 +394,8 @@ TEST_F(MessageFormatTest, FlattensLargeFieldsWithFullSizes)
 	std::string longText(300, 'z');
 	text.AddString("t", longText.c_str());
 	Flatten(text);
-	EXPECT_EQ(fBytes, OldMessage(0, Record(0x09, "CSTR", 1, 312, "t",
-		Framed({StringBytes(longText)}))));
+	EXPECT_EQ(fBytes,
+		OldMessage(0, Record(0x09, "CSTR", 1, 312, "t", Framed({StringBytes(longText)}))));
 }
 
 TEST_F(MessageFormatTest, WritesTheChecksumOfItsHeader)
@@ -470,7 +474,8 @@ TEST_F(MessageFormatTest, ReadsTheNativeMessage)
 	Bytes flattened = FlattenToBytes(fMessage);
 	EXPECT_EQ(flattened[0], 0x31);
 	ASSERT_EQ(again.Unflatten(reinterpret_cast<const char*>(flattened.data()),
-		ssize_t(flattened.size())), B_OK);
+				  ssize_t(flattened.size())),
+		B_OK);
 	EXPECT_TRUE(BPrivate::messages_equal(again, fMessage));
 }
 
@@ -591,8 +596,7 @@ TEST_F(MessageFormatTest, KeepsUnknownTypesThroughReadModifyWrite)
 	ByteWriter fixedValues;
 	fixedValues.U8(1).U8(2).U8(3).U8(4).U8(5).U8(6);
 	Bytes records = Record(0x07, "ABCD", 2, 6, "fixed", fixedValues.Data());
-	Bytes variable = Record(0x03, "WXYZ", 2, 16, "variable",
-		Framed({Hex("AA"), Hex("BB CC DD")}));
+	Bytes variable = Record(0x03, "WXYZ", 2, 16, "variable", Framed({Hex("AA"), Hex("BB CC DD")}));
 	records.insert(records.end(), variable.begin(), variable.end());
 	fBytes = OldMessage(0, records);
 	ASSERT_EQ(Unflatten(), B_OK);
@@ -625,8 +629,9 @@ TEST_F(MessageFormatTest, KeepsUnknownTypesThroughReadModifyWrite)
 
 	// The unknown fields' records come out as they went in.
 	Bytes expected = OldMessage(0, records);
-	EXPECT_TRUE(std::search(written.begin(), written.end(), expected.begin() + 17,
-		expected.end() - 1) != written.end());
+	EXPECT_TRUE(
+		std::search(written.begin(), written.end(), expected.begin() + 17, expected.end() - 1)
+		!= written.end());
 }
 
 TEST_F(MessageFormatTest, KeepsValuesOfAnotherSizeThanTheirTypeByteForByte)
@@ -697,8 +702,8 @@ TEST_F(MessageFormatTest, RejectsTruncationAtEveryLength)
 
 TEST_F(MessageFormatTest, RejectsUnknownMagic)
 {
-	const char* magics[] = {"00 00 00 00", "31 42 4F 47", "46 4F 42 32", "48 4D 46 32",
-		"31 46 4D 48"};
+	const char* magics[]
+		= {"00 00 00 00", "31 42 4F 47", "46 4F 42 32", "48 4D 46 32", "31 46 4D 48"};
 	for (const char* magic : magics) {
 		SCOPED_TRACE(magic);
 		fBytes = Int32Message();
@@ -772,13 +777,12 @@ const DamageCase kDamageCases[] = {
 	{"FieldNamePastTheEnd",
 		[] { return OldMessage(0, Record(0x0F, "LONG", 1, 4, "n", Int32Bytes(7), 200)); },
 		B_BAD_DATA, 24},
-	{"FieldNameEmpty",
-		[] { return OldMessage(0, Record(0x0F, "LONG", 1, 4, "", Int32Bytes(7))); },
+	{"FieldNameEmpty", [] { return OldMessage(0, Record(0x0F, "LONG", 1, 4, "", Int32Bytes(7))); },
 		B_BAD_DATA, 24},
 	{"FieldNameWithNul",
 		[] {
-			return OldMessage(0, Record(0x0F, "LONG", 1, 4, std::string_view("a\0b", 3),
-				Int32Bytes(7)));
+			return OldMessage(0,
+				Record(0x0F, "LONG", 1, 4, std::string_view("a\0b", 3), Int32Bytes(7)));
 		},
 		B_BAD_DATA, 24},
 	{"DuplicateFieldName",
@@ -787,11 +791,9 @@ const DamageCase kDamageCases[] = {
 			return OldMessage(0, Concatenated(record, record));
 		},
 		B_BAD_DATA, 36},
-	{"WildcardType",
-		[] { return OldMessage(0, Record(0x0F, "ANYT", 1, 4, "n", Int32Bytes(7))); },
+	{"WildcardType", [] { return OldMessage(0, Record(0x0F, "ANYT", 1, 4, "n", Int32Bytes(7))); },
 		B_BAD_DATA, 24},
-	{"CountZero",
-		[] { return OldMessage(0, Record(0x05, "LONG", 0, 4, "n", Int32Bytes(7))); },
+	{"CountZero", [] { return OldMessage(0, Record(0x05, "LONG", 0, 4, "n", Int32Bytes(7))); },
 		B_BAD_DATA, 22},
 	{"CountNegative",
 		[] { return OldMessage(0, Record(0x05, "LONG", 0xFFFFFFFF, 4, "n", Int32Bytes(7))); },
@@ -800,32 +802,33 @@ const DamageCase kDamageCases[] = {
 		[] { return OldMessage(0, Record(0x05, "LONG", 0x7FFFFFFF, 4, "n", Int32Bytes(7))); },
 		B_BAD_DATA, 26},
 	{"CountAbsurdWithoutData",
-		[] { return OldMessage(0, Record(0x05, "LONG", 0x7FFFFFFF, 0, "n", {})); },
-		B_BAD_DATA, 32},
+		[] { return OldMessage(0, Record(0x05, "LONG", 0x7FFFFFFF, 0, "n", {})); }, B_BAD_DATA, 32},
 	{"CountNotDividingFixedData",
-		[] { return OldMessage(0, Record(0x05, "LONG", 3, 4, "n", Int32Bytes(7))); },
-		B_BAD_DATA, 26},
-	{"FixedValueOfZeroBytes",
-		[] { return OldMessage(0, Record(0x0F, "ABCD", 1, 0, "n", {})); }, B_BAD_DATA, 25},
+		[] { return OldMessage(0, Record(0x05, "LONG", 3, 4, "n", Int32Bytes(7))); }, B_BAD_DATA,
+		26},
+	{"FixedValueOfZeroBytes", [] { return OldMessage(0, Record(0x0F, "ABCD", 1, 0, "n", {})); },
+		B_BAD_DATA, 25},
 	{"VariableValueOfZeroBytes",
-		[] { return OldMessage(0, Record(0x0B, "CSTR", 1, 8, "n", Framed({{}}))); },
-		B_BAD_DATA, 29},
+		[] { return OldMessage(0, Record(0x0B, "CSTR", 1, 8, "n", Framed({{}}))); }, B_BAD_DATA,
+		29},
 	{"VariableValuePastItsField",
 		[] {
-			return OldMessage(0, Record(0x0B, "CSTR", 1, 8, "n",
-				Patched(Framed({StringBytes("ab")}), 0, 100)));
+			return OldMessage(0,
+				Record(0x0B, "CSTR", 1, 8, "n", Patched(Framed({StringBytes("ab")}), 0, 100)));
 		},
 		B_BAD_DATA, 25},
 	{"VariableValueSizeNegative",
 		[] {
-			return OldMessage(0, Record(0x0B, "CSTR", 1, 8, "n",
-				Patched(Framed({StringBytes("ab")}), 0, 0xFFFFFFFC)));
+			return OldMessage(0,
+				Record(0x0B, "CSTR", 1, 8, "n",
+					Patched(Framed({StringBytes("ab")}), 0, 0xFFFFFFFC)));
 		},
 		B_BAD_DATA, 25},
 	{"VariableDataLongerThanItsValues",
 		[] {
-			return OldMessage(0, Record(0x0B, "CSTR", 1, 16, "n",
-				Concatenated(Framed({StringBytes("ab")}), Bytes(8, 0))));
+			return OldMessage(0,
+				Record(0x0B, "CSTR", 1, 16, "n",
+					Concatenated(Framed({StringBytes("ab")}), Bytes(8, 0))));
 		},
 		B_BAD_DATA, 22},
 	{"StringWithoutNul",
@@ -848,11 +851,10 @@ const DamageCase kDamageCases[] = {
 	{"NestedBytesNotAMessage",
 		[] { return OldMessage(0, Record(0x0B, "MSGG", 1, 16, "m", Framed({Bytes(8, 'g')}))); },
 		B_BAD_DATA, 29},
-	{"NestedMessageDamaged",
-		[] { return Wrap(Patched(FlattenToBytes(BMessage()), 8, 19)); }, B_BAD_DATA, 40},
+	{"NestedMessageDamaged", [] { return Wrap(Patched(FlattenToBytes(BMessage()), 8, 19)); },
+		B_BAD_DATA, 40},
 	{"NestedNestedMessageDamaged",
-		[] { return Wrap(Wrap(Patched(FlattenToBytes(BMessage()), 8, 19))); }, B_BAD_DATA,
-		72},
+		[] { return Wrap(Wrap(Patched(FlattenToBytes(BMessage()), 8, 19))); }, B_BAD_DATA, 72},
 
 	// The native form: header 48 bytes and a five-bucket table, so field entries from 68.
 	{"NativeHeaderTruncated",
@@ -861,19 +863,18 @@ const DamageCase kDamageCases[] = {
 			return Bytes(bytes.begin(), bytes.begin() + 47);
 		},
 		B_BAD_DATA, 47},
-	{"NativeNotMarkedValid", [] { return Patched(Fixture("native-efgh.bin"), 8, 0); },
-		B_BAD_DATA, 8},
+	{"NativeNotMarkedValid", [] { return Patched(Fixture("native-efgh.bin"), 8, 0); }, B_BAD_DATA,
+		8},
 	{"NativeDataSizePastTheEnd", [] { return Patched(Fixture("native-efgh.bin"), 36, 17); },
 		B_BAD_DATA, 36},
-	{"NativeFieldCountAbsurd",
-		[] { return Patched(Fixture("native-efgh.bin"), 40, 0x7FFFFFFF); }, B_BAD_DATA, 36},
-	{"NativeTableSizeAbsurd",
-		[] { return Patched(Fixture("native-efgh.bin"), 44, 0xFFFFFFFF); }, B_BAD_DATA, 36},
-	{"NativeFieldPastTheDataArea",
-		[] { return Patched(Fixture("native-efgh.bin"), 68 + 16, 100); }, B_BAD_DATA, 80},
+	{"NativeFieldCountAbsurd", [] { return Patched(Fixture("native-efgh.bin"), 40, 0x7FFFFFFF); },
+		B_BAD_DATA, 36},
+	{"NativeTableSizeAbsurd", [] { return Patched(Fixture("native-efgh.bin"), 44, 0xFFFFFFFF); },
+		B_BAD_DATA, 36},
+	{"NativeFieldPastTheDataArea", [] { return Patched(Fixture("native-efgh.bin"), 68 + 16, 100); },
+		B_BAD_DATA, 80},
 	{"NativeFieldSizePastTheDataArea",
-		[] { return Patched(Fixture("native-efgh.bin"), 68 + 12, 0xFFFFFFF0); }, B_BAD_DATA,
-		80},
+		[] { return Patched(Fixture("native-efgh.bin"), 68 + 12, 0xFFFFFFF0); }, B_BAD_DATA, 80},
 	{"NativeNameWithoutNul", [] { return PatchedByte(Fixture("native-efgh.bin"), 121, 'X'); },
 		B_BAD_DATA, 121},
 	{"NativeNameEmpty",
@@ -883,34 +884,35 @@ const DamageCase kDamageCases[] = {
 			return bytes;
 		},
 		B_BAD_DATA, 70},
-	{"NativeCountZero", [] { return Patched(Fixture("native-efgh.bin"), 68 + 8, 0); },
-		B_BAD_DATA, 76},
+	{"NativeCountZero", [] { return Patched(Fixture("native-efgh.bin"), 68 + 8, 0); }, B_BAD_DATA,
+		76},
 	{"NativeCountNotDividingFixedData",
 		[] { return Patched(Fixture("native-efgh.bin"), 92 + 8, 3); }, B_BAD_DATA, 130},
 	{"NativeDuplicateFieldName",
 		[] {
-			return NativeMessage(1, {{0x3, "a", "LONG", 1, Int32Bytes(1)},
-				{0x3, "a", "LONG", 1, Int32Bytes(2)}});
+			return NativeMessage(1,
+				{{0x3, "a", "LONG", 1, Int32Bytes(1)}, {0x3, "a", "LONG", 1, Int32Bytes(2)}});
 		},
 		B_BAD_DATA, 68 + 48 + 6},
 	{"NativeVariableValuePastItsField",
 		[] {
-			return NativeMessage(1, {{0x1, "s", "CSTR", 1,
-				Concatenated(ByteWriter().U32(10).Data(), StringBytes("ab"))}});
+			return NativeMessage(1,
+				{{0x1, "s", "CSTR", 1,
+					Concatenated(ByteWriter().U32(10).Data(), StringBytes("ab"))}});
 		},
 		B_BAD_DATA, 94},
 	{"NativeNestedMessageDamaged",
 		[] {
 			Bytes inner = Patched(FlattenToBytes(BMessage()), 8, 17);
-			return NativeMessage(1, {{0x1, "m", "MSGG", 1,
-				Concatenated(ByteWriter().U32(uint32(inner.size())).Data(), inner)}});
+			return NativeMessage(1,
+				{{0x1, "m", "MSGG", 1,
+					Concatenated(ByteWriter().U32(uint32(inner.size())).Data(), inner)}});
 		},
 		B_BAD_DATA, 98 + 8},
 };
 
 class MessageFormatDamageTest : public MessageFormatTest,
-	public testing::WithParamInterface<DamageCase> {
-};
+								public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(MessageFormatDamageTest, UnflattenRejectsDamageCleanly)
 {
@@ -923,7 +925,8 @@ TEST_P(MessageFormatDamageTest, UnflattenRejectsDamageCleanly)
 	message.AddInt32("kept", 1);
 	BMessage before = message;
 	EXPECT_NE(message.Unflatten(reinterpret_cast<const char*>(fBytes.data()),
-		ssize_t(fBytes.size())), B_OK);
+				  ssize_t(fBytes.size())),
+		B_OK);
 	EXPECT_TRUE(BPrivate::messages_equal(message, before));
 }
 
@@ -1029,7 +1032,8 @@ TEST_F(MessageFormatTest, UnflattenReplacesTheWholeMessage)
 	BMessage message(B_FOUR_CHAR_CODE("old!"));
 	message.AddString("old", "gone");
 	ASSERT_EQ(message.Unflatten(reinterpret_cast<const char*>(fBytes.data()),
-		ssize_t(fBytes.size())), B_OK);
+				  ssize_t(fBytes.size())),
+		B_OK);
 	EXPECT_EQ(message.what, 0u);
 	EXPECT_FALSE(message.HasString("old"));
 	EXPECT_TRUE(message.HasInt32("n"));
@@ -1041,7 +1045,8 @@ TEST_F(MessageFormatTest, UnflattenOfABufferIgnoresBytesAfterTheMessage)
 	fBytes = Concatenated(Int32Message(), Hex("DE AD BE EF 00 11"));
 	BMessage message;
 	EXPECT_EQ(message.Unflatten(reinterpret_cast<const char*>(fBytes.data()),
-		ssize_t(fBytes.size())), B_OK);
+				  ssize_t(fBytes.size())),
+		B_OK);
 	EXPECT_TRUE(message.HasInt32("n"));
 
 	// The private reader takes exactly the bytes it is given.
@@ -1171,7 +1176,8 @@ TEST_F(MessageFormatTest, FlattenedMessageSizeComesFromTheHeader)
 		SCOPED_TRACE(testCase.name);
 		size_t size = 0;
 		EXPECT_EQ(BPrivate::flattened_message_size(testCase.bytes.data(), testCase.available,
-			&size), testCase.status);
+					  &size),
+			testCase.status);
 		if (testCase.status == B_OK) {
 			EXPECT_EQ(size, testCase.size);
 		}

@@ -32,8 +32,7 @@ Bytes
 FlattenToBytes(const BMessage& message)
 {
 	Bytes bytes(size_t(message.FlattenedSize()));
-	EXPECT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())),
-		B_OK);
+	EXPECT_EQ(message.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())), B_OK);
 	return bytes;
 }
 
@@ -166,8 +165,8 @@ public:
 
 	type_code AnyType()
 	{
-		static const type_code kTypes[] = {B_INT32_TYPE, B_STRING_TYPE, B_BOOL_TYPE,
-			B_DOUBLE_TYPE, B_RAW_TYPE, B_MESSAGE_TYPE};
+		static const type_code kTypes[]
+			= {B_INT32_TYPE, B_STRING_TYPE, B_BOOL_TYPE, B_DOUBLE_TYPE, B_RAW_TYPE, B_MESSAGE_TYPE};
 		return kTypes[Below(6)];
 	}
 
@@ -328,7 +327,8 @@ private:
 	{
 		BMessage message;
 		EXPECT_EQ(message.Unflatten(reinterpret_cast<const char*>(bytes.data()),
-			ssize_t(bytes.size())), B_OK);
+					  ssize_t(bytes.size())),
+			B_OK);
 		return message;
 	}
 
@@ -352,8 +352,8 @@ TEST(BMessageTest, AgreesWithAMultimapUnderRandomOperations)
 			int operation = random.Below(20);
 			if (operation < 8) {
 				MessageModel::Value value = random.Make(type);
-				status_t expected = model.Has(name) && model.TypeOf(name) != type
-					? B_BAD_TYPE : B_OK;
+				status_t expected
+					= model.Has(name) && model.TypeOf(name) != type ? B_BAD_TYPE : B_OK;
 				ASSERT_EQ(RandomValues::Add(message, name.c_str(), value), expected);
 				if (expected == B_OK)
 					model.Add(name, value);
@@ -366,15 +366,15 @@ TEST(BMessageTest, AgreesWithAMultimapUnderRandomOperations)
 			} else if (operation < 15) {
 				Bytes found;
 				status_t expected = model.Lookup(name, type, index);
-				ASSERT_EQ(RandomValues::Find(message, name.c_str(), type, index, &found),
-					expected);
+				ASSERT_EQ(RandomValues::Find(message, name.c_str(), type, index, &found), expected);
 				if (expected == B_OK) {
 					EXPECT_EQ(found, model.At(name, index).bytes);
 				}
 				EXPECT_EQ(message.HasData(name.c_str(), type, index), expected == B_OK);
 			} else if (operation < 17) {
 				status_t expected = !model.Has(name) ? B_NAME_NOT_FOUND
-					: index < 0 || index >= count ? B_BAD_INDEX : B_OK;
+					: index < 0 || index >= count    ? B_BAD_INDEX
+													 : B_OK;
 				ASSERT_EQ(message.RemoveData(name.c_str(), index), expected);
 				if (expected == B_OK)
 					model.Remove(name, index);
@@ -434,26 +434,22 @@ TEST(BMessageTest, ReportsThePlatformsErrorsAndChangesNothing)
 	ssize_t size = 0;
 
 	const ErrorCase cases[] = {
-		{"add with a null name", [](BMessage& m) { return m.AddInt32(nullptr, 1); },
-			B_BAD_VALUE},
+		{"add with a null name", [](BMessage& m) { return m.AddInt32(nullptr, 1); }, B_BAD_VALUE},
 		{"add with an empty name", [](BMessage& m) { return m.AddInt32("", 1); }, B_BAD_VALUE},
 		{"add with a 256-byte name",
 			[](BMessage& m) { return m.AddInt32(kTooLongName.c_str(), 1); }, B_BAD_VALUE},
-		{"add a null string", [](BMessage& m) { return m.AddString("t", nullptr); },
-			B_BAD_VALUE},
-		{"add a null message", [](BMessage& m) { return m.AddMessage("m", nullptr); },
-			B_BAD_VALUE},
+		{"add a null string", [](BMessage& m) { return m.AddString("t", nullptr); }, B_BAD_VALUE},
+		{"add a null message", [](BMessage& m) { return m.AddMessage("m", nullptr); }, B_BAD_VALUE},
 		{"add to a field of another type", [](BMessage& m) { return m.AddString("i", "x"); },
 			B_BAD_TYPE},
 		{"add an int32 to a string field", [](BMessage& m) { return m.AddInt32("s", 1); },
 			B_BAD_TYPE},
 		{"add a value of another size to a fixed-size field",
-			[&](BMessage& m) { return m.AddData("fixed", kOpaqueType, three, 3); },
+			[&](BMessage& m) { return m.AddData("fixed", kOpaqueType, three, 3); }, B_BAD_VALUE},
+		{"add data of 0 bytes", [&](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, three, 0); },
 			B_BAD_VALUE},
-		{"add data of 0 bytes",
-			[&](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, three, 0); }, B_BAD_VALUE},
-		{"add null data",
-			[](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, nullptr, 4); }, B_BAD_VALUE},
+		{"add null data", [](BMessage& m) { return m.AddData("raw", B_RAW_TYPE, nullptr, 4); },
+			B_BAD_VALUE},
 		{"add a 3-byte value to a fixed-size int32 field of 4-byte values",
 			[&](BMessage& m) { return m.AddData("i", B_INT32_TYPE, three, 3); }, B_BAD_VALUE},
 		{"replace with a double in a field of 48-byte doubles",
@@ -503,24 +499,19 @@ TEST(BMessageTest, ReportsThePlatformsErrorsAndChangesNothing)
 			B_BAD_INDEX},
 		{"remove a value of a missing name", [](BMessage& m) { return m.RemoveData("x", 0); },
 			B_NAME_NOT_FOUND},
-		{"remove a missing name", [](BMessage& m) { return m.RemoveName("x"); },
-			B_NAME_NOT_FOUND},
+		{"remove a missing name", [](BMessage& m) { return m.RemoveName("x"); }, B_NAME_NOT_FOUND},
 		{"remove a null name", [](BMessage& m) { return m.RemoveName(nullptr); }, B_BAD_VALUE},
 		{"info on a missing name",
 			[](BMessage& m) { return m.GetInfo("x", static_cast<type_code*>(nullptr)); },
 			B_NAME_NOT_FOUND},
 		{"info past the last field",
-			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, 4, nullptr, nullptr); },
-			B_BAD_INDEX},
+			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, 4, nullptr, nullptr); }, B_BAD_INDEX},
 		{"info past the last field of a type",
-			[](BMessage& m) { return m.GetInfo(B_INT32_TYPE, 1, nullptr, nullptr); },
-			B_BAD_INDEX},
+			[](BMessage& m) { return m.GetInfo(B_INT32_TYPE, 1, nullptr, nullptr); }, B_BAD_INDEX},
 		{"info on a type no field has",
-			[](BMessage& m) { return m.GetInfo(B_POINT_TYPE, 0, nullptr, nullptr); },
-			B_BAD_TYPE},
+			[](BMessage& m) { return m.GetInfo(B_POINT_TYPE, 0, nullptr, nullptr); }, B_BAD_TYPE},
 		{"info at a negative index",
-			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, -1, nullptr, nullptr); },
-			B_BAD_INDEX},
+			[](BMessage& m) { return m.GetInfo(B_ANY_TYPE, -1, nullptr, nullptr); }, B_BAD_INDEX},
 		{"unflatten a null buffer",
 			[](BMessage& m) { return m.Unflatten(static_cast<const char*>(nullptr), 10); },
 			B_BAD_VALUE},
@@ -553,20 +544,21 @@ template<typename Value, typename Find>
 DefaultCase
 DefaultOf(const char* type, Value notDefault, Find find)
 {
-	return {type, [notDefault, find](const BMessage& message, const char* name, int32 index,
-		status_t* status) {
-		Value value = notDefault;
-		*status = (message.*find)(name, index, &value);
-		return value == Value();
-	}};
+	return {type,
+		[notDefault, find](const BMessage& message, const char* name, int32 index,
+			status_t* status) {
+			Value value = notDefault;
+			*status = (message.*find)(name, index, &value);
+			return value == Value();
+		}};
 }
 
 TEST(BMessageTest, FailedFindSetsTheOutValueToTheTypesDefault)
 {
 	using M = BMessage;
 	const DefaultCase kCases[] = {
-		DefaultOf<bool>("bool", true, static_cast<status_t (M::*)(const char*, int32, bool*) const>(
-			&M::FindBool)),
+		DefaultOf<bool>("bool", true,
+			static_cast<status_t (M::*)(const char*, int32, bool*) const>(&M::FindBool)),
 		DefaultOf<int8>("int8", 5,
 			static_cast<status_t (M::*)(const char*, int32, int8*) const>(&M::FindInt8)),
 		DefaultOf<uint8>("uint8", 5,
@@ -592,8 +584,7 @@ TEST(BMessageTest, FailedFindSetsTheOutValueToTheTypesDefault)
 		DefaultOf<BRect>("rect", BRect(1, 2, 3, 4),
 			static_cast<status_t (M::*)(const char*, int32, BRect*) const>(&M::FindRect)),
 		DefaultOf<const char*>("string pointer", "before",
-			static_cast<status_t (M::*)(const char*, int32, const char**) const>(
-				&M::FindString)),
+			static_cast<status_t (M::*)(const char*, int32, const char**) const>(&M::FindString)),
 		DefaultOf<BString>("BString", BString("before"),
 			static_cast<status_t (M::*)(const char*, int32, BString*) const>(&M::FindString)),
 	};
@@ -782,7 +773,10 @@ TEST(BMessageTest, RoundTripsEveryModelledType)
 	child.AddString("leaf", "value");
 	const TypeCase cases[] = {
 		{"bool", B_BOOL_TYPE,
-			[](BMessage& m) { m.AddBool("v", true); m.AddBool("v", false); },
+			[](BMessage& m) {
+				m.AddBool("v", true);
+				m.AddBool("v", false);
+			},
 			[](const BMessage& m) {
 				bool first = false, second = true;
 				EXPECT_EQ(m.FindBool("v", 0, &first), B_OK);
@@ -792,7 +786,10 @@ TEST(BMessageTest, RoundTripsEveryModelledType)
 				EXPECT_TRUE(m.HasBool("v", 1));
 			}},
 		{"int8", B_INT8_TYPE,
-			[](BMessage& m) { m.AddInt8("v", Limits8::min()); m.AddInt8("v", Limits8::max()); },
+			[](BMessage& m) {
+				m.AddInt8("v", Limits8::min());
+				m.AddInt8("v", Limits8::max());
+			},
 			[](const BMessage& m) {
 				int8 low = 0, high = 0;
 				EXPECT_EQ(m.FindInt8("v", 0, &low), B_OK);
@@ -846,7 +843,10 @@ TEST(BMessageTest, RoundTripsEveryModelledType)
 				EXPECT_EQ(value, 0xFEDCBA9876543210u);
 			}},
 		{"float", B_FLOAT_TYPE,
-			[](BMessage& m) { m.AddFloat("v", -2.75f); m.AddFloat("v", 1e-30f); },
+			[](BMessage& m) {
+				m.AddFloat("v", -2.75f);
+				m.AddFloat("v", 1e-30f);
+			},
 			[](const BMessage& m) {
 				float first = 0, second = 0;
 				EXPECT_EQ(m.FindFloat("v", &first), B_OK);
@@ -940,8 +940,8 @@ TEST(BMessageTest, RoundTripsEveryModelledType)
 		EXPECT_TRUE(BPrivate::messages_equal(copy, message));
 		testCase.check(copy);
 		// Finding through another type is refused.
-		EXPECT_EQ(message.HasData("v", testCase.type == B_INT32_TYPE ? B_INT64_TYPE
-			: B_INT32_TYPE), false);
+		EXPECT_EQ(message.HasData("v", testCase.type == B_INT32_TYPE ? B_INT64_TYPE : B_INT32_TYPE),
+			false);
 		EXPECT_TRUE(message.HasData("v", B_ANY_TYPE));
 	}
 }
@@ -1156,19 +1156,18 @@ TEST(BMessageTest, PrintsEveryValue)
 	const uint8 shortDouble[4] = {1, 2, 3, 4};
 	message.AddData("short", B_DOUBLE_TYPE, shortDouble, 4);
 
-	const char* expected =
-		"BMessage('pref') {\n"
-		"\ttitle: string \"say \\\"hi\\\"\\n\"\n"
-		"\tcount[0]: int32 3\n"
-		"\tcount[1]: int32 -1\n"
-		"\tscale: float 2.5\n"
-		"\tframe: rect (0, 0, 10, 20)\n"
-		"\tchild: message BMessage(0x00000000) {\n"
-		"\t\ton: bool true\n"
-		"\t}\n"
-		"\t\"odd name\": 'ABCD' 3 bytes: de ad 01\n"
-		"\tshort: double 4 bytes: 01 02 03 04\n"
-		"}\n";
+	const char* expected = "BMessage('pref') {\n"
+						   "\ttitle: string \"say \\\"hi\\\"\\n\"\n"
+						   "\tcount[0]: int32 3\n"
+						   "\tcount[1]: int32 -1\n"
+						   "\tscale: float 2.5\n"
+						   "\tframe: rect (0, 0, 10, 20)\n"
+						   "\tchild: message BMessage(0x00000000) {\n"
+						   "\t\ton: bool true\n"
+						   "\t}\n"
+						   "\t\"odd name\": 'ABCD' 3 bytes: de ad 01\n"
+						   "\tshort: double 4 bytes: 01 02 03 04\n"
+						   "}\n";
 	EXPECT_EQ(BPrivate::describe_message(message), expected);
 
 	testing::internal::CaptureStdout();

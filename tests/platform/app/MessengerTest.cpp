@@ -22,8 +22,7 @@ const uint32 kQuitHere = B_FOUR_CHAR_CODE("quit");
 class CountingLooper : public BLooper {
 public:
 	CountingLooper(std::shared_ptr<std::atomic<int32>> count,
-		std::shared_ptr<std::promise<void>> deleted)
-		:
+		std::shared_ptr<std::promise<void>> deleted) :
 		BLooper("counting"),
 		fCount(std::move(count)),
 		fDeleted(std::move(deleted))
@@ -32,8 +31,7 @@ public:
 
 	~CountingLooper() override { fDeleted->set_value(); }
 
-	void
-	MessageReceived(BMessage* message) override
+	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == kCount)
 			fCount->fetch_add(1);
@@ -52,15 +50,10 @@ struct Target {
 	std::future<void> gone = deleted->get_future();
 	CountingLooper* looper = new CountingLooper(count, deleted);
 
-	bool
-	WaitUntilDeleted()
-	{
-		return IsReady(gone);
-	}
+	bool WaitUntilDeleted() { return IsReady(gone); }
 
 	// Waits for the count, failing the test instead of hanging.
-	bool
-	WaitForCount(int32 expected)
+	bool WaitForCount(int32 expected)
 	{
 		WaitUntil([this, expected] { return count->load() >= expected; });
 		return count->load() == expected;
@@ -124,8 +117,7 @@ TEST(BMessengerTest, MessengerToADeletedLooperIsInvalid)
 				looper->Lock();
 				looper->Quit();
 				break;
-			case Ending::kQuitByAnotherThread:
-			{
+			case Ending::kQuitByAnotherThread: {
 				ASSERT_GT(looper->Run(), 0);
 				auto quit = RunOnThread([looper] {
 					if (looper->Lock())

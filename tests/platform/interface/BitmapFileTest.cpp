@@ -33,8 +33,9 @@ FillPattern(BBitmap* bitmap, bool withAlpha)
 	int32 height = bitmap->Bounds().IntegerHeight() + 1;
 	for (int32 y = 0; y < height; y++) {
 		for (int32 x = 0; x < width; x++) {
-			SetPixelAt(bitmap, x, y, make_color(uint8(x * 37 + y), uint8(y * 53 + x * 3),
-				uint8(x * y + 11), withAlpha ? uint8(x * 17 + y * 29) : 255));
+			SetPixelAt(bitmap, x, y,
+				make_color(uint8(x * 37 + y), uint8(y * 53 + x * 3), uint8(x * y + 11),
+					withAlpha ? uint8(x * 17 + y * 29) : 255));
 		}
 	}
 }

@@ -299,8 +299,7 @@ TEST(BBitmapTest, AttachingCallsTheHooksAndDeletingTheBitmapDeletesItsViews)
 	};
 	class Counting : public BView {
 	public:
-		Counting(Record* record)
-			:
+		Counting(Record* record) :
 			BView(BRect(0, 0, 3, 3), "counting", B_FOLLOW_ALL, 0),
 			fRecord(record)
 		{

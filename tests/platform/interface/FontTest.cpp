@@ -119,8 +119,8 @@ TextIsBlank()
 		if (bits[i] != 0)
 			return false;
 	}
-	return be_plain_font->StringWidth("text") == 0 && height.ascent == 0
-		&& height.descent == 0 && height.leading == 0;
+	return be_plain_font->StringWidth("text") == 0 && height.ascent == 0 && height.descent == 0
+		&& height.leading == 0;
 }
 
 // Fonts are found once a process, so a system without fonts is tried in a process of its own,
@@ -133,13 +133,15 @@ TEST(BFontTest, WithoutFontsTextMeasuresZeroAndDrawsNothing)
 	const char* text = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
 	WriteFileBytes(config, std::vector<unsigned char>(text, text + strlen(text)));
 
-	EXPECT_EXIT({
-		setenv("FONTCONFIG_FILE", config.c_str(), 1);
-		bool blank = TextIsBlank();
-		// exit skips the destructors of this process's own directory.
-		std::filesystem::remove_all(directory.Path());
-		std::exit(blank ? 0 : 1);
-	}, ::testing::ExitedWithCode(0), "no sans-serif font found; install fonts-dejavu-core");
+	EXPECT_EXIT(
+		{
+			setenv("FONTCONFIG_FILE", config.c_str(), 1);
+			bool blank = TextIsBlank();
+			// exit skips the destructors of this process's own directory.
+			std::filesystem::remove_all(directory.Path());
+			std::exit(blank ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "no sans-serif font found; install fonts-dejavu-core");
 }
 
 TEST(BFontTest, AFamilyTooTallForALineIsMadeSmallerUntilItFits)

@@ -24,8 +24,7 @@ namespace interface_test {
 // A view that records its Draw calls and fills the update rectangle with its high colour.
 class RecordingView : public BView {
 public:
-	RecordingView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-		:
+	RecordingView(BRect frame, const char* name, uint32 resizingMode, uint32 flags) :
 		BView(frame, name, resizingMode, flags | B_WILL_DRAW)
 	{
 	}
@@ -107,8 +106,8 @@ protected:
 
 	BWindow* MakeWindow(BRect frame, const char* title = "test window")
 	{
-		BWindow* window = new BWindow(frame, title, B_NO_BORDER_WINDOW_LOOK,
-			B_NORMAL_WINDOW_FEEL, 0);
+		BWindow* window
+			= new BWindow(frame, title, B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
 		fWindows.push_back(window);
 		return window;
 	}

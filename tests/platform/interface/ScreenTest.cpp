@@ -22,8 +22,7 @@ namespace {
 const rgb_color kRed = {220, 30, 30, 255};
 const rgb_color kBlack = {0, 0, 0, 255};
 
-class BScreenTest : public WindowFixture {
-};
+class BScreenTest : public WindowFixture {};
 
 // The display is made once a process, so each size is tried in a process of its own.
 class BScreenSizeTest : public ::testing::Test {
@@ -33,32 +32,39 @@ protected:
 
 TEST_F(BScreenSizeTest, Is1024By768InB_RGB32ByDefault)
 {
-	EXPECT_EXIT({
-		unsetenv("VORN_SCREEN");
-		BScreen screen;
-		bool good = screen.IsValid() && screen.Frame() == BRect(0, 0, 1023, 767)
-			&& screen.ColorSpace() == B_RGB32
-			&& screen.DesktopColor() == make_color(51, 102, 152);
-		std::exit(good ? 0 : 1);
-	}, ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(
+		{
+			unsetenv("VORN_SCREEN");
+			BScreen screen;
+			bool good = screen.IsValid() && screen.Frame() == BRect(0, 0, 1023, 767)
+				&& screen.ColorSpace() == B_RGB32
+				&& screen.DesktopColor() == make_color(51, 102, 152);
+			std::exit(good ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BScreenSizeTest, TakesItsSizeFromVornScreen)
 {
-	EXPECT_EXIT({
-		setenv("VORN_SCREEN", "640x480", 1);
-		std::exit(BScreen().Frame() == BRect(0, 0, 639, 479) ? 0 : 1);
-	}, ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(
+		{
+			setenv("VORN_SCREEN", "640x480", 1);
+			std::exit(BScreen().Frame() == BRect(0, 0, 639, 479) ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BScreenSizeTest, ABadVornScreenIsReportedAndTheDefaultUsed)
 {
-	for (const char* value : {"huge", "640", "640x", "x480", "0x480", "640x480x2", "9000x10",
-		"-640x480", "640 x 480"}) {
-		EXPECT_EXIT({
-			setenv("VORN_SCREEN", value, 1);
-			std::exit(BScreen().Frame() == BRect(0, 0, 1023, 767) ? 0 : 1);
-		}, ::testing::ExitedWithCode(0), "is not WIDTHxHEIGHT") << value;
+	for (const char* value :
+		{"huge", "640", "640x", "x480", "0x480", "640x480x2", "9000x10", "-640x480", "640 x 480"}) {
+		EXPECT_EXIT(
+			{
+				setenv("VORN_SCREEN", value, 1);
+				std::exit(BScreen().Frame() == BRect(0, 0, 1023, 767) ? 0 : 1);
+			},
+			::testing::ExitedWithCode(0), "is not WIDTHxHEIGHT")
+			<< value;
 	}
 }
 
@@ -132,8 +138,8 @@ TEST_F(BScreenTest, ReadBitmapGivesOpaqueBlackOffTheScreen)
 			BRect area = test.area;
 			ASSERT_EQ(BScreen().ReadBitmap(&bitmap, false, &area), B_OK);
 			EXPECT_EQ(PixelAt(&bitmap, test.x, test.y), test.expected)
-				<< "area (" << area.left << ", " << area.top << ") at (" << test.x << ", "
-				<< test.y << ") in space " << space;
+				<< "area (" << area.left << ", " << area.top << ") at (" << test.x << ", " << test.y
+				<< ") in space " << space;
 		}
 	}
 }

@@ -177,8 +177,8 @@ TEST_F(BTextViewTest, DrawPaintsTheLinesFromTheTextRectangle)
 {
 	BBitmap bitmap(BRect(0, 0, 99, 39), B_RGB32, true);
 	FillBitmap(&bitmap, make_color(255, 255, 255));
-	BTextView* view = new BTextView(bitmap.Bounds(), "drawn", BRect(4, 2, 95, 37),
-		B_FOLLOW_ALL, B_WILL_DRAW);
+	BTextView* view
+		= new BTextView(bitmap.Bounds(), "drawn", BRect(4, 2, 95, 37), B_FOLLOW_ALL, B_WILL_DRAW);
 	view->SetText("Top\nBottom");
 	bitmap.Lock();
 	bitmap.AddChild(view);
@@ -188,8 +188,8 @@ TEST_F(BTextViewTest, DrawPaintsTheLinesFromTheTextRectangle)
 	font_height height;
 	be_plain_font->GetHeight(&height);
 	int32 firstBaseline = int32(2 + height.ascent + 0.5f);
-	int32 secondBaseline = int32(2 + height.ascent + height.ascent + height.descent
-		+ height.leading + 0.5f);
+	int32 secondBaseline
+		= int32(2 + height.ascent + height.ascent + height.descent + height.leading + 0.5f);
 	bool inkAboveFirst = false;
 	bool inkInSecond = false;
 	bool inkLeftOfRectangle = false;

@@ -33,8 +33,7 @@ const rgb_color kBlue = {40, 60, 220, 255};
 // through the view.
 class Canvas {
 public:
-	Canvas(int32 width, int32 height, color_space space, rgb_color background)
-		:
+	Canvas(int32 width, int32 height, color_space space, rgb_color background) :
 		fBitmap(BRect(0, 0, width - 1, height - 1), space, true),
 		fView(new BView(fBitmap.Bounds(), "canvas", B_FOLLOW_ALL, 0)),
 		fBackground(background)
@@ -112,7 +111,8 @@ TEST(BViewTest, FillRectCoversBothEdgesInBothColourSpaces)
 			"..####..\n"
 			"..####..\n"
 			"........\n"
-			"........\n") << "space " << space;
+			"........\n")
+			<< "space " << space;
 		EXPECT_EQ(canvas.At(2, 1), kRed);
 		EXPECT_EQ(canvas.At(5, 3), kRed);
 	}
@@ -144,17 +144,17 @@ TEST(BViewTest, RoundRectCornersAtChosenPixels)
 		int32 y;
 		bool covered;
 	} points[] = {
-		{0, 0, false},   // ((0.5 − 4) / 4)² + ((0.5 − 3) / 3)² = 1.46
-		{1, 0, false},   // 0.39 + 0.69 = 1.09
-		{2, 0, true},    // 0.14 + 0.69 = 0.84
-		{0, 2, true},    // 0.77 + 0.03 = 0.79
-		{0, 1, false},   // 0.77 + 0.25 = 1.02
-		{1, 1, true},    // 0.39 + 0.25 = 0.64
-		{0, 3, true},    // past the corner: the straight left edge
-		{10, 0, true},   // the top edge
-		{20, 7, true},   // the right edge, included
+		{0, 0, false}, // ((0.5 − 4) / 4)² + ((0.5 − 3) / 3)² = 1.46
+		{1, 0, false}, // 0.39 + 0.69 = 1.09
+		{2, 0, true}, // 0.14 + 0.69 = 0.84
+		{0, 2, true}, // 0.77 + 0.03 = 0.79
+		{0, 1, false}, // 0.77 + 0.25 = 1.02
+		{1, 1, true}, // 0.39 + 0.25 = 0.64
+		{0, 3, true}, // past the corner: the straight left edge
+		{10, 0, true}, // the top edge
+		{20, 7, true}, // the right edge, included
 		{21, 7, false},
-		{10, 14, true},  // the bottom edge, included
+		{10, 14, true}, // the bottom edge, included
 		{10, 15, false},
 		{20, 14, false}, // the corners mirror (0, 0), (1, 0) and (0, 2)
 		{19, 14, false},
@@ -236,8 +236,8 @@ TEST(BViewTest, ModesWriteTheHighColourAsTheyShould)
 		canvas.Mode(test.mode);
 		canvas.High(high);
 		canvas.View()->FillRect(BRect(1, 1, 1, 1));
-		EXPECT_EQ(canvas.At(1, 1), test.expected) << "mode " << test.mode << " space "
-			<< test.space << " gave " << canvas.At(1, 1);
+		EXPECT_EQ(canvas.At(1, 1), test.expected)
+			<< "mode " << test.mode << " space " << test.space << " gave " << canvas.At(1, 1);
 		EXPECT_EQ(canvas.At(0, 0), background);
 	}
 }
@@ -333,8 +333,8 @@ TEST(BViewTest, DrawBitmapOverSkipsTransparentPixelsOfBothColourSpaces)
 			canvas.Mode(B_OP_OVER);
 			canvas.View()->DrawBitmap(source.get(), BRect(0, 0, 3, 0), BRect(0, 0, 3, 0));
 			EXPECT_EQ(canvas.At(0, 0), kRed);
-			EXPECT_EQ(canvas.At(1, 0), background) << "source " << sourceSpace << " target "
-				<< targetSpace;
+			EXPECT_EQ(canvas.At(1, 0), background)
+				<< "source " << sourceSpace << " target " << targetSpace;
 			EXPECT_EQ(canvas.At(3, 0), kBlue);
 		}
 	}
@@ -561,19 +561,15 @@ TEST(BViewTest, ChildrenFollowTheirParentsResize)
 	parent.ResizeBy(20, 5);
 	EXPECT_EQ(parent.Frame(), BRect(0, 0, 69, 34));
 	for (size_t i = 0; i < children.size(); i++)
-		EXPECT_EQ(children[i]->Frame(), cases[i].expected) << "mode 0x" << std::hex
-			<< cases[i].mode;
+		EXPECT_EQ(children[i]->Frame(), cases[i].expected)
+			<< "mode 0x" << std::hex << cases[i].mode;
 }
 
 TEST(BViewTest, FrameEventsReportMovesAndResizes)
 {
 	class Recorder : public BView {
 	public:
-		Recorder()
-			:
-			BView(BRect(0, 0, 9, 9), "recorder", B_FOLLOW_NONE, B_FRAME_EVENTS)
-		{
-		}
+		Recorder() : BView(BRect(0, 0, 9, 9), "recorder", B_FOLLOW_NONE, B_FRAME_EVENTS) {}
 		void FrameMoved(BPoint where) override { moves.push_back(where); }
 		void FrameResized(float width, float height) override
 		{
@@ -598,11 +594,7 @@ TEST(BViewTest, ResizeToPreferredAsksTheVirtualGetPreferredSize)
 {
 	class Sized : public BView {
 	public:
-		Sized()
-			:
-			BView(BRect(0, 0, 9, 9), "sized", B_FOLLOW_NONE, 0)
-		{
-		}
+		Sized() : BView(BRect(0, 0, 9, 9), "sized", B_FOLLOW_NONE, 0) {}
 		void GetPreferredSize(float* width, float* height) override
 		{
 			*width = 31;
@@ -783,11 +775,7 @@ TEST(BViewTest, SetViewColorAndSetDrawingModeAreVirtual)
 {
 	class Overriding : public BView {
 	public:
-		Overriding()
-			:
-			BView(BRect(0, 0, 1, 1), "overriding", B_FOLLOW_NONE, 0)
-		{
-		}
+		Overriding() : BView(BRect(0, 0, 1, 1), "overriding", B_FOLLOW_NONE, 0) {}
 		void SetViewColor(rgb_color color) override
 		{
 			viewColorCalls++;

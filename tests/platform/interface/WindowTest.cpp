@@ -28,8 +28,7 @@ const rgb_color kGreen = {30, 200, 60, 255};
 const rgb_color kBlue = {40, 60, 220, 255};
 const rgb_color kYellow = {240, 220, 40, 255};
 
-class BWindowTest : public WindowFixture {
-};
+class BWindowTest : public WindowFixture {};
 
 TEST_F(BWindowTest, StartsHiddenAndOffTheScreen)
 {
@@ -46,9 +45,8 @@ TEST_F(BWindowTest, StartsHiddenAndOffTheScreen)
 
 TEST_F(BWindowTest, KeepsItsSettingsAndRegistersWithTheApplication)
 {
-	BWindow* window = new BWindow(BRect(10, 10, 100, 26), "BubbleWindow",
-		B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-		B_NOT_MOVABLE | B_NOT_RESIZABLE | B_AVOID_FOCUS, B_ALL_WORKSPACES);
+	BWindow* window = new BWindow(BRect(10, 10, 100, 26), "BubbleWindow", B_NO_BORDER_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, B_NOT_MOVABLE | B_NOT_RESIZABLE | B_AVOID_FOCUS, B_ALL_WORKSPACES);
 	fWindows.push_back(window);
 	ASSERT_EQ(window->LockWithTimeout(kTimeout), B_OK);
 	EXPECT_STREQ(window->Title(), "BubbleWindow");
@@ -361,8 +359,8 @@ TEST_F(BWindowTest, ResizingRepaintsTheExposedPartOrTheWholeViewWithFullUpdate)
 	};
 	for (const Case& test : cases) {
 		BWindow* window = MakeWindow(BRect(100, 100, 119, 109));
-		RecordingView* view = new RecordingView(BRect(0, 0, 19, 9), "resized", B_FOLLOW_ALL,
-			test.flags);
+		RecordingView* view
+			= new RecordingView(BRect(0, 0, 19, 9), "resized", B_FOLLOW_ALL, test.flags);
 		view->SetHighColor(kGreen);
 		window->AddChild(view);
 		ShowAndWait(window);
@@ -413,9 +411,9 @@ TEST_F(BWindowTest, TopViewsFollowTheirResizingModes)
 	window->ResizeBy(30, 10);
 	for (size_t i = 0; i < views.size(); i++) {
 		BRect frame = views[i]->Frame();
-		EXPECT_EQ(frame, cases[i].expected) << "mode 0x" << std::hex << cases[i].mode
-			<< std::dec << " gave (" << frame.left << ", " << frame.top << ", " << frame.right
-			<< ", " << frame.bottom << ")";
+		EXPECT_EQ(frame, cases[i].expected)
+			<< "mode 0x" << std::hex << cases[i].mode << std::dec << " gave (" << frame.left << ", "
+			<< frame.top << ", " << frame.right << ", " << frame.bottom << ")";
 	}
 	window->Unlock();
 }
@@ -568,12 +566,12 @@ TEST_F(BWindowTest, ShowAndHideNestAsOnThePlatform)
 		bool hiddenAfter;
 	};
 	const std::vector<Step> steps = {
-		{false, true},  // hide count 2
-		{true, true},   // 1
-		{true, false},  // 0
-		{true, false},  // −1: showing a shown window counts too
+		{false, true}, // hide count 2
+		{true, true}, // 1
+		{true, false}, // 0
+		{true, false}, // −1: showing a shown window counts too
 		{false, false}, // 0
-		{false, true},  // 1
+		{false, true}, // 1
 	};
 	BWindow* window = MakeWindow(BRect(100, 100, 139, 119));
 	AddFilledView(window, kGreen);
@@ -705,8 +703,7 @@ TEST_F(BWindowTest, WaitForRetraceTimesOutOnAWindowStillDrawing)
 {
 	class SlowView : public BView {
 	public:
-		SlowView(std::atomic<bool>* release)
-			:
+		SlowView(std::atomic<bool>* release) :
 			BView(BRect(0, 0, 9, 9), "slow", B_FOLLOW_ALL, B_WILL_DRAW),
 			fRelease(release)
 		{
@@ -748,8 +745,7 @@ TEST_F(BWindowTest, DeletingTheWindowDetachesItsViewsBeforeDeletingThem)
 	};
 	class CountingView : public BView {
 	public:
-		CountingView(Record* record)
-			:
+		CountingView(Record* record) :
 			BView(BRect(0, 0, 9, 9), "counted", B_FOLLOW_NONE, 0),
 			fRecord(record)
 		{
@@ -887,11 +883,7 @@ TEST_F(BWindowTest, ComposedSceneMatchesTheGolden)
 
 	class ShapesView : public BView {
 	public:
-		ShapesView(BRect frame)
-			:
-			BView(frame, "shapes", B_FOLLOW_ALL, B_WILL_DRAW)
-		{
-		}
+		ShapesView(BRect frame) : BView(frame, "shapes", B_FOLLOW_ALL, B_WILL_DRAW) {}
 		void Draw(BRect) override
 		{
 			SetDrawingMode(B_OP_COPY);

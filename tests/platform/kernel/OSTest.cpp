@@ -257,6 +257,7 @@ TEST(OSTest, ManyThreadsEachGiveTheirOwnResult)
 TEST(OSTest, DebuggerWritesTheMessageAndAborts)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_DEATH(debugger("the looper is broken"), "debugger\\(\\) called in thread [0-9]+: the "
+	EXPECT_DEATH(debugger("the looper is broken"),
+		"debugger\\(\\) called in thread [0-9]+: the "
 		"looper is broken");
 }

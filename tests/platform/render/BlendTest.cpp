@@ -36,7 +36,7 @@ TEST(BlendTest, BlendChannelIsExactlyRoundedForEveryInput)
 				double error = std::fabs(result - reference);
 				if (error >= 0.5) {
 					FAIL() << "blend_channel(" << source << ", " << destination << ", " << alpha
-						<< ") = " << result << ", reference " << reference;
+						   << ") = " << result << ", reference " << reference;
 				}
 				worst = std::max(worst, error);
 			}

@@ -63,16 +63,16 @@ TEST(CompositorTest, ShapePixelsFollowEachModesRule)
 {
 	for (const ShapeCase& test : kShapeCases) {
 		rgb_color withAlpha = DrawShapePixel(test.mode, test.highBit, true);
-		EXPECT_EQ(withAlpha, test.expected) << "mode " << test.mode << " bit " << test.highBit
-			<< ": " << ColorString(withAlpha);
+		EXPECT_EQ(withAlpha, test.expected)
+			<< "mode " << test.mode << " bit " << test.highBit << ": " << ColorString(withAlpha);
 		rgb_color opaque = test.expected;
 		opaque.alpha = 255;
 		rgb_color withoutAlpha = DrawShapePixel(test.mode, test.highBit, false);
 		// Untouched pixels keep their alpha byte; written ones get 255.
 		if (withoutAlpha == kOld)
 			withoutAlpha.alpha = 255;
-		EXPECT_EQ(withoutAlpha, opaque) << "B_RGB32, mode " << test.mode << " bit "
-			<< test.highBit << ": " << ColorString(withoutAlpha);
+		EXPECT_EQ(withoutAlpha, opaque) << "B_RGB32, mode " << test.mode << " bit " << test.highBit
+										<< ": " << ColorString(withoutAlpha);
 	}
 }
 
@@ -152,8 +152,9 @@ TEST(CompositorTest, CoverageScalesTheDrawing)
 		uint8 pixel[4];
 		write_pixel(pixel, kOld);
 		Compositor(test.mode, kHigh, kLow, true).Coverage(pixel, test.coverage);
-		EXPECT_EQ(read_pixel(pixel), test.expected) << "mode " << test.mode << " coverage "
-			<< int(test.coverage) << ": " << ColorString(read_pixel(pixel));
+		EXPECT_EQ(read_pixel(pixel), test.expected)
+			<< "mode " << test.mode << " coverage " << int(test.coverage) << ": "
+			<< ColorString(read_pixel(pixel));
 	}
 }
 

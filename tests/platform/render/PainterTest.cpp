@@ -46,8 +46,7 @@ Show(const Rows& rows)
 
 // A painter in black over a white canvas.
 struct Canvas {
-	Canvas(int32 width, int32 height, color_space space = B_RGB32, rgb_color background = kWhite)
-		:
+	Canvas(int32 width, int32 height, color_space space = B_RGB32, rgb_color background = kWhite) :
 		buffer(MakeBuffer(width, height, space, background)),
 		painter(buffer.View()),
 		background(background)
@@ -105,8 +104,8 @@ TEST(PainterTest, FloatCoordinatesRoundHalfUpAndKeepHalfOffsetShapesVisible)
 	for (const RoundingCase& test : kRoundingCases) {
 		Canvas canvas(4, 4);
 		canvas.painter.FillRect(test.rect);
-		EXPECT_EQ(canvas.Drawn(), test.expected) << test.rect.left << ", " << test.rect.top
-			<< Show(canvas.Drawn());
+		EXPECT_EQ(canvas.Drawn(), test.expected)
+			<< test.rect.left << ", " << test.rect.top << Show(canvas.Drawn());
 	}
 }
 
@@ -147,8 +146,8 @@ TEST(PainterTest, RoundRectsCoverTheShapesPixelsAndStrokesBlendOnce)
 				for (int32 x = 0; x < 24; x++) {
 					bool covered = shape.Contains(x, y) && !(stroke && inner.Contains(x, y));
 					rgb_color expected = covered ? make_color(once, once, once) : kWhite;
-					ASSERT_EQ(canvas.At(x, y), expected) << (stroke ? "stroke " : "fill ")
-						<< radius << " at " << x << ", " << y;
+					ASSERT_EQ(canvas.At(x, y), expected)
+						<< (stroke ? "stroke " : "fill ") << radius << " at " << x << ", " << y;
 				}
 			}
 		}
@@ -199,8 +198,7 @@ TEST(PainterTest, TheOriginMovesDrawingAndAnchorsThePattern)
 	Canvas canvas(6, 6);
 	canvas.painter.SetOrigin(BPoint(2, 3));
 	canvas.painter.FillRect(BRect(0, 0, 1, 1));
-	EXPECT_EQ(canvas.Drawn(),
-		(Rows{"......", "......", "......", "..##..", "..##..", "......"}));
+	EXPECT_EQ(canvas.Drawn(), (Rows{"......", "......", "......", "..##..", "..##..", "......"}));
 
 	Canvas patterned(6, 3);
 	patterned.painter.SetLowColor(make_color(255, 0, 0));
@@ -345,7 +343,7 @@ TEST(PainterTest, DrawBitmapIsClippedAtEverySide)
 				rgb_color expected = ExpectedCopy(source, test.sourceRect, test.destination,
 					test.clip, kWhite, x, y);
 				ASSERT_EQ(canvas.At(x, y), expected) << test.name << " at " << x << ", " << y
-					<< ": " << ColorString(canvas.At(x, y));
+													 << ": " << ColorString(canvas.At(x, y));
 			}
 		}
 	}
@@ -369,8 +367,7 @@ TEST(PainterTest, OverSkipsTransparentPixelsOfBothColourSpaces)
 
 	Canvas fromRgba(3, 1, B_RGB32);
 	fromRgba.painter.SetDrawingMode(B_OP_OVER);
-	ASSERT_EQ(fromRgba.painter.DrawBitmap(rgba.View(), BRect(0, 0, 2, 0), BRect(0, 0, 2, 0)),
-		B_OK);
+	ASSERT_EQ(fromRgba.painter.DrawBitmap(rgba.View(), BRect(0, 0, 2, 0), BRect(0, 0, 2, 0)), B_OK);
 	EXPECT_EQ(fromRgba.At(0, 0), kWhite);
 	// Alpha 1 is not transparent; B_OP_OVER draws it as it is.
 	EXPECT_EQ(fromRgba.At(1, 0), make_color(0x77, 0x74, 0x77, 255));
@@ -396,8 +393,9 @@ TEST(PainterTest, AlphaDrawsRgbaPixelsByTheirOwnAlphaAndRgbAsOpaque)
 	canvas.painter.SetHighColor(make_color(0, 0, 0, 10));
 	ASSERT_EQ(canvas.painter.DrawBitmap(rgba.View(), BRect(0, 0, 2, 0), BRect(0, 0, 2, 0)), B_OK);
 	EXPECT_EQ(canvas.At(0, 0), old);
-	EXPECT_EQ(canvas.At(1, 0), make_color(blend_channel(200, 20, 64), blend_channel(100, 40, 64),
-		blend_channel(0, 60, 64), blend_alpha(64, 80)));
+	EXPECT_EQ(canvas.At(1, 0),
+		make_color(blend_channel(200, 20, 64), blend_channel(100, 40, 64), blend_channel(0, 60, 64),
+			blend_alpha(64, 80)));
 	EXPECT_EQ(canvas.At(2, 0), make_color(200, 100, 0, 255));
 
 	PixelBuffer rgb = Numbered(1, 1, B_RGB32);
@@ -430,7 +428,7 @@ ExpectDrawBitmapToFollowTheCompositor(uint32 seed)
 				rgb_color color = randomColor();
 				if (byte(random) < 64) {
 					color = sourceSpace == B_RGBA32 ? make_color(color.red, 1, 2, 0)
-						: make_color(0x77, 0x74, 0x77, color.alpha);
+													: make_color(0x77, 0x74, 0x77, color.alpha);
 				} else if (byte(random) < 32)
 					color.alpha = 255;
 				SetPixel(source.View(), x, y, color);
@@ -453,10 +451,10 @@ ExpectDrawBitmapToFollowTheCompositor(uint32 seed)
 					painter.SetHighColor(high);
 					painter.SetLowColor(low);
 					ASSERT_EQ(painter.DrawBitmap(source.View(), BRect(0, 0, 7, 2),
-						BRect(0, 0, 8 * scale - 1, 3 * scale - 1)), B_OK);
+								  BRect(0, 0, 8 * scale - 1, 3 * scale - 1)),
+						B_OK);
 
-					Compositor compositor(drawing_mode(mode), high, low,
-						targetSpace == B_RGBA32);
+					Compositor compositor(drawing_mode(mode), high, low, targetSpace == B_RGBA32);
 					for (int32 y = 0; y < 6; y++) {
 						for (int32 x = 0; x < 16; x++) {
 							uint8 expected[4];
@@ -476,8 +474,8 @@ ExpectDrawBitmapToFollowTheCompositor(uint32 seed)
 							}
 							ASSERT_EQ(GetPixel(target.View(), x, y), read_pixel(expected))
 								<< "from " << std::hex << sourceSpace << " to " << targetSpace
-								<< std::dec << " mode " << mode << " scale " << scale << " at "
-								<< x << ", " << y;
+								<< std::dec << " mode " << mode << " scale " << scale << " at " << x
+								<< ", " << y;
 						}
 					}
 				}
@@ -516,8 +514,7 @@ TEST(PainterTest, DifferentSizesScaleToTheNearestPixel)
 
 	// Scaled beyond the source's bounds: the missing source pixels draw nothing.
 	Canvas partial(4, 1, B_RGBA32);
-	ASSERT_EQ(partial.painter.DrawBitmap(small.View(), BRect(1, 0, 2, 0), BRect(0, 0, 3, 0)),
-		B_OK);
+	ASSERT_EQ(partial.painter.DrawBitmap(small.View(), BRect(1, 0, 2, 0), BRect(0, 0, 3, 0)), B_OK);
 	EXPECT_EQ(partial.At(0, 0), GetPixel(small.View(), 1, 0));
 	EXPECT_EQ(partial.At(1, 0), GetPixel(small.View(), 1, 0));
 	EXPECT_EQ(partial.At(2, 0), kWhite);
@@ -551,13 +548,12 @@ TEST(PainterTest, DrawBitmapRefusesBadArgumentsAndDrawsNothing)
 	Canvas canvas(4, 4);
 	EXPECT_EQ(canvas.painter.DrawBitmap(gray.View(), BRect(0, 0, 1, 1), BRect(0, 0, 1, 1)),
 		B_NOT_SUPPORTED);
-	EXPECT_EQ(canvas.painter.DrawBitmap(source.View(), BRect(), BRect(0, 0, 1, 1)),
-		B_BAD_VALUE);
+	EXPECT_EQ(canvas.painter.DrawBitmap(source.View(), BRect(), BRect(0, 0, 1, 1)), B_BAD_VALUE);
 	EXPECT_EQ(canvas.painter.DrawBitmap(source.View(), BRect(0, 0, 1, 1),
-		BRect(0, 0, std::nanf(""), 1)), B_BAD_VALUE);
-	PixelBufferView broken = {nullptr, 2, 2, 8, B_RGB32};
-	EXPECT_EQ(canvas.painter.DrawBitmap(broken, BRect(0, 0, 1, 1), BRect(0, 0, 1, 1)),
+				  BRect(0, 0, std::nanf(""), 1)),
 		B_BAD_VALUE);
+	PixelBufferView broken = {nullptr, 2, 2, 8, B_RGB32};
+	EXPECT_EQ(canvas.painter.DrawBitmap(broken, BRect(0, 0, 1, 1), BRect(0, 0, 1, 1)), B_BAD_VALUE);
 	EXPECT_EQ(canvas.Drawn(), Canvas(4, 4).Drawn());
 }
 
@@ -574,15 +570,13 @@ protected:
 	std::shared_ptr<const Glyph> GlyphOf(char character, float size = 12)
 	{
 		std::shared_ptr<const Glyph> glyph;
-		EXPECT_EQ(fCache.Lookup(*fFace, size, fFace->GlyphIndex(uint8(character)), &glyph),
-			B_OK);
+		EXPECT_EQ(fCache.Lookup(*fFace, size, fFace->GlyphIndex(uint8(character)), &glyph), B_OK);
 		return glyph;
 	}
 
 	status_t Draw(Canvas& canvas, const std::string& text, BPoint baseline, float size = 12)
 	{
-		return canvas.painter.DrawString(*fFace, size, text.data(), text.size(), baseline,
-			&fCache);
+		return canvas.painter.DrawString(*fFace, size, text.data(), text.size(), baseline, &fCache);
 	}
 
 	std::shared_ptr<FontFace> fFace;
@@ -601,8 +595,8 @@ TEST_F(PainterTextTest, GlyphsLandOnTheBaselineInsideTheirBoxes)
 	for (const PlacedGlyph& placed : glyphs) {
 		int32 pen = int32(std::floor(5 + placed.penX + 0.5));
 		const Glyph& glyph = *placed.glyph;
-		boxes.push_back(IntRect(pen + glyph.left, 13 - glyph.top, pen + glyph.left + glyph.width
-			- 1, 13 - glyph.top + glyph.height - 1));
+		boxes.push_back(IntRect(pen + glyph.left, 13 - glyph.top,
+			pen + glyph.left + glyph.width - 1, 13 - glyph.top + glyph.height - 1));
 	}
 	int32 inked = 0;
 	int32 lowestCapitalRow = -1;
@@ -634,8 +628,8 @@ TEST_F(PainterTextTest, ASecondDrawingOfTheSameTextRasterizesNothing)
 	EXPECT_EQ(count, 4u);
 	Canvas again(60, 20);
 	ASSERT_EQ(Draw(again, "Help", BPoint(5, 13)), B_OK);
-	EXPECT_EQ(string_width(*fFace, 12, "pleH", 4, &fCache), string_width(*fFace, 12, "Help", 4,
-		&fCache));
+	EXPECT_EQ(string_width(*fFace, 12, "pleH", 4, &fCache),
+		string_width(*fFace, 12, "Help", 4, &fCache));
 	EXPECT_EQ(fCache.RasterizationCount(), count);
 	EXPECT_EQ(canvas.Drawn(), again.Drawn());
 }
@@ -657,8 +651,9 @@ TEST_F(PainterTextTest, AlphaModeScalesTheHighAlphaByCoverage)
 				blend_channel(200, 230, alpha), 255};
 			int32 x = 3 + glyph->left + column;
 			int32 y = 15 - glyph->top + row;
-			ASSERT_EQ(canvas.At(x, y), expected) << "coverage " << int(coverage) << " at " << x
-				<< ", " << y << ": " << ColorString(canvas.At(x, y));
+			ASSERT_EQ(canvas.At(x, y), expected)
+				<< "coverage " << int(coverage) << " at " << x << ", " << y << ": "
+				<< ColorString(canvas.At(x, y));
 			if (coverage > 0 && coverage < 255)
 				partial++;
 		}
@@ -676,9 +671,9 @@ TEST_F(PainterTextTest, CopyModeBlendsTheHighColourByCoverage)
 	for (int32 row = 0; row < glyph->height; row++) {
 		for (int32 column = 0; column < glyph->width; column++) {
 			uint8 coverage = glyph->coverage[size_t(row) * glyph->width + column];
-			rgb_color expected = {blend_channel(200, 10, coverage),
-				blend_channel(150, 20, coverage), blend_channel(100, 30, coverage),
-				blend_channel(250, 40, coverage)};
+			rgb_color expected
+				= {blend_channel(200, 10, coverage), blend_channel(150, 20, coverage),
+					blend_channel(100, 30, coverage), blend_channel(250, 40, coverage)};
 			ASSERT_EQ(canvas.At(2 + glyph->left + column, 14 - glyph->top + row), expected)
 				<< "coverage " << int(coverage);
 		}
@@ -747,7 +742,8 @@ TEST_F(PainterTextTest, ThreadsDrawingTheSameTextGetTheSamePixels)
 	// every glyph pixel converges on black by the same steps in each canvas.
 	for (const std::unique_ptr<Canvas>& canvas : canvases) {
 		EXPECT_EQ(std::memcmp(canvas->buffer.Bits(), canvases[0]->buffer.Bits(),
-			canvas->buffer.BitsLength()), 0);
+					  canvas->buffer.BitsLength()),
+			0);
 	}
 	EXPECT_EQ(canvases[0]->Drawn(), reference.Drawn());
 	std::string distinct;
@@ -769,8 +765,8 @@ TEST_F(PainterTextTest, TheBubbleLabelMatchesItsGolden)
 	ASSERT_EQ(buffer.SetTo(right + 1, bottom + 1, B_RGB32), B_OK);
 	for (int32 y = 0; y <= bottom; y++) {
 		for (int32 x = 0; x <= right; x++) {
-			SetPixel(buffer.View(), x, y, ((x / 4 + y / 4) % 2) == 0 ? make_color(40, 90, 160)
-				: make_color(230, 180, 60));
+			SetPixel(buffer.View(), x, y,
+				((x / 4 + y / 4) % 2) == 0 ? make_color(40, 90, 160) : make_color(230, 180, 60));
 		}
 	}
 
@@ -789,7 +785,8 @@ TEST_F(PainterTextTest, TheBubbleLabelMatchesItsGolden)
 	painter.SetHighColor(make_color(0, 0, 0, 255));
 	FontMetrics metrics = fFace->Metrics(12);
 	ASSERT_EQ(painter.DrawString(*fFace, 12, text.data(), text.size(),
-		BPoint(5, metrics.ascent + 2), &fCache), B_OK);
+				  BPoint(5, metrics.ascent + 2), &fCache),
+		B_OK);
 
 	render_test::ExpectMatchesGolden(buffer.View(), "BubbleLabel", 1);
 }

@@ -109,8 +109,9 @@ protected:
 		EXPECT_EQ(buffer.SetTo(7, 5, space), B_OK);
 		for (int32 y = 0; y < 5; y++) {
 			for (int32 x = 0; x < 7; x++) {
-				SetPixel(buffer.View(), x, y, make_color(uint8(x * 36), uint8(y * 60),
-					uint8(255 - x * y * 7), uint8(x * 40 + y)));
+				SetPixel(buffer.View(), x, y,
+					make_color(uint8(x * 36), uint8(y * 60), uint8(255 - x * y * 7),
+						uint8(x * 40 + y)));
 			}
 		}
 		return buffer;
@@ -151,8 +152,8 @@ TEST_F(PngCodecTest, RgbaSurvivesARoundTrip)
 	ASSERT_EQ(read.Height(), 5);
 	for (int32 y = 0; y < 5; y++) {
 		for (int32 x = 0; x < 7; x++)
-			EXPECT_EQ(GetPixel(read.View(), x, y), GetPixel(picture.View(), x, y)) << x << ", "
-				<< y;
+			EXPECT_EQ(GetPixel(read.View(), x, y), GetPixel(picture.View(), x, y))
+				<< x << ", " << y;
 	}
 }
 
@@ -236,28 +237,34 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-	{"palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}},
-		{}}, B_RGB32, {10, 20, 30, 255}, {40, 50, 60, 255}},
-	{"palette with tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1}},
-		{{10, 20, 30}, {40, 50, 60}}, {0, 128}}, B_RGBA32, {10, 20, 30, 0}, {40, 50, 60, 128}},
-	{"2-bit palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 2, false, {{0x10}},
-		{{10, 20, 30}, {40, 50, 60}}, {}}, B_RGB32, {10, 20, 30, 255}, {40, 50, 60, 255}},
-	{"1-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 1, false, {{0x40}}, {}, {}}, B_RGB32,
-		{0, 0, 0, 255}, {255, 255, 255, 255}},
+	{"palette",
+		{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}}, {}},
+		B_RGB32, {10, 20, 30, 255}, {40, 50, 60, 255}},
+	{"palette with tRNS",
+		{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}}, {0, 128}},
+		B_RGBA32, {10, 20, 30, 0}, {40, 50, 60, 128}},
+	{"2-bit palette",
+		{2, 1, PNG_COLOR_TYPE_PALETTE, 2, false, {{0x10}}, {{10, 20, 30}, {40, 50, 60}}, {}},
+		B_RGB32, {10, 20, 30, 255}, {40, 50, 60, 255}},
+	{"1-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 1, false, {{0x40}}, {}, {}}, B_RGB32, {0, 0, 0, 255},
+		{255, 255, 255, 255}},
 	{"8-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{7, 200}}, {}, {}}, B_RGB32,
 		{7, 7, 7, 255}, {200, 200, 200, 255}},
 	{"grey with alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {{7, 0, 200, 99}}, {}, {}},
 		B_RGBA32, {7, 7, 7, 0}, {200, 200, 200, 99}},
 	// 16-bit samples scale to the nearest 8-bit value: 0x12FF is 18.92 · 257, so 0x13, where
 	// taking the high byte would give 0x12.
-	{"16-bit rgb", {2, 1, PNG_COLOR_TYPE_RGB, 16, false,
-		{{0x12, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x80, 0x01, 0x01, 0x00, 0x00}}, {}, {}},
+	{"16-bit rgb",
+		{2, 1, PNG_COLOR_TYPE_RGB, 16, false,
+			{{0x12, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x80, 0x01, 0x01, 0x00, 0x00}}, {}, {}},
 		B_RGB32, {0x13, 0x00, 0xFF, 255}, {0x80, 0x01, 0x00, 255}},
-	{"16-bit grey with alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
-		{{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}}, {}, {}}, B_RGBA32,
-		{255, 255, 255, 0}, {0, 0, 0, 255}},
-	{"interlaced rgba", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, {{1, 2, 3, 4, 5, 6, 7, 8}},
-		{}, {}}, B_RGBA32, {1, 2, 3, 4}, {5, 6, 7, 8}},
+	{"16-bit grey with alpha",
+		{2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
+			{{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}}, {}, {}},
+		B_RGBA32, {255, 255, 255, 0}, {0, 0, 0, 255}},
+	{"interlaced rgba",
+		{2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, {}}, B_RGBA32,
+		{1, 2, 3, 4}, {5, 6, 7, 8}},
 };
 
 TEST_F(PngCodecTest, EveryKindOfPngReadsAsEightBitPixels)
@@ -289,8 +296,8 @@ TEST_F(PngCodecTest, AnInterlacedImageReadsWhole)
 	for (int32 y = 0; y < 9; y++) {
 		for (int32 x = 0; x < 9; x++) {
 			uint8 value = uint8(y * 9 + x);
-			EXPECT_EQ(GetPixel(buffer.View(), x, y), make_color(value, value, value)) << x << ", "
-				<< y;
+			EXPECT_EQ(GetPixel(buffer.View(), x, y), make_color(value, value, value))
+				<< x << ", " << y;
 		}
 	}
 }

@@ -21,7 +21,6 @@
 #include "support/Golden.h"
 #include "support/TempDirectory.h"
 
-
 namespace render_test {
 
 using BPrivate::PixelBuffer;

@@ -26,7 +26,7 @@ ShapeMask(const RoundRectShape& shape, int32 width, int32 height, bool stroke)
 		int32 count = stroke ? shape.StrokeSpans(y, spans) : (shape.RowSpan(y, spans) ? 1 : 0);
 		for (int32 i = 0; i < count; i++) {
 			for (int32 x = std::max(0, spans[i].left); x <= std::min(width - 1, spans[i].right);
-					x++) {
+				 x++) {
 				EXPECT_EQ(rows[y][x], '.') << "pixel (" << x << ", " << y << ") covered twice";
 				rows[y][x] = '#';
 			}
@@ -62,13 +62,11 @@ const MaskCase kMaskCases[] = {
 		{"#####", "#...#", "#...#", "#####"}},
 	{"one pixel", IntRect(2, 1, 2, 1), 3, 3, false, {".....", "..#..", "....."}},
 	{"a one pixel stroke", IntRect(2, 1, 2, 1), 0, 0, true, {".....", "..#..", "....."}},
-	{"a stroke two wide has no inside", IntRect(0, 0, 1, 2), 0, 0, true,
-		{"##.", "##.", "##."}},
+	{"a stroke two wide has no inside", IntRect(0, 0, 1, 2), 0, 0, true, {"##.", "##.", "##."}},
 	{"radius 2 on 4 × 4", IntRect(0, 0, 3, 3), 2, 2, false, {".##.", "####", "####", ".##."}},
 	{"radii clamp to half the size", IntRect(0, 0, 3, 3), 100, 100, false,
 		{".##.", "####", "####", ".##."}},
-	{"radius 2 stroke on 4 × 4", IntRect(0, 0, 3, 3), 2, 2, true,
-		{".##.", "#..#", "#..#", ".##."}},
+	{"radius 2 stroke on 4 × 4", IntRect(0, 0, 3, 3), 2, 2, true, {".##.", "#..#", "#..#", ".##."}},
 	{"a zero radius squares both", IntRect(0, 0, 3, 2), 0, 5, false, {"####", "####", "####"}},
 	{"bubble body (4, 3)", IntRect(0, 0, 19, 16), 4, 3, false,
 		{
@@ -272,8 +270,8 @@ TEST(RoundRectShapeTest, RandomShapesMatchTheDefinition)
 
 TEST(RoundRectShapeTest, HugeShapesComputeOnlyTheRowsAsked)
 {
-	RoundRectShape shape(IntRect(-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate,
-		kMaxCoordinate), 1e7f, 1e7f);
+	RoundRectShape shape(IntRect(-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate),
+		1e7f, 1e7f);
 	PixelSpan span;
 	ASSERT_TRUE(shape.RowSpan(0, &span));
 	EXPECT_EQ(span.left, -kMaxCoordinate);

@@ -33,17 +33,14 @@ protected:
 		fDisplay = std::make_unique<Display>(std::move(backend));
 	}
 
-	Display::Window* Open(const IntRect& frame)
-	{
-		return fDisplay->CreateWindow(frame, kGrey);
-	}
+	Display::Window* Open(const IntRect& frame) { return fDisplay->CreateWindow(frame, kGrey); }
 
 	// Paints all of window's picture in color and shows it.
 	void Paint(Display::Window* window, rgb_color color, bool show = true)
 	{
 		IntRect frame = fBackend->WindowFrame(window);
-		PixelBuffer picture = render_test::MakeBuffer(frame.Width(), frame.Height(), B_RGB32,
-			color);
+		PixelBuffer picture
+			= render_test::MakeBuffer(frame.Width(), frame.Height(), B_RGB32, color);
 		fDisplay->Commit(window, picture.View(), picture.View().Bounds(), show);
 	}
 
@@ -262,8 +259,7 @@ TEST_F(DisplayTest, ReadScreenFillsOffScreenPartsWithOpaqueBlack)
 	EXPECT_EQ(fDisplay->ReadScreen(IntRect(0, 0, 1, 1), palette.View()), B_BAD_VALUE);
 	PixelBuffer good = render_test::MakeBuffer(2, 2, B_RGB32, kRed);
 	EXPECT_EQ(fDisplay->ReadScreen(IntRect(), good.View()), B_BAD_VALUE);
-	EXPECT_EQ(fDisplay->ReadScreen(IntRect(0, 0, 1, 1), BPrivate::PixelBufferView()),
-		B_BAD_VALUE);
+	EXPECT_EQ(fDisplay->ReadScreen(IntRect(0, 0, 1, 1), BPrivate::PixelBufferView()), B_BAD_VALUE);
 }
 
 TEST_F(DisplayTest, CopyScreenCopiesAllOfIt)

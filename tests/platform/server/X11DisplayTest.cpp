@@ -74,9 +74,9 @@ protected:
 				rgb_color expected = PixelAt(bitmap, column, row);
 				expected.alpha = 255;
 				if (pixels[size_t(row * width + column)] != expected) {
-					return ::testing::AssertionFailure() << "pixel (" << column << ", " << row
-						<< ") is " << pixels[size_t(row * width + column)] << ", not "
-						<< expected;
+					return ::testing::AssertionFailure()
+						<< "pixel (" << column << ", " << row << ") is "
+						<< pixels[size_t(row * width + column)] << ", not " << expected;
 				}
 			}
 		}
@@ -99,16 +99,15 @@ MakePattern(int32 width, int32 height)
 TEST_F(X11DisplayTest, TheScreenAndItsDesktopAreTheServers)
 {
 	BScreen screen;
-	EXPECT_EQ(screen.Frame(), BRect(0, 0, XvfbEnvironment::kWidth - 1,
-		XvfbEnvironment::kHeight - 1));
+	EXPECT_EQ(screen.Frame(),
+		BRect(0, 0, XvfbEnvironment::kWidth - 1, XvfbEnvironment::kHeight - 1));
 	EXPECT_EQ(screen.ColorSpace(), B_RGB32);
 	for (rgb_color color : {make_color(200, 30, 40), make_color(0, 0, 1), kDesktop}) {
 		screen.SetDesktopColor(color);
 		Flush();
 		EXPECT_EQ(screen.DesktopColor(), color);
 		EXPECT_EQ(fProbe.PixelAt(0, 0), color);
-		EXPECT_EQ(fProbe.PixelAt(XvfbEnvironment::kWidth - 1, XvfbEnvironment::kHeight - 1),
-			color);
+		EXPECT_EQ(fProbe.PixelAt(XvfbEnvironment::kWidth - 1, XvfbEnvironment::kHeight - 1), color);
 
 		BBitmap* copy = nullptr;
 		BRect area(-2, -2, 3, 3);
@@ -280,8 +279,7 @@ TEST_F(X11DisplayTest, AManagedWindowNamesItsProcessAnswersPingsAndSaysOnWhichWo
 
 class Quitter : public BWindow {
 public:
-	Quitter(const char* title, bool agree)
-		:
+	Quitter(const char* title, bool agree) :
 		BWindow(BRect(40, 40, 139, 89), title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0,
 			B_CURRENT_WORKSPACE),
 		fAgree(agree)
@@ -337,8 +335,8 @@ TEST_F(X11DisplayTest, TheWindowManagersCloseRequestAsksTheWindowToQuit)
 TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
 {
 	set_mouse_position(50, 60);
-	BWindow* window = new BWindow(BRect(500, 400, 539, 429), "while stopped",
-		B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	BWindow* window = new BWindow(BRect(500, 400, 539, 429), "while stopped", B_TITLED_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
 	Flush();
 	pid_t server = XvfbEnvironment::Server()->Pid();
 	ASSERT_EQ(kill(server, SIGSTOP), 0);

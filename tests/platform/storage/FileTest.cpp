@@ -124,23 +124,21 @@ const OpenCase kOpenCases[] = {
 	{"ReadExisting", true, B_READ_ONLY, B_OK, "old", 0, true, false},
 	{"WriteOnlyExisting", true, B_WRITE_ONLY, B_OK, "old", 0, false, true},
 	{"EraseExisting", true, B_WRITE_ONLY | B_ERASE_FILE, B_OK, "", 0, false, true},
-	{"CreateAndEraseExisting", true, B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE, B_OK, "", 0,
+	{"CreateAndEraseExisting", true, B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE, B_OK, "", 0, true,
+		true},
+	{"FailIfExistsOnExisting", true, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS,
+		"old", 0, false, false},
+	{"FailIfExistsOnMissing", false, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_OK, "", 0,
 		true, true},
-	{"FailIfExistsOnExisting", true, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS,
-		B_FILE_EXISTS, "old", 0, false, false},
-	{"FailIfExistsOnMissing", false, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_OK, "",
-		0, true, true},
 	{"FailIfExistsWithoutCreate", true, B_READ_WRITE | B_FAIL_IF_EXISTS, B_OK, "old", 0, true,
 		true},
 	{"OpenAtEnd", true, B_READ_WRITE | B_OPEN_AT_END, B_OK, "old", 3, true, true},
 	// Erasing needs write access; the file is not cut.
-	{"EraseReadOnlyRefused", true, B_READ_ONLY | B_ERASE_FILE, B_BAD_VALUE, "old", 0, false,
-		false},
+	{"EraseReadOnlyRefused", true, B_READ_ONLY | B_ERASE_FILE, B_BAD_VALUE, "old", 0, false, false},
 	{"BadAccessMode", true, B_ACCESS_MODE_MASK, B_BAD_VALUE, "old", 0, false, false},
 };
 
-class BFileOpenModeTest : public BFileTest, public testing::WithParamInterface<OpenCase> {
-};
+class BFileOpenModeTest : public BFileTest, public testing::WithParamInterface<OpenCase> {};
 
 // SetToLocked takes the open modes as SetTo does.
 TEST_P(BFileOpenModeTest, OpenFollowsTheTable)

@@ -13,12 +13,7 @@ namespace {
 // told to fail after a number of bytes.
 class ChunkedIO : public BDataIO {
 public:
-	ChunkedIO(std::string data, size_t chunk)
-		:
-		fData(std::move(data)),
-		fChunk(chunk)
-	{
-	}
+	ChunkedIO(std::string data, size_t chunk) : fData(std::move(data)), fChunk(chunk) {}
 
 	ssize_t Read(void* buffer, size_t size) override
 	{

@@ -93,8 +93,8 @@ const ReplaceCase kReplaceCases[] = {
 TEST(BStringTest, ReplaceAllFollowsTheTable)
 {
 	for (const ReplaceCase& test : kReplaceCases) {
-		SCOPED_TRACE(std::string("text \"") + test.text + "\" from "
-			+ std::to_string(test.fromOffset));
+		SCOPED_TRACE(
+			std::string("text \"") + test.text + "\" from " + std::to_string(test.fromOffset));
 		BString text(test.text);
 		text.ReplaceAll(test.pattern, test.with, test.fromOffset);
 		EXPECT_STREQ(test.expected, text.String());
@@ -149,8 +149,8 @@ TEST(BStringTest, CopyIntoClampsTheRangeToTheString)
 {
 	const BString source("hello world");
 	for (const RangeCase& test : kRangeCases) {
-		SCOPED_TRACE("from " + std::to_string(test.fromOffset) + " length "
-			+ std::to_string(test.length));
+		SCOPED_TRACE(
+			"from " + std::to_string(test.fromOffset) + " length " + std::to_string(test.length));
 		BString into("previous");
 		EXPECT_EQ(&into, &source.CopyInto(into, test.fromOffset, test.length));
 		EXPECT_STREQ(test.expected, into.String());
@@ -197,8 +197,8 @@ const RemoveCase kRemoveCases[] = {
 TEST(BStringTest, RemoveClampsTheRangeToTheString)
 {
 	for (const RemoveCase& test : kRemoveCases) {
-		SCOPED_TRACE("from " + std::to_string(test.from) + " length "
-			+ std::to_string(test.length));
+		SCOPED_TRACE(
+			"from " + std::to_string(test.from) + " length " + std::to_string(test.length));
 		BString text("abcdef");
 		text.Remove(test.from, test.length);
 		EXPECT_STREQ(test.expected, text.String());

@@ -21,14 +21,23 @@ const DecodeCase kCases[] = {
 	{"three bytes", "\xE2\x82\xAC", {0x20AC}},
 	{"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
 	{"the last code point", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
-	{"a stray continuation byte", "a\x80" "b", {'a', 0xFFFD, 'b'}},
-	{"an impossible byte", "\xFF" "a", {0xFFFD, 'a'}},
+	{"a stray continuation byte",
+		"a\x80"
+		"b",
+		{'a', 0xFFFD, 'b'}},
+	{"an impossible byte",
+		"\xFF"
+		"a",
+		{0xFFFD, 'a'}},
 	{"an overlong two-byte form", "\xC0\x80", {0xFFFD, 0xFFFD}},
 	{"an overlong three-byte form", "\xE0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
 	{"a surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
 	{"past U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
 	// The valid start of a sequence is one replacement; the byte that broke it decodes anew.
-	{"a sequence broken by ascii", "\xE2\x82" "A", {0xFFFD, 'A'}},
+	{"a sequence broken by ascii",
+		"\xE2\x82"
+		"A",
+		{0xFFFD, 'A'}},
 	{"a sequence cut by the end", "x\xE2\x82", {'x', 0xFFFD}},
 	{"a lone lead byte at the end", "\xF0", {0xFFFD}},
 	{"a nul byte", std::string("a\0b", 3), {'a', 0, 'b'}},
