@@ -1,25 +1,48 @@
 #!/usr/bin/env bash
-# Checks that the lines a change touches are formatted as .clang-format says; nothing else is
-# looked at, so the tree is never reformatted wholesale.
-#   scripts/check-format.sh          the last commit and what is not yet committed
-#   scripts/check-format.sh BASE     everything since BASE (a commit, a branch)
-# Prints the fix as a diff and fails when any touched line differs.
+# Checks that every C++ file git tracks is formatted as .clang-format says, as CI does first:
+#   scripts/check-format.sh          check; print the files that differ and fail
+#   scripts/check-format.sh --fix    format them in place
+# The tree was formatted whole once, so formatting a file one touches changes only one's own lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-base=${1:-HEAD~1}
 
-format_diff=$(command -v clang-format-diff-14 || command -v clang-format-diff || true)
-if [ -z "$format_diff" ]; then
-	echo "check-format: clang-format-diff not found; install the Debian package clang-format" >&2
+format=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -z "$format" ]; then
+	echo "check-format: clang-format not found; install the Debian package clang-format" >&2
 	exit 1
 fi
 
-fixes=$(git diff -U0 --no-color "$base" -- '*.cpp' '*.h' ':!tests/data' \
-	| "$format_diff" -p1 -binary "$(command -v clang-format-14 || command -v clang-format)")
-if [ -n "$fixes" ]; then
-	echo "$fixes"
-	echo "check-format: the lines above are not formatted as .clang-format says" >&2
-	exit 1
+files=()
+while IFS= read -r file; do
+	files+=("$file")
+done < <(git ls-files -- '*.cpp' '*.h' ':!tests/data')
+
+case "${1:-}" in
+--fix)
+	"$format" -i "${files[@]}"
+	exit 0
+	;;
+"") ;;
+*)
+	echo "usage: scripts/check-format.sh [--fix]" >&2
+	exit 2
+	;;
+esac
+
+if "$format" --dry-run --Werror "${files[@]}" >/dev/null 2>&1; then
+	echo "check-format: all ${#files[@]} C++ files are formatted"
+	exit 0
 fi
-echo "check-format: the touched lines are formatted"
+differ=()
+for file in "${files[@]}"; do
+	"$format" --dry-run --Werror "$file" >/dev/null 2>&1 || differ+=("$file")
+done
+if [ ${#differ[@]} -gt 0 ]; then
+	for file in "${differ[@]}"; do
+		diff -u "$file" <("$format" "$file") --label "$file" --label "$file (formatted)" || true
+	done
+	echo "check-format: ${#differ[@]} files are not formatted as .clang-format says" \
+		"(scripts/check-format.sh --fix formats them)" >&2
+fi
+exit 1
