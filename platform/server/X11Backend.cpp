@@ -518,7 +518,7 @@ X11Backend::_Ask(const std::shared_ptr<Answer>& answer, std::function<void()> jo
 {
 	if (!_Queue(std::move(job)))
 		return false;
-	return answer->Wait(kAnswerTimeout);
+	return answer->Wait(fAnswerTimeout.load());
 }
 
 std::unique_ptr<DisplayBackend>

@@ -83,6 +83,9 @@ public:
 	// go through shared memory.
 	static uint64 ErrorCount();
 	uint64 RoundTrips() const { return fRoundTrips.load(); }
+	// How long a caller waits for its answer from now on (kAnswerTimeout unless set): a test of
+	// a server that stopped answering need not wait out the whole second.
+	void SetAnswerTimeout(bigtime_t timeout) { fAnswerTimeout.store(timeout); }
 	bool SharesMemory() const;
 	unsigned long WindowId(const Window* window) const;
 
@@ -140,6 +143,7 @@ private:
 	std::mutex fCallbackLock;
 
 	std::atomic<uint64> fRoundTrips;
+	std::atomic<bigtime_t> fAnswerTimeout{kAnswerTimeout};
 	int fWakeFd;
 	std::thread fThread;
 };

@@ -338,9 +338,14 @@ TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
 	BWindow* window = new BWindow(BRect(500, 400, 539, 429), "while stopped", B_TITLED_WINDOW_LOOK,
 		B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
 	Flush();
+	// Each question waits a fifth of the usual second for the stopped server; the calls, two of
+	// them questions, end well within ten times that, even on a loaded machine.
+	const bigtime_t answerTimeout = X11Backend::kAnswerTimeout / 5;
+	X11Backend& backend = static_cast<X11Backend&>(BPrivate::Display::Default().Backend());
+	backend.SetAnswerTimeout(answerTimeout);
 	pid_t server = XvfbEnvironment::Server()->Pid();
 	ASSERT_EQ(kill(server, SIGSTOP), 0);
-	bool finished = FinishesWithin(4 * X11Backend::kAnswerTimeout, [&] {
+	bool finished = FinishesWithin(10 * answerTimeout, [&] {
 		BPoint where;
 		get_mouse(&where, nullptr);
 		EXPECT_EQ(where, BPoint(50, 60)) << "the last known position";
@@ -354,6 +359,7 @@ TEST_F(X11DisplayTest, AStoppedServerCostsOldAnswersNotStuckCallers)
 		window->Unlock();
 	});
 	ASSERT_EQ(kill(server, SIGCONT), 0);
+	backend.SetAnswerTimeout(X11Backend::kAnswerTimeout);
 	ASSERT_TRUE(finished);
 	Flush();
 	XProbe::TopLevel shown = Find("while stopped");
