@@ -122,6 +122,8 @@ private:
 	// the window told, unless it is what the backend asked for or a request of the backend's
 	// is yet to go.
 	void _Configured(X11Window* window, const IntRect& frame);
+	// Asks the server where a window the window manager framed lies, and takes that.
+	void _AskFramedPlace(X11Window* window);
 
 	std::unique_ptr<Connection> fConnection;
 	IntRect fFrame;

@@ -352,6 +352,12 @@ X11Backend::_HandleEvents()
 			case MapNotify: {
 				if (event.xmap.serial >= window->mapSerial)
 					window->mapPending = false;
+				// Framed where the window manager chose, which not every manager reports with a
+				// ConfigureNotify of its own. Asked once the frame is mapped: while the manager
+				// frames the window (its ReparentNotify), the frame may not yet stand where it
+				// will (openbox makes it at the top left corner, then moves it).
+				if (window->parent != c.root && !window->popup)
+					_AskFramedPlace(window);
 				// A compositor may have missed the pixels put before it saw the map: they
 				// are put again, for it to hear of them.
 				if (!c.composited)
@@ -367,19 +373,6 @@ X11Backend::_HandleEvents()
 				if (window->parent == c.root && window->withdrawing) {
 					window->withdrawing = false;
 					window->xFrame = IntRect();
-				}
-				if (window->parent == c.root || window->popup || !window->mapped)
-					break;
-				// Framed where the window manager chose, which not every manager reports with a
-				// ConfigureNotify of its own.
-				int x;
-				int y;
-				::Window child;
-				fRoundTrips++;
-				if (XTranslateCoordinates(c.display, window->id, c.root, 0, 0, &x, &y, &child)) {
-					_Configured(window,
-						IntRect(x, y, x + window->xFrame.Width() - 1,
-							y + window->xFrame.Height() - 1));
 				}
 				break;
 			}
@@ -397,6 +390,21 @@ X11Backend::_HandleEvents()
 			default:
 				break;
 		}
+	}
+}
+
+// Takes the place on the screen of a window framed by the window manager as the window's.
+void
+X11Backend::_AskFramedPlace(X11Window* window)
+{
+	Connection& c = *fConnection;
+	int x;
+	int y;
+	::Window child;
+	fRoundTrips++;
+	if (XTranslateCoordinates(c.display, window->id, c.root, 0, 0, &x, &y, &child)) {
+		_Configured(window,
+			IntRect(x, y, x + window->xFrame.Width() - 1, y + window->xFrame.Height() - 1));
 	}
 }
 
