@@ -2244,6 +2244,22 @@ TEST_F(VornSettingsJsonTest, LoadRefusesBadJsonWithItsLineAndColumnAndChangesNot
 	}
 }
 
+// Input that starts no JSON value is refused from its first bytes, not read to the limit first:
+// standard input that never ends is refused at once.
+TEST_F(VornSettingsJsonTest, LoadRefusesInputThatStartsNoJsonValueBeforeReadingItAll)
+{
+	std::string path = Copy("old-little-endian-numbers.settings");
+	std::vector<unsigned char> before = ReadFileBytes(path);
+	RunOptions zeros;
+	zeros.input = "/dev/zero";
+	RunResult result = RunTool({"load", path}, zeros);
+	EXPECT_EQ(result.exitCode, 1) << Describe(result);
+	EXPECT_EQ(result.errors,
+		"vorn-settings: standard input: line 1, column 1: not a JSON value; " + path
+			+ " left unchanged\n");
+	EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 TEST_F(VornSettingsJsonTest, LoadKeepsTheModeAndNeverOverwritesADamagedFile)
 {
 	std::string path = Copy("old-little-endian-numbers.settings");

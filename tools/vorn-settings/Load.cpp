@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,7 +43,27 @@ const char kLoadHelp[]
 // Every field and message adds less than that a byte, so that 24 times the largest file is
 // room for the dump of any file whose values are no deeper than its own fields; each level of
 // nested messages adds eight spaces a line.
-constexpr ReadLimit kJsonLimit = {24 * kMaxSettingsFileSize, "more than load reads"};
+//
+// Input whose first character (past white space) starts no JSON value is refused at once, with
+// the parser's own words, rather than read to the limit first (load < /dev/zero).
+bool
+RefusesJsonStart(std::string_view start, std::string* problem)
+{
+	size_t first = start.find_first_not_of(" \t\r\n");
+	if (first == std::string_view::npos
+		|| std::string_view("{[\"-0123456789tfn").find(start[first]) != std::string_view::npos) {
+		return false;
+	}
+	size_t lineStart = start.rfind('\n', first);
+	size_t line = size_t(std::count(start.begin(), start.begin() + ptrdiff_t(first), '\n')) + 1;
+	size_t column = lineStart == std::string_view::npos ? first + 1 : first - lineStart;
+	*problem = "line " + std::to_string(line) + ", column " + std::to_string(column)
+		+ ": not a JSON value";
+	return true;
+}
+
+constexpr ReadLimit kJsonLimit
+	= {24 * kMaxSettingsFileSize, "more than load reads", &RefusesJsonStart};
 
 } // namespace
 
@@ -69,7 +90,7 @@ LoadCommand(int count, char** arguments)
 	std::vector<char> text;
 	std::string error;
 	if (!ReadWholeFile(kStandardInputPath, &text, &error, kJsonLimit)) {
-		PrintError("standard input", error);
+		PrintError("standard input", error + "; " + path + " left unchanged");
 		return kExitFailure;
 	}
 	BMessage message;

@@ -47,6 +47,10 @@ ReadToEnd(size_t expected, Read readSome, const ReadLimit& limit, std::vector<ch
 		if (got == 0)
 			break;
 		filled += size_t(got);
+		if (limit.refusesStart != nullptr
+			&& limit.refusesStart(std::string_view(bytes->data(), filled), error)) {
+			return false;
+		}
 	}
 	if (filled > limit.bytes) {
 		*error = TooLargeText(limit);

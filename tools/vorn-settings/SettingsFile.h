@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <Message.h>
@@ -24,10 +25,14 @@ inline const char* const kStandardInputPath = "-";
 // The path as messages name it: "standard input" for kStandardInputPath.
 std::string ShownPath(const std::string& path);
 
-// How much a read takes, and why no more ("more than a settings file holds").
+// How much a read takes, and why no more ("more than a settings file holds"). refusesStart,
+// when given, is asked after each part read whether the bytes so far already show the input to
+// be of no use (true, with the problem in *problem), so that such input is not read to the
+// limit; false while they do not.
 struct ReadLimit {
 	size_t bytes;
 	const char* reason;
+	bool (*refusesStart)(std::string_view start, std::string* problem) = nullptr;
 };
 
 inline constexpr ReadLimit kSettingsFileLimit
