@@ -289,16 +289,8 @@ X11Backend::_AskWhereFramed()
 {
 	Connection& c = *fConnection;
 	for (X11Window* window : c.stack) {
-		if (!window->mapped || window->popup || window->parent == c.root)
-			continue;
-		int x;
-		int y;
-		::Window child;
-		fRoundTrips++;
-		if (XTranslateCoordinates(c.display, window->id, c.root, 0, 0, &x, &y, &child)) {
-			_Configured(window,
-				IntRect(x, y, x + window->xFrame.Width() - 1, y + window->xFrame.Height() - 1));
-		}
+		if (window->mapped && !window->popup && window->parent != c.root)
+			_AskFramedPlace(window);
 	}
 }
 
