@@ -1,9 +1,7 @@
 #include "Save.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include <Errors.h>
 
@@ -19,9 +17,6 @@ const int kMostAttempts = 100;
 
 // The largest settings file read, as vorn-settings has it: larger ones are refused unread.
 const off_t kMaxSettingsSize = 64 * 1024 * 1024;
-
-// The buffer for reading and flattening is kept between calls up to this size.
-const size_t kKeptBufferSize = 1024 * 1024;
 
 int32
 TruncateToInt32(float value)
@@ -71,14 +66,12 @@ template<typename FieldStep>
 status_t
 MSave::_RunCycleOnce(const char* path, FieldStep& fieldStep)
 {
-	// The size is not asked for: the read finds it.
-	off_t size = -1;
 	status_t openStatus = fFile.BeginUpdate(path, kSettingsOpenMode, B_FILE_LOCK_TIMEOUT);
 	// A file this process may not write still gives the values it holds.
 	status_t writeRefusal = B_OK;
 	if (openStatus == B_PERMISSION_DENIED || openStatus == B_READ_ONLY_DEVICE) {
 		writeRefusal = openStatus;
-		openStatus = fFile.SetToLocked(path, B_READ_ONLY, B_FILE_LOCK_TIMEOUT, &size);
+		openStatus = fFile.SetToLocked(path, B_READ_ONLY, B_FILE_LOCK_TIMEOUT);
 	}
 
 	fStatus = openStatus;
@@ -86,7 +79,7 @@ MSave::_RunCycleOnce(const char* path, FieldStep& fieldStep)
 	bool asWritten = false;
 	if (openStatus == B_OK) {
 		bool holdsNothing = false;
-		fStatus = _Read(size, &holdsNothing, &asWritten);
+		fStatus = _Read(&holdsNothing, &asWritten);
 		// A file that holds bytes other than a readable message is never written: writing
 		// over it would lose what it holds.
 		writable = writeRefusal == B_OK && (fStatus == B_OK || holdsNothing);
@@ -98,10 +91,8 @@ MSave::_RunCycleOnce(const char* path, FieldStep& fieldStep)
 	status_t result = writeRefusal != B_OK ? writeRefusal : fStatus;
 	if (writable)
 		result = _WriteBack(asWritten, changed);
-	else {
+	else
 		fFile.Unset();
-		fWritten.clear();
-	}
 	return result != B_OK ? result : fieldResult;
 }
 
@@ -111,115 +102,57 @@ MSave::_RunCycleOnce(const char* path, FieldStep& fieldStep)
 // before its name takes it), so its zeros are what a crash left of settings that another
 // writer had not synced, and it is kept for someone to look at rather than written over.
 status_t
-MSave::_Read(off_t size, bool* holdsNothing, bool* asWritten)
+MSave::_Read(bool* holdsNothing, bool* asWritten)
 {
-	// Unless the open gave the size, the file is taken to be as long as the last read found it,
-	// with a byte to spare so that one read sees its end; only a file found longer is asked.
-	bool guessed = size < 0;
-	if (guessed)
-		size = off_t(std::max(fBuffer.size(), fWritten.size()) + 1);
-	size_t filled = 0;
-	while (true) {
-		if (!guessed && size > kMaxSettingsSize)
-			return B_FILE_TOO_LARGE;
-		// Dropped first when it must grow, so that a larger buffer copies nothing and gets no
-		// room to spare; kept otherwise, so that only bytes it did not hold before are cleared.
-		if (filled == 0 && size_t(size) > fBuffer.capacity())
-			std::vector<char>().swap(fBuffer);
-		fBuffer.resize(size_t(size));
-		while (filled < fBuffer.size()) {
-			ssize_t got = fFile.Read(fBuffer.data() + filled, fBuffer.size() - filled);
-			if (got < 0)
-				return status_t(got);
-			if (got == 0)
-				break;
-			filled += size_t(got);
-			// A regular file gives less than was asked only at its end.
-			if (guessed && filled < fBuffer.size())
-				break;
-		}
-		if (!guessed || filled < fBuffer.size())
-			break;
-		off_t actual = 0;
-		status_t status = fFile.GetSize(&actual);
-		if (status != B_OK)
-			return status;
-		guessed = false;
-		if (actual <= off_t(filled))
-			break;
-		size = actual;
-	}
-
-	// What the commit compares the new bytes with.
-	fBuffer.resize(filled);
-	const char* bytes = fBuffer.data();
-	if (filled == 0) {
+	const void* bytes = nullptr;
+	size_t size = 0;
+	status_t status = fFile.ReadUpdate(&bytes, &size, kMaxSettingsSize, asWritten);
+	if (status != B_OK)
+		return status;
+	if (size == 0) {
 		*holdsNothing = true;
 		return B_NOT_A_MESSAGE;
 	}
 	// The working message is what the bytes this object wrote last say; when the file still
 	// starts with them, nobody else has written since, and there is nothing new to parse.
-	if (!fWritten.empty() && filled >= fWritten.size()
-		&& std::memcmp(bytes, fWritten.data(), fWritten.size()) == 0) {
-		*asWritten = true;
+	if (*asWritten)
 		return B_OK;
-	}
 	// Someone else wrote the file. The working message is what the bytes written last say, so
 	// it is set aside as those bytes while the new ones are parsed, rather than held twice, and
 	// read back from them should the new ones not parse.
-	bool setAside = !fWritten.empty();
-	if (setAside)
+	size_t writtenSize = 0;
+	const void* written = fFile.CommittedBytes(&writtenSize);
+	if (written != nullptr)
 		fSettings.MakeEmpty();
-	status_t status = fSettings.Unflatten(bytes, ssize_t(filled));
-	if (status != B_OK && setAside)
-		fSettings.Unflatten(fWritten.data(), ssize_t(fWritten.size()));
-	// The bytes set aside no longer say what the working message is; the cycle replaces them
-	// by what it writes, or drops them. Until then they keep their size, so that the buffer
-	// they become after the write-back holds as many bytes as the next read is likely to need,
-	// and none of those has to be cleared first.
-	if (fWritten.capacity() > kKeptBufferSize)
-		std::vector<char>().swap(fWritten);
+	status = fSettings.Unflatten(static_cast<const char*>(bytes), ssize_t(size));
+	if (status != B_OK && written != nullptr)
+		fSettings.Unflatten(static_cast<const char*>(written), ssize_t(writtenSize));
 	return status;
 }
 
 // Writes the working message back. When it is still what the bytes written last say, those
-// bytes are what flattening it would give, and they are written again as they are. Otherwise it
-// is flattened beside the bytes read (which the commit compares it with, to write in place
-// what cannot tear), into the buffer that becomes the bytes written last.
+// bytes are what flattening it would give, and they are written again as they are. Otherwise it is
+// flattened anew, and the file compares it with what it holds, to write in place what cannot tear.
 status_t
 MSave::_WriteBack(bool asWritten, bool changed)
 {
-	// The file's own first bytes, which the read found to be these.
+	status_t status;
 	if (asWritten && !changed) {
-		status_t status
-			= fFile.CommitUpdate(fBuffer.data(), fWritten.size(), fBuffer.data(), fBuffer.size());
-		if (status != B_OK) {
-			fFile.Unset();
-			fWritten.clear();
-		}
-		return status;
+		// The file's own first bytes, which the read found to be these.
+		size_t size = 0;
+		const void* written = fFile.CommittedBytes(&size);
+		status = fFile.CommitUpdate(written, size, written, size);
+	} else {
+		// A message the next cycle would refuse to read is not written.
+		status = fSettings.Flatten(fFile.UpdateBuffer(), size_t(kMaxSettingsSize));
+		// The buffer is there: only the size is refused.
+		if (status == B_BAD_VALUE)
+			status = B_FILE_TOO_LARGE;
+		if (status == B_OK)
+			status = fFile.CommitUpdate();
 	}
-
-	// The file starts with the bytes written last, or holds the bytes read.
-	std::vector<char>& flattened = asWritten ? fBuffer : fWritten;
-	const std::vector<char>& current = asWritten ? fWritten : fBuffer;
-	// A message the next cycle would refuse to read is not written.
-	status_t status = fSettings.Flatten(&flattened, size_t(kMaxSettingsSize));
-	// The buffer is there: only the size is refused.
-	if (status == B_BAD_VALUE)
-		status = B_FILE_TOO_LARGE;
-	if (status == B_OK) {
-		status = fFile.CommitUpdate(flattened.data(), flattened.size(), current.data(),
-			current.size());
-	}
-
-	if (status != B_OK) {
+	if (status != B_OK)
 		fFile.Unset();
-		fWritten.clear();
-	} else if (asWritten)
-		fWritten.swap(fBuffer);
-	if (fBuffer.capacity() > kKeptBufferSize)
-		std::vector<char>().swap(fBuffer);
 	return status;
 }
 

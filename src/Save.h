@@ -44,8 +44,6 @@
 #ifndef VORN_SAVE_H
 #define VORN_SAVE_H
 
-#include <vector>
-
 #include <File.h>
 #include <Message.h>
 #include <Path.h>
@@ -94,16 +92,15 @@ private:
 	VORN_HIDDEN status_t _RunCycle(BPath& directory, const char* file, FieldStep fieldStep);
 	template<typename FieldStep>
 	VORN_HIDDEN status_t _RunCycleOnce(const char* path, FieldStep& fieldStep);
-	VORN_HIDDEN status_t _Read(off_t size, bool* holdsNothing, bool* asWritten);
+	VORN_HIDDEN status_t _Read(bool* holdsNothing, bool* asWritten);
 	VORN_HIDDEN status_t _WriteBack(bool asWritten, bool changed);
 
 	BMessage fSettings;
 	status_t fStatus;
+	/// Keeps the bytes the last cycle wrote, while the working message is what they say: a
+	/// file that still starts with them need not be parsed, nor the unchanged message flattened
+	/// again.
 	BFile fFile;
-	/// The bytes the last cycle wrote, while the working message is what they say: a file that
-	/// still starts with them need not be parsed, nor the unchanged message flattened again.
-	std::vector<char> fWritten;
-	std::vector<char> fBuffer;
 };
 
 #endif

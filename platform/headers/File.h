@@ -6,18 +6,22 @@
 ///
 /// SetToLocked and CommitUpdate make one update of a file (read it, write it back) that no other
 /// such update interleaves with, from any object, thread or process, and that no crash tears.
+/// A caller that updates one file over and over can leave its bytes to the BFile (ReadUpdate,
+/// UpdateBuffer, CommitUpdate()), which keeps their room from one update to the next and tells
+/// when the file still holds what the caller wrote last.
+///
+/// Everything a BFile holds lies behind one pointer, so the class keeps its size as that grows.
 #ifndef _FILE_H
 #define _FILE_H
+
+#include <memory>
+#include <vector>
 
 #include <DataIO.h>
 #include <StorageDefs.h>
 
 /// How long SetToLocked waits, unless told otherwise, for an update that holds the file.
 const bigtime_t B_FILE_LOCK_TIMEOUT = 2000000;
-
-namespace BPrivate {
-struct FileUpdate;
-}
 
 class B_EXPORT BFile : public BPositionIO {
 public:
@@ -87,6 +91,32 @@ public:
 	status_t CommitUpdate(const void* bytes, size_t size, const void* current = nullptr,
 		size_t currentSize = 0);
 
+	/// Reads an update's file from the position (its start, after SetToLocked or BeginUpdate)
+	/// to its end, into a buffer this BFile keeps: *bytes and *size give what was read until
+	/// the next ReadUpdate, UpdateBuffer or Unset. A file longer than maxSize bytes is read no
+	/// further: B_FILE_TOO_LARGE. *unchanged (when given) tells whether the bytes start with
+	/// those that this BFile's last CommitUpdate() wrote: then nobody has written the file since,
+	/// and it still says what they said. Returns B_OK, B_NO_INIT without an update begun,
+	/// B_NOT_ALLOWED for a file not open for reading, B_NO_MEMORY or the error of the read.
+	status_t ReadUpdate(const void** bytes, size_t* size, off_t maxSize, bool* unchanged = nullptr);
+
+	/// The bytes that the last CommitUpdate() of this BFile wrote, kept from one update to the
+	/// next until Unset, SetTo or a CommitUpdate() that fails; null, and *size 0, when there are
+	/// none.
+	const void* CommittedBytes(size_t* size) const;
+
+	/// An empty buffer to make the bytes of the next CommitUpdate() in. It takes the room of
+	/// the bytes that the update no longer needs: the committed bytes after a ReadUpdate that
+	/// found the file changed, the bytes read after one that found it unchanged.
+	std::vector<char>* UpdateBuffer();
+
+	/// Commits the bytes made in UpdateBuffer() as CommitUpdate(bytes, size, current,
+	/// currentSize) does, with what ReadUpdate found the file to hold as current. On success
+	/// they become the committed bytes; on failure there are none, and this call needs the next
+	/// update's ReadUpdate. B_NO_INIT without a ReadUpdate of the update begun.
+	status_t CommitUpdate();
+
+	/// Closes the file, and forgets the bytes of its updates.
 	void Unset();
 	status_t InitCheck() const;
 
@@ -118,15 +148,15 @@ public:
 	BFile& operator=(const BFile&) = delete;
 
 private:
+	class State;
+
+	void _Close();
 	status_t _SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size,
 		bool lazily);
 	status_t _CheckLazyUpdate();
 	status_t _RewriteLocked(const void* bytes, size_t size, bool lookForDead);
 
-	int fDescriptor;
-	uint32 fMode;
-	status_t fStatus;
-	BPrivate::FileUpdate* fUpdate;
+	std::unique_ptr<State> fState;
 };
 
 #endif

@@ -14,20 +14,9 @@
 #include <unistd.h>
 
 #include "FileLock.h"
+#include "FileState.h"
 #include "FileReplace.h"
 #include "support/Interrupted.h"
-
-namespace BPrivate {
-
-// What an update begun by SetToLocked knows of its file from the fstat made under the lock; for
-// one begun by BeginUpdate, whether that fstat was made yet.
-struct FileUpdate {
-	std::string path;
-	struct stat info;
-	bool statted = true;
-};
-
-} // namespace BPrivate
 
 namespace {
 
@@ -264,15 +253,11 @@ TransferBytes(int descriptor, bool allowed, bool validPosition, const void* buff
 
 } // namespace
 
-BFile::BFile() : fDescriptor(-1), fMode(0), fStatus(B_NO_INIT), fUpdate(nullptr)
+BFile::BFile() : fState(std::make_unique<State>())
 {
 }
 
-BFile::BFile(const char* path, uint32 openMode) :
-	fDescriptor(-1),
-	fMode(0),
-	fStatus(B_NO_INIT),
-	fUpdate(nullptr)
+BFile::BFile(const char* path, uint32 openMode) : fState(std::make_unique<State>())
 {
 	SetTo(path, openMode);
 }
@@ -288,14 +273,14 @@ BFile::SetTo(const char* path, uint32 openMode)
 	Unset();
 
 	if (path == nullptr) {
-		fStatus = B_BAD_VALUE;
-		return fStatus;
+		fState->status = B_BAD_VALUE;
+		return fState->status;
 	}
 	int flags = 0;
 	status_t status = OpenFlags(openMode, &flags);
 	if (status != B_OK) {
-		fStatus = status;
-		return fStatus;
+		fState->status = status;
+		return fState->status;
 	}
 
 	// O_NONBLOCK keeps the open from waiting for the other end of a FIFO; such a file is
@@ -303,8 +288,8 @@ BFile::SetTo(const char* path, uint32 openMode)
 	int descriptor
 		= BPrivate::retry_interrupted([&] { return open(path, flags | O_NONBLOCK, 0644); });
 	if (descriptor < 0) {
-		fStatus = LastError();
-		return fStatus;
+		fState->status = LastError();
+		return fState->status;
 	}
 
 	struct stat info;
@@ -322,13 +307,13 @@ BFile::SetTo(const char* path, uint32 openMode)
 
 	if (status != B_OK) {
 		close(descriptor);
-		fStatus = status;
-		return fStatus;
+		fState->status = status;
+		return fState->status;
 	}
 
-	fDescriptor = descriptor;
-	fMode = openMode;
-	fStatus = B_OK;
+	fState->descriptor = descriptor;
+	fState->mode = openMode;
+	fState->status = B_OK;
 	return B_OK;
 }
 
@@ -347,17 +332,17 @@ BFile::BeginUpdate(const char* path, uint32 openMode, bigtime_t timeout)
 status_t
 BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t* size, bool lazily)
 {
-	Unset();
+	_Close();
 
 	if (path == nullptr || timeout < 0) {
-		fStatus = B_BAD_VALUE;
-		return fStatus;
+		fState->status = B_BAD_VALUE;
+		return fState->status;
 	}
 	int flags = 0;
 	status_t status = OpenFlags(openMode, &flags);
 	if (status != B_OK) {
-		fStatus = status;
-		return fStatus;
+		fState->status = status;
+		return fState->status;
 	}
 	// Emptied under the lock, not by the open: another update may still be reading it.
 	bool erase = (flags & O_TRUNC) != 0;
@@ -367,8 +352,8 @@ BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t*
 
 	BPrivate::FileUpdate* update = new (std::nothrow) BPrivate::FileUpdate;
 	if (update == nullptr) {
-		fStatus = B_NO_MEMORY;
-		return fStatus;
+		fState->status = B_NO_MEMORY;
+		return fState->status;
 	}
 	int descriptor;
 	bool locked;
@@ -400,14 +385,14 @@ BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t*
 	}
 	if (status != B_OK) {
 		delete update;
-		fStatus = status;
-		return fStatus;
+		fState->status = status;
+		return fState->status;
 	}
 
-	fDescriptor = descriptor;
-	fMode = openMode;
-	fStatus = B_OK;
-	fUpdate = update;
+	fState->descriptor = descriptor;
+	fState->mode = openMode;
+	fState->status = B_OK;
+	fState->update = update;
 	if (size != nullptr)
 		*size = update->info.st_size;
 	return B_OK;
@@ -416,7 +401,7 @@ BFile::_SetToLocked(const char* path, uint32 openMode, bigtime_t timeout, off_t*
 status_t
 BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t currentSize)
 {
-	if (fDescriptor < 0 || fUpdate == nullptr)
+	if (fState->descriptor < 0 || fState->update == nullptr)
 		return B_NO_INIT;
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
@@ -427,7 +412,7 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 
 	// An update begun lazily learns its file only for a change; bytes it read go back through
 	// the descriptor it locked.
-	if (!fUpdate->statted) {
+	if (!fState->update->statted) {
 		if (SameBytes(bytes, size, current, currentSize))
 			return _RewriteLocked(bytes, size, bytes != current);
 		status_t status = _CheckLazyUpdate();
@@ -437,35 +422,37 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 
 	int newDescriptor = -1;
 	status_t status;
-	switch (ChooseWrite(fUpdate->info, bytes, size, current, currentSize)) {
+	switch (ChooseWrite(fState->update->info, bytes, size, current, currentSize)) {
 		case WriteKind::kSame:
 			status = BPrivate::check_file_size_limit(off_t(size));
 			if (status == B_OK)
-				status = WriteInPlace(fUpdate->path, bytes, size, false, &newDescriptor);
+				status = WriteInPlace(fState->update->path, bytes, size, false, &newDescriptor);
 			// Bytes given as current's own are the caller's last write, found again: no writer
 			// came since to die and leave a new file.
 			if (status == B_OK && bytes != current)
-				BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+				BPrivate::remove_dead_replacement(fState->update->path.c_str());
 			break;
 		case WriteKind::kOneSector:
 		case WriteKind::kGrowSector:
 			status = BPrivate::check_file_size_limit(off_t(size));
 			if (status == B_OK)
-				status = ReserveBlocks(fDescriptor, fUpdate->info, off_t(size));
+				status = ReserveBlocks(fState->descriptor, fState->update->info, off_t(size));
 			// The new size first, so that the bytes can never reach the disk without it.
-			if (status == B_OK && off_t(size) > fUpdate->info.st_size
-				&& BPrivate::retry_interrupted([&] { return fdatasync(fDescriptor); }) != 0) {
+			if (status == B_OK && off_t(size) > fState->update->info.st_size
+				&& BPrivate::retry_interrupted([&] { return fdatasync(fState->descriptor); })
+					!= 0) {
 				status = LastError();
 				BPrivate::retry_interrupted(
-					[&] { return ftruncate(fDescriptor, fUpdate->info.st_size); });
+					[&] { return ftruncate(fState->descriptor, fState->update->info.st_size); });
 			}
 			if (status == B_OK)
-				status = WriteInPlace(fUpdate->path, bytes, size, true, &newDescriptor);
+				status = WriteInPlace(fState->update->path, bytes, size, true, &newDescriptor);
 			if (status == B_OK)
-				BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+				BPrivate::remove_dead_replacement(fState->update->path.c_str());
 			break;
 		case WriteKind::kNewFile:
-			status = ReplaceWhole(fUpdate->path, fUpdate->info, bytes, size, &newDescriptor);
+			status = ReplaceWhole(fState->update->path, fState->update->info, bytes, size,
+				&newDescriptor);
 			break;
 	}
 	if (status != B_OK)
@@ -473,10 +460,10 @@ BFile::CommitUpdate(const void* bytes, size_t size, const void* current, size_t 
 
 	// Closing the locked descriptor ends the lock; updates that waited for it find the new
 	// content, or see that the path names a new file.
-	Unset();
-	fDescriptor = newDescriptor;
-	fMode = B_READ_WRITE;
-	fStatus = B_OK;
+	_Close();
+	fState->descriptor = newDescriptor;
+	fState->mode = B_READ_WRITE;
+	fState->status = B_OK;
 	return B_OK;
 }
 
@@ -486,16 +473,16 @@ status_t
 BFile::_CheckLazyUpdate()
 {
 	struct stat info;
-	if (fstat(fDescriptor, &info) != 0)
+	if (fstat(fState->descriptor, &info) != 0)
 		return LastError();
 	if (S_ISDIR(info.st_mode))
 		return B_IS_A_DIRECTORY;
 	if (!S_ISREG(info.st_mode))
 		return B_BAD_TYPE;
-	if (!BPrivate::path_names_file(fUpdate->path.c_str(), info, false))
+	if (!BPrivate::path_names_file(fState->update->path.c_str(), info, false))
 		return B_INTERRUPTED;
-	fUpdate->info = info;
-	fUpdate->statted = true;
+	fState->update->info = info;
+	fState->update->statted = true;
 	return B_OK;
 }
 
@@ -508,111 +495,124 @@ BFile::_RewriteLocked(const void* bytes, size_t size, bool lookForDead)
 	if (status != B_OK)
 		return status;
 	ssize_t written
-		= BPrivate::retry_interrupted([&] { return pwrite(fDescriptor, bytes, size, 0); });
+		= BPrivate::retry_interrupted([&] { return pwrite(fState->descriptor, bytes, size, 0); });
 	if (written < 0 || size_t(written) != size)
 		return written < 0 ? LastError() : B_PARTIAL_WRITE;
 	if (lookForDead)
-		BPrivate::remove_dead_replacement(fUpdate->path.c_str());
+		BPrivate::remove_dead_replacement(fState->update->path.c_str());
 	// Where nothing was locked, nothing is let go.
-	BPrivate::retry_interrupted([&] { return flock(fDescriptor, LOCK_UN); });
-	delete fUpdate;
-	fUpdate = nullptr;
-	fMode = B_READ_WRITE;
+	BPrivate::retry_interrupted([&] { return flock(fState->descriptor, LOCK_UN); });
+	delete fState->update;
+	fState->update = nullptr;
+	fState->readThisUpdate = false;
+	fState->unchanged = false;
+	fState->mode = B_READ_WRITE;
 	return B_OK;
 }
 
 void
 BFile::Unset()
 {
-	if (fDescriptor >= 0) {
+	_Close();
+	fState->committed.clear();
+	fState->unchanged = false;
+}
+
+// Closes the file and ends its update, keeping the bytes of the updates for the next one.
+void
+BFile::_Close()
+{
+	if (fState->descriptor >= 0) {
 		// Not retried on EINTR: on Linux the descriptor is released either way.
-		close(fDescriptor);
+		close(fState->descriptor);
 	}
-	fDescriptor = -1;
-	fMode = 0;
-	fStatus = B_NO_INIT;
-	delete fUpdate;
-	fUpdate = nullptr;
+	fState->descriptor = -1;
+	fState->mode = 0;
+	fState->status = B_NO_INIT;
+	delete fState->update;
+	fState->update = nullptr;
+	fState->readThisUpdate = false;
+	fState->unchanged = false;
 }
 
 status_t
 BFile::InitCheck() const
 {
-	return fStatus;
+	return fState->status;
 }
 
 bool
 BFile::IsReadable() const
 {
-	uint32 access = fMode & B_ACCESS_MODE_MASK;
-	return fDescriptor >= 0 && (access == B_READ_ONLY || access == B_READ_WRITE);
+	uint32 access = fState->mode & B_ACCESS_MODE_MASK;
+	return fState->descriptor >= 0 && (access == B_READ_ONLY || access == B_READ_WRITE);
 }
 
 bool
 BFile::IsWritable() const
 {
-	uint32 access = fMode & B_ACCESS_MODE_MASK;
-	return fDescriptor >= 0 && (access == B_WRITE_ONLY || access == B_READ_WRITE);
+	uint32 access = fState->mode & B_ACCESS_MODE_MASK;
+	return fState->descriptor >= 0 && (access == B_WRITE_ONLY || access == B_READ_WRITE);
 }
 
 ssize_t
 BFile::Read(void* buffer, size_t size)
 {
-	return TransferBytes(fDescriptor, IsReadable(), true, buffer, size,
-		[&](size_t bytes) { return read(fDescriptor, buffer, bytes); });
+	return TransferBytes(fState->descriptor, IsReadable(), true, buffer, size,
+		[&](size_t bytes) { return read(fState->descriptor, buffer, bytes); });
 }
 
 ssize_t
 BFile::Write(const void* buffer, size_t size)
 {
-	return TransferBytes(fDescriptor, IsWritable(), true, buffer, size,
-		[&](size_t bytes) { return write(fDescriptor, buffer, bytes); });
+	return TransferBytes(fState->descriptor, IsWritable(), true, buffer, size,
+		[&](size_t bytes) { return write(fState->descriptor, buffer, bytes); });
 }
 
 ssize_t
 BFile::ReadAt(off_t position, void* buffer, size_t size)
 {
-	return TransferBytes(fDescriptor, IsReadable(), position >= 0, buffer, size,
-		[&](size_t bytes) { return pread(fDescriptor, buffer, bytes, position); });
+	return TransferBytes(fState->descriptor, IsReadable(), position >= 0, buffer, size,
+		[&](size_t bytes) { return pread(fState->descriptor, buffer, bytes, position); });
 }
 
 ssize_t
 BFile::WriteAt(off_t position, const void* buffer, size_t size)
 {
-	return TransferBytes(fDescriptor, IsWritable(), position >= 0, buffer, size,
-		[&](size_t bytes) { return pwrite(fDescriptor, buffer, bytes, position); });
+	return TransferBytes(fState->descriptor, IsWritable(), position >= 0, buffer, size,
+		[&](size_t bytes) { return pwrite(fState->descriptor, buffer, bytes, position); });
 }
 
 off_t
 BFile::Seek(off_t position, uint32 seekMode)
 {
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
 	if (seekMode != SEEK_SET && seekMode != SEEK_CUR && seekMode != SEEK_END)
 		return B_BAD_VALUE;
-	off_t result = lseek(fDescriptor, position, int(seekMode));
+	off_t result = lseek(fState->descriptor, position, int(seekMode));
 	return result < 0 ? off_t(LastError()) : result;
 }
 
 off_t
 BFile::Position() const
 {
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
-	off_t result = lseek(fDescriptor, 0, SEEK_CUR);
+	off_t result = lseek(fState->descriptor, 0, SEEK_CUR);
 	return result < 0 ? off_t(LastError()) : result;
 }
 
 status_t
 BFile::SetSize(off_t size)
 {
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
 	if (size < 0)
 		return B_BAD_VALUE;
-	int result = BPrivate::retry_interrupted([&] { return ftruncate(fDescriptor, size); });
+	int result = BPrivate::retry_interrupted([&] { return ftruncate(fState->descriptor, size); });
 	return result != 0 ? LastError() : B_OK;
 }
 
@@ -621,10 +621,10 @@ BFile::GetSize(off_t* size) const
 {
 	if (size == nullptr)
 		return B_BAD_VALUE;
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
 	struct stat info;
-	if (fstat(fDescriptor, &info) != 0)
+	if (fstat(fState->descriptor, &info) != 0)
 		return LastError();
 	*size = info.st_size;
 	return B_OK;
@@ -633,7 +633,7 @@ BFile::GetSize(off_t* size) const
 status_t
 BFile::Preallocate(off_t size)
 {
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
@@ -641,17 +641,17 @@ BFile::Preallocate(off_t size)
 		return B_BAD_VALUE;
 
 	struct stat info;
-	if (fstat(fDescriptor, &info) != 0)
+	if (fstat(fState->descriptor, &info) != 0)
 		return LastError();
 	if (!S_ISREG(info.st_mode))
 		return B_NOT_SUPPORTED;
-	return ReserveBlocks(fDescriptor, info, size);
+	return ReserveBlocks(fState->descriptor, info, size);
 }
 
 status_t
 BFile::Sync()
 {
-	if (fDescriptor < 0)
+	if (fState->descriptor < 0)
 		return B_NO_INIT;
-	return fsync(fDescriptor) != 0 ? LastError() : B_OK;
+	return fsync(fState->descriptor) != 0 ? LastError() : B_OK;
 }
