@@ -71,7 +71,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # CPack writes are taken out once the packages are built.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/deb/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb/DropLdconfigScripts.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb/FinishLibraryPackage.cmake)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "settings store, help bubble and bitmap view for old BeOS applications
 libvorn gives an application three classes: MSave, a typed settings store
 that keeps one flattened message per file in the platform's own binary form;

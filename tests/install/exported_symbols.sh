@@ -11,11 +11,10 @@ set -euo pipefail
 library=$1
 expected=$(LC_ALL=C sort -u "$2")
 
-# The version node's own symbol (type A) is no export. Nor is an inline constant of a class
-# (type u, unique): a build emits it where it takes the constant's address (std::max takes it by
-# reference) and an optimised one folds it away, so it comes and goes with the build type; a
-# program has its own.
-symbols=$(nm -D --defined-only "$library" | awk '$2 != "A" && $2 != "u" {print $3}')
+# The version node's own symbol (type A) is no export. A class's inline constant would be one
+# (type u) where a build takes its address, and not in an optimised build: the version scripts keep
+# them local, so that the list is the same for every build type.
+symbols=$(nm -D --defined-only "$library" | awk '$2 != "A" {print $3}')
 unversioned=$(grep -v '@@VORN_0\.1$' <<<"$symbols" || true)
 if [ -n "$unversioned" ]; then
 	echo "$(basename "$library") exports symbols outside the version node VORN_0.1:"
