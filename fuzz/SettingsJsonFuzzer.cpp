@@ -87,11 +87,12 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	Require(PrintedFromBytes(bytes, false) == text, "show prints the bytes as the message", text);
 	Require(PrintedFromBytes(bytes, true) == json, "dump prints the bytes as the message", json);
 
-	std::vector<uint8> written;
+	BPrivate::OldFormBuilder flattened;
 	JsonProblem problem;
-	Require(FlattenJson(json, &written, &problem), "load takes what dump printed",
+	Require(FlattenJson(json, &flattened, &problem), "load takes what dump printed",
 		std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.reason
 			+ "\n" + json);
+	std::vector<uint8> written(flattened.Bytes().begin(), flattened.Bytes().end());
 	BMessage loaded;
 	Require(BPrivate::unflatten_message(written.data(), written.size(), &loaded, nullptr) == B_OK,
 		"what load writes reads back", json);

@@ -2,9 +2,12 @@
 // put in when it ends (OldFormBuilder.h).
 #include "OldFormBuilder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <TypeConstants.h>
 
@@ -144,8 +147,7 @@ OldFormBuilder::EndField()
 void
 OldFormBuilder::_Append(const void* data, size_t size)
 {
-	const uint8* bytes = static_cast<const uint8*>(data);
-	fBytes.insert(fBytes.end(), bytes, bytes + size);
+	fBytes.append(data, size);
 }
 
 void
@@ -175,6 +177,36 @@ OldFormBuilder::_Note(size_t size)
 {
 	if (size > size_t(INT32_MAX))
 		fOverflowed = true;
+}
+
+OldFormBuilder::Buffer::~Buffer()
+{
+	std::free(fData);
+}
+
+void
+OldFormBuilder::Buffer::resize(size_t size)
+{
+	if (size > fCapacity) {
+		size_t capacity = std::max({size, 2 * fCapacity, size_t(4096)});
+		void* grown = std::realloc(fData, capacity);
+		if (grown == nullptr)
+			throw std::bad_alloc();
+		fData = static_cast<uint8*>(grown);
+		fCapacity = capacity;
+	}
+	if (size > fSize)
+		std::memset(fData + fSize, 0, size - fSize);
+	fSize = size;
+}
+
+void
+OldFormBuilder::Buffer::append(const void* data, size_t size)
+{
+	size_t start = fSize;
+	resize(fSize + size);
+	if (size > 0)
+		std::memcpy(fData + start, data, size);
 }
 
 } // namespace BPrivate

@@ -13,6 +13,9 @@
 // ending in its NUL, a message value as vorn flattens it, no B_MESSAGE_TYPE field of fixed size.
 // Sizes past what the form's 32-bit sizes hold are not written but noted (Overflowed).
 //
+// The bytes grow in place where they can: a large block is moved by the system's page tables
+// (realloc), not copied, so that the message takes its own size and no more while it grows.
+//
 // Plain data on the caller's object, used by one thread at a time.
 #ifndef VORN_APP_OLD_FORM_BUILDER_H
 #define VORN_APP_OLD_FORM_BUILDER_H
@@ -28,6 +31,10 @@ namespace BPrivate {
 
 class OldFormBuilder {
 public:
+	OldFormBuilder() = default;
+	OldFormBuilder(const OldFormBuilder&) = delete;
+	OldFormBuilder& operator=(const OldFormBuilder&) = delete;
+
 	// Begins the outermost message, or the next value of the open field, a B_MESSAGE_TYPE one.
 	void BeginMessage(uint32 what);
 	// Ends the innermost open message: its size and checksum are written.
@@ -48,8 +55,8 @@ public:
 	// say: the bytes then hold no message.
 	bool Overflowed() const { return fOverflowed; }
 
-	// The message written so far; the whole once the outermost has ended. May be taken.
-	std::vector<uint8>& Bytes() { return fBytes; }
+	// The message written so far; the whole once the outermost has ended.
+	std::span<const uint8> Bytes() const { return fBytes.View(); }
 
 private:
 	// Where an open message starts (its header), and for one inside a value, where that value's
@@ -79,7 +86,28 @@ private:
 	void _EndVariableValue(size_t start, size_t size);
 	void _Note(size_t size);
 
-	std::vector<uint8> fBytes;
+	// Bytes that grow by realloc, new ones zeroed. A failed allocation throws std::bad_alloc.
+	class Buffer {
+	public:
+		Buffer() = default;
+		Buffer(const Buffer&) = delete;
+		Buffer& operator=(const Buffer&) = delete;
+		~Buffer();
+
+		size_t size() const { return fSize; }
+		uint8* data() { return fData; }
+		uint8& operator[](size_t index) { return fData[index]; }
+		std::span<const uint8> View() const { return {fData, fSize}; }
+		void resize(size_t size);
+		void append(const void* data, size_t size);
+
+	private:
+		uint8* fData = nullptr;
+		size_t fSize = 0;
+		size_t fCapacity = 0;
+	};
+
+	Buffer fBytes;
 	std::vector<OpenMessage> fMessages;
 	std::vector<OpenField> fFields;
 	bool fOverflowed = false;

@@ -10,7 +10,6 @@
 #include <string>
 #include <type_traits>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include <Errors.h>
@@ -230,7 +229,7 @@ CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed
 	JsonProblem* fault)
 {
 	JsonValue member = object.First();
-	for (size_t i = 0; i < object.Count(); i++) {
+	for (size_t i = 0, count = object.Count(); i < count; i++) {
 		JsonValue value = member.Next();
 		bool known = false;
 		for (const char* name : allowed)
@@ -321,11 +320,12 @@ WriteField(const JsonValue& object, FieldNames* names, OldFormBuilder* builder, 
 
 	// A message keeps its message values in a field of variable size, whatever it was asked.
 	fixedSize = fixedSize && type != B_MESSAGE_TYPE;
-	builder->BeginField(name, type, fixedSize, values->Count());
+	size_t count = values->Count();
+	builder->BeginField(name, type, fixedSize, count);
 	std::string bytes;
 	size_t itemSize = 0;
 	JsonValue value = values->First();
-	for (size_t i = 0; i < values->Count(); i++, value = value.Next()) {
+	for (size_t i = 0; i < count; i++, value = value.Next()) {
 		if (!ParseValue(type, value, &bytes, builder, fault))
 			return false;
 		// A message given as an object is written already.
@@ -369,7 +369,7 @@ WriteMessage(const JsonValue& object, bool outermost, OldFormBuilder* builder, J
 	builder->BeginMessage(code);
 	FieldNames names;
 	JsonValue field = fields->First();
-	for (size_t i = 0; i < fields->Count(); i++, field = field.Next()) {
+	for (size_t i = 0, count = fields->Count(); i < count; i++, field = field.Next()) {
 		if (!WriteField(field, &names, builder, fault))
 			return false;
 	}
@@ -380,12 +380,8 @@ WriteMessage(const JsonValue& object, bool outermost, OldFormBuilder* builder, J
 } // namespace
 
 bool
-FlattenJson(std::string_view text, std::vector<uint8>* flattened, JsonProblem* problem)
+FlattenJson(std::string_view text, OldFormBuilder* flattened, JsonProblem* problem)
 {
-	OldFormBuilder builder;
-	// Room for as many bytes as the text, which the message seldom outgrows: pages that are not
-	// written take no memory, and the bytes written are not copied each time the room doubles.
-	builder.Bytes().reserve(text.size());
 	{
 		JsonDocument document;
 		JsonFault syntax;
@@ -393,17 +389,17 @@ FlattenJson(std::string_view text, std::vector<uint8>* flattened, JsonProblem* p
 			*problem = {syntax.line, syntax.column, syntax.reason};
 			return false;
 		}
-		if (!WriteMessage(document.Root(), true, &builder, problem))
+		if (!WriteMessage(document.Root(), true, flattened, problem))
 			return false;
 	}
 
 	// Every value was checked as it was written. The whole is read once more, keeping nothing:
 	// it must be a message, and in vorn's own form.
 	status_t status = B_BAD_DATA;
-	if (!builder.Overflowed()) {
+	if (!flattened->Overflowed()) {
 		BPrivate::UnflattenReport report;
 		bool canonical = false;
-		std::vector<uint8>& bytes = builder.Bytes();
+		std::span<const uint8> bytes = flattened->Bytes();
 		status = BPrivate::check_message(bytes.data(), bytes.size(), &report, &canonical);
 		if (status == B_OK && !canonical)
 			status = B_BAD_DATA;
@@ -412,6 +408,5 @@ FlattenJson(std::string_view text, std::vector<uint8>* flattened, JsonProblem* p
 		*problem = {1, 1, std::string("the message cannot be read back: ") + status_string(status)};
 		return false;
 	}
-	*flattened = std::move(builder.Bytes());
 	return true;
 }

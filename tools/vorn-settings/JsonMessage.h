@@ -12,9 +12,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include <SupportDefs.h>
+#include <app/OldFormBuilder.h>
 
 struct JsonProblem {
 	// Where the fault is, both from 1 (columns count bytes), and what it is.
@@ -23,9 +22,10 @@ struct JsonProblem {
 	std::string reason;
 };
 
-// Puts in *flattened the message the text describes, in the old little-endian form as vorn
-// writes it. Returns false, with *flattened untouched and the first fault in *problem, when the
-// text is no JSON or does not describe a message.
-bool FlattenJson(std::string_view text, std::vector<uint8>* flattened, JsonProblem* problem);
+// Writes the message the text describes into *flattened, a builder with nothing written yet,
+// whose Bytes() then hold it in the old little-endian form as vorn writes it. Returns false,
+// with the first fault in *problem and nothing of use in *flattened, when the text is no JSON or
+// does not describe a message.
+bool FlattenJson(std::string_view text, BPrivate::OldFormBuilder* flattened, JsonProblem* problem);
 
 #endif

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include <SupportDefs.h>
+#include <app/OldFormBuilder.h>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -93,7 +93,7 @@ LoadCommand(int count, char** arguments)
 		PrintError("standard input", error + "; " + path + " left unchanged");
 		return kExitFailure;
 	}
-	std::vector<uint8> flattened;
+	BPrivate::OldFormBuilder flattened;
 	JsonProblem fault;
 	if (!FlattenJson(std::string_view(text.data(), text.size()), &flattened, &fault)) {
 		PrintError("standard input",
@@ -107,5 +107,5 @@ LoadCommand(int count, char** arguments)
 	SettingsEdit edit;
 	if (!edit.Open(path, true))
 		return kExitFailure;
-	return edit.SaveFlattened(flattened);
+	return edit.SaveFlattened(flattened.Bytes());
 }

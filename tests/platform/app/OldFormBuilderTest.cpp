@@ -139,7 +139,8 @@ TEST(OldFormBuilderTest, WritesWhatBMessageFlattens)
 		BPrivate::OldFormBuilder builder;
 		Build(testCase.parts, &builder);
 		EXPECT_FALSE(builder.Overflowed());
-		EXPECT_EQ(builder.Bytes(), Flattened(AsMessage(testCase.parts)));
+		EXPECT_EQ(Bytes(builder.Bytes().begin(), builder.Bytes().end()),
+			Flattened(AsMessage(testCase.parts)));
 	}
 }
 
