@@ -367,9 +367,11 @@ WriteMessage(const JsonValue& object, bool outermost, OldFormBuilder* builder, J
 	if (fields->GetType() != JsonDocument::kArray)
 		return Fail(fault, *fields, "\"fields\" is a list");
 	builder->BeginMessage(code);
+	size_t count = fields->Count();
 	FieldNames names;
+	names.seen.reserve(count);
 	JsonValue field = fields->First();
-	for (size_t i = 0, count = fields->Count(); i < count; i++, field = field.Next()) {
+	for (size_t i = 0; i < count; i++, field = field.Next()) {
 		if (!WriteField(field, &names, builder, fault))
 			return false;
 	}

@@ -458,12 +458,12 @@ JsonDocument::Value::Next() const
 std::optional<JsonDocument::Value>
 JsonDocument::Value::Member(std::string_view name) const
 {
-	Value member = First();
-	for (size_t i = 0, count = Count(); i < count; i++) {
-		Value value = member.Next();
-		if (member.Text() == name)
-			return value;
-		member = value.Next();
+	size_t end = fIndex + fDocument->_SlotsOf(fIndex);
+	for (size_t member = fIndex + kContainerSlots; member < end;) {
+		size_t value = member + fDocument->_SlotsOf(member);
+		if (fDocument->_TextOf(member) == name)
+			return Value(fDocument, value);
+		member = value + fDocument->_SlotsOf(value);
 	}
 	return std::nullopt;
 }
