@@ -2194,6 +2194,16 @@ TEST_F(VornSettingsJsonTest, LoadWritesWhatBMessageFlattensForTheSameMessage)
 				"{\"name\":{\"hex\":\"6e\"},\"type\":\"BYTE\","
 				"\"values\":[-1]}"),
 			[](BMessage* m) { m->AddInt8("n", -1); }},
+		{"escapes in values and names, with values after them",
+			message("0",
+				field("s\\u0031", "CSTR", "\"a\\\"b\",\"\\u00e9\\n\",\"c\"") + ","
+					+ field("n", "LONG", "7")),
+			[](BMessage* m) {
+				m->AddString("s1", "a\"b");
+				m->AddString("s1", "\u00e9\n");
+				m->AddString("s1", "c");
+				m->AddInt32("n", 7);
+			}},
 		{"1000 empty messages", message("0", field("m", "MSGG", repeated(1000, message("0", "")))),
 			[&empty](BMessage* m) {
 				for (int i = 0; i < 1000; i++)
