@@ -64,7 +64,6 @@ OldFormBuilder::EndMessage()
 	if (!fFields.empty()) {
 		_EndVariableValue(message.valueSizeAt, size);
 		OpenField& field = fFields.back();
-		field.given++;
 		field.data += size;
 		_Note(field.data);
 	}
@@ -103,7 +102,6 @@ OldFormBuilder::AddValue(std::span<const uint8> value)
 	}
 	if (!field.fixedSize)
 		_EndVariableValue(start, value.size());
-	field.given++;
 	field.data += value.size();
 	_Note(field.data);
 }

@@ -11,7 +11,8 @@
 // The caller gives parts that make a message vorn can hold: names of 1 to 255 bytes without NUL,
 // none twice in a message, values that are not empty, of one size in a fixed-size field, a string
 // ending in its NUL, a message value as vorn flattens it, no B_MESSAGE_TYPE field of fixed size.
-// Sizes past what the form's 32-bit sizes hold are not written but noted (Overflowed).
+// A size past what the form's 32-bit sizes say is noted (Overflowed): the bytes then hold no
+// message.
 //
 // The bytes grow in place where they can: a large block is moved by the system's page tables
 // (realloc), not copied, so that the message takes its own size and no more while it grows.
@@ -66,14 +67,13 @@ private:
 		size_t valueSizeAt;
 	};
 
-	// Where a field's record starts and its data, what it is, and its values so far. The fields
-	// of the messages around a message value stay open while it is written.
+	// Where a field's record starts and its data, what it is, and its values' bytes so far
+	// without their framing. The fields of the messages around a message value stay open while
+	// it is written.
 	struct OpenField {
 		size_t start;
 		size_t dataStart;
 		size_t count;
-		size_t given = 0;
-		// The values' bytes without their framing.
 		size_t data = 0;
 		type_code type;
 		bool fixedSize;
