@@ -18,6 +18,7 @@
 #include <Message.h>
 
 #include <app/MessageFields.h>
+#include <app/MessageFormat.h>
 
 #include "JsonMessage.h"
 #include "SettingsFile.h"
@@ -86,16 +87,19 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	Require(PrintedFromBytes(bytes, false) == text, "show prints the bytes as the message", text);
 	Require(PrintedFromBytes(bytes, true) == json, "dump prints the bytes as the message", json);
 
-	BMessage loaded;
+	BPrivate::OldFormBuilder flattened;
 	JsonProblem problem;
-	Require(MessageFromJson(json, &loaded, &problem), "load takes what dump printed",
+	Require(FlattenJson(json, &flattened, &problem), "load takes what dump printed",
 		std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.reason
 			+ "\n" + json);
+	std::vector<uint8> written(flattened.Bytes().begin(), flattened.Bytes().end());
+	BMessage loaded;
+	Require(BPrivate::unflatten_message(written.data(), written.size(), &loaded, nullptr) == B_OK,
+		"what load writes reads back", json);
 	Require(BPrivate::messages_equal(loaded, decoded.message),
 		"load gives back the fields, types and values", json);
 
 	std::vector<uint8> original = FlattenedBytes(decoded.message);
-	std::vector<uint8> written = FlattenedBytes(loaded);
 	Require(written == original, "load writes what vorn writes for the message", json);
 	// So a file that holds the message as vorn writes it comes back byte for byte.
 	if (original.size() == decoded.messageSize

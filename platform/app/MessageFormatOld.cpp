@@ -376,6 +376,12 @@ old_form_claimed_size(const uint8* header, std::endian order, size_t* size)
 	return B_OK;
 }
 
+uint32
+old_form_checksum(const uint8* bytes, size_t size)
+{
+	return Checksum(bytes, size);
+}
+
 size_t
 OldFormValues::Size(const MessageField& field, int32 index) const
 {

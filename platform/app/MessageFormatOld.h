@@ -67,6 +67,10 @@ read_old_form_record_size(ByteCursor& cursor, bool mini, uint32* value)
 status_t read_old_form(const uint8* data, size_t size, std::endian order, ReadContext& context,
 	uint32* what, BMessage::Fields* fields);
 
+// The header's checksum over size bytes from its total size on, in any byte order, as the
+// platform sums them; a writer stores it in the message's own order.
+uint32 old_form_checksum(const uint8* bytes, size_t size);
+
 // The total size the header claims; header holds at least kOldSizeHeaderLength bytes.
 // B_BAD_DATA for a size no message can have.
 status_t old_form_claimed_size(const uint8* header, std::endian order, size_t* size);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <grp.h>
 #include <poll.h>
@@ -2094,6 +2095,145 @@ TEST_F(VornSettingsJsonTest, LoadTakesAMessageValueGivenInHex)
 	ASSERT_EQ(expected.Flatten(reinterpret_cast<char*>(written.data()), ssize_t(written.size())),
 		B_OK);
 	EXPECT_EQ(ReadFileBytes(path), written);
+}
+
+// load writes the message straight from its JSON: the file holds what BMessage flattens for
+// the same message, for JSON in any layout, at the edges of the short sizes and with messages
+// nested inside, and errors found deep inside stay where they are.
+TEST_F(VornSettingsJsonTest, LoadWritesWhatBMessageFlattensForTheSameMessage)
+{
+	auto repeated = [](size_t count, const std::string& value) {
+		std::string list;
+		for (size_t i = 0; i < count; i++)
+			list += (i == 0 ? "" : ",") + value;
+		return list;
+	};
+	auto field = [](const std::string& name, const std::string& type, const std::string& values) {
+		return "{\"name\":\"" + name + "\",\"type\":\"" + type + "\",\"values\":[" + values + "]}";
+	};
+	auto message = [](const std::string& what, const std::string& fields) {
+		return "{\"what\":" + what + ",\"fields\":[" + fields + "]}";
+	};
+	BMessage leaf(0x6C656166);
+	leaf.AddString("label", "leaf");
+	leaf.AddInt32("depth", 3);
+	BMessage middle(0x6D69646C);
+	middle.AddMessage("inner", &leaf);
+	middle.AddMessage("inner", &leaf);
+	BMessage empty;
+	BMessage wide;
+	wide.AddString("text", std::string(300, 'w').c_str());
+	std::string leafJson = message("\"leaf\"",
+		field("label", "CSTR", "\"leaf\"") + "," + field("depth", "LONG", "3"));
+
+	const struct {
+		const char* name;
+		std::string json;
+		std::function<void(BMessage*)> expected;
+	} cases[] = {
+		{"members in another order",
+			"{\"fields\":[{\"values\":[1,2],\"type\":\"LONG\",\"name\":\"a\"}],\"what\":1}",
+			[](BMessage* m) {
+				m->what = 1;
+				m->AddInt32("a", 1);
+				m->AddInt32("a", 2);
+			}},
+		{"63 int32 values", message("0", field("a", "LONG", repeated(63, "5"))),
+			[](BMessage* m) {
+				for (int i = 0; i < 63; i++)
+					m->AddInt32("a", 5);
+			}},
+		{"64 int32 values", message("0", field("a", "LONG", repeated(64, "5"))),
+			[](BMessage* m) {
+				for (int i = 0; i < 64; i++)
+					m->AddInt32("a", 5);
+			}},
+		{"256 bools", message("0", field("b", "BOOL", repeated(256, "true"))),
+			[](BMessage* m) {
+				for (int i = 0; i < 256; i++)
+					m->AddBool("b", true);
+			}},
+		{"int32 values of variable size",
+			"{\"what\":0,\"fields\":[{\"name\":\"v\",\"type\":\"LONG\",\"fixed size\":false,"
+			"\"values\":[1,2]}]}",
+			[](BMessage* m) {
+				int32 values[] = {1, 2};
+				for (int32& value : values)
+					m->AddData("v", B_INT32_TYPE, &value, sizeof(value), false);
+			}},
+		{"raw values of one size, and messages asked to be of fixed size",
+			"{\"what\":0,\"fields\":[{\"name\":\"r\",\"type\":\"RAWT\",\"fixed size\":true,"
+			"\"values\":[{\"hex\":\"0102\"},{\"hex\":\"0304\"}]},{\"name\":\"m\",\"type\":\"MSGG\","
+			"\"fixed size\":true,\"values\":["
+				+ message("0", "") + "," + message("0", "") + "]}]}",
+			[&empty](BMessage* m) {
+				m->AddData("r", B_RAW_TYPE, "\x01\x02", 2, true);
+				m->AddData("r", B_RAW_TYPE, "\x03\x04", 2, true);
+				m->AddMessage("m", &empty);
+				m->AddMessage("m", &empty);
+			}},
+		{"nested messages",
+			message("\"pref\"",
+				field("m", "MSGG",
+					message("\"midl\"", field("inner", "MSGG", leafJson + "," + leafJson)) + ","
+						+ message("0", ""))
+					+ "," + field("after", "FLOT", "0.5")),
+			[&](BMessage* m) {
+				m->what = 0x70726566;
+				m->AddMessage("m", &middle);
+				m->AddMessage("m", &empty);
+				m->AddFloat("after", 0.5f);
+			}},
+		{"a nested message of more than 255 bytes",
+			message("0",
+				field("m", "MSGG",
+					message("0", field("text", "CSTR", "\"" + std::string(300, 'w') + "\"")))),
+			[&wide](BMessage* m) { m->AddMessage("m", &wide); }},
+		{"a field name given in hex",
+			message("0",
+				"{\"name\":{\"hex\":\"6e\"},\"type\":\"BYTE\","
+				"\"values\":[-1]}"),
+			[](BMessage* m) { m->AddInt8("n", -1); }},
+		{"escapes in values and names, with values after them",
+			message("0",
+				field("s\\u0031", "CSTR", "\"a\\\"b\",\"\\u00e9\\n\",\"c\"") + ","
+					+ field("n", "LONG", "7")),
+			[](BMessage* m) {
+				m->AddString("s1", "a\"b");
+				m->AddString("s1", "\u00e9\n");
+				m->AddString("s1", "c");
+				m->AddInt32("n", 7);
+			}},
+		{"1000 empty messages", message("0", field("m", "MSGG", repeated(1000, message("0", "")))),
+			[&empty](BMessage* m) {
+				for (int i = 0; i < 1000; i++)
+					m->AddMessage("m", &empty);
+			}},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		std::string path = fDirectory.File("loaded.settings");
+		RunResult load = Load(path, testCase.json);
+		ASSERT_EQ(load.exitCode, 0) << Describe(load);
+		BMessage expected;
+		testCase.expected(&expected);
+		std::vector<unsigned char> bytes(size_t(expected.FlattenedSize()));
+		ASSERT_EQ(expected.Flatten(reinterpret_cast<char*>(bytes.data()), ssize_t(bytes.size())),
+			B_OK);
+		EXPECT_EQ(ReadFileBytes(path), bytes);
+	}
+
+	// A fault in a message nested inside, after fields of its own, is reported where it is.
+	std::string path = fDirectory.File("faulty.settings");
+	std::string json = message("0",
+		field("m", "MSGG",
+			message("0", field("ok", "LONG", "1") + "," + field("ok", "LONG", "2"))));
+	RunResult result = Load(path, json);
+	EXPECT_EQ(result.exitCode, 1);
+	EXPECT_EQ(result.errors,
+		"vorn-settings: standard input: line 1, column " + std::to_string(json.rfind("\"ok\"") + 1)
+			+ ": a second field named \"ok\"; " + path + " left unchanged\n");
+	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The JSON of a large raw value is twice its size, more than the largest settings file.

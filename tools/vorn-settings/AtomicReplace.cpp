@@ -71,7 +71,7 @@ ResolveTarget(const std::string& path, ReplaceTarget* target, std::string* error
 }
 
 bool
-ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, bool locked,
+ReplaceFile(const ReplaceTarget& target, std::span<const char> bytes, bool locked,
 	std::string* error)
 {
 	BPrivate::ReplaceOptions options;

@@ -9,6 +9,7 @@
 #ifndef VORN_SETTINGS_ATOMIC_REPLACE_H
 #define VORN_SETTINGS_ATOMIC_REPLACE_H
 
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,7 +35,7 @@ bool ResolveTarget(const std::string& path, ReplaceTarget* target, std::string* 
 // locked says that the caller holds the target's update lock: a new file that a writer that
 // died left beside it is then removed (storage/FileReplace.h). Returns false with the reason in
 // *error, the target then untouched.
-bool ReplaceFile(const ReplaceTarget& target, const std::vector<char>& bytes, bool locked,
+bool ReplaceFile(const ReplaceTarget& target, std::span<const char> bytes, bool locked,
 	std::string* error);
 
 #endif

@@ -3,21 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <forward_list>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include <Errors.h>
 
-#include <app/MessageFields.h>
 #include <app/MessageFormat.h>
 #include <app/MessageReader.h>
-#include <app/MessageTree.h>
 #include <app/MessageTypes.h>
+#include <app/OldFormBuilder.h>
 #include <support/QuotedText.h>
 
 #include "JsonReader.h"
@@ -175,37 +175,16 @@ ParseParts(const BPrivate::ValueType& type, const JsonValue& value, std::string*
 	return true;
 }
 
-// A message built from its JSON. The messages inside it are built the same way and kept apart,
-// their values in the message standing in as empty messages, so that the whole is flattened
-// once at the end; flattening each level into the one above would copy everything below it
-// once for every level above.
-struct BuiltMessage {
-	BMessage message;
-	// One for each message value of the message, in the order of its fields and values: the
-	// message built from its JSON, or nullptr for one given as {"hex": ...}, which the message
-	// holds itself.
-	std::vector<std::unique_ptr<BuiltMessage>> children;
-};
+using BPrivate::OldFormBuilder;
 
-bool BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault);
-
-// What a message value built apart holds until the whole is flattened.
-const std::string&
-EmptyMessageBytes()
-{
-	static const std::string kBytes = [] {
-		BMessage empty;
-		std::string bytes(size_t(empty.FlattenedSize()), '\0');
-		empty.Flatten(bytes.data(), ssize_t(bytes.size()));
-		return bytes;
-	}();
-	return kBytes;
-}
+bool WriteMessage(const JsonValue& object, bool outermost, OldFormBuilder* builder,
+	JsonProblem* fault);
 
 // One value of a field of type, as the bytes the message stores.
+// A message given as an object is written in place by WriteMessage and leaves *bytes empty.
 bool
-ParseValue(type_code type, const JsonValue& value, std::string* bytes,
-	std::unique_ptr<BuiltMessage>* child, JsonProblem* fault)
+ParseValue(type_code type, const JsonValue& value, std::string* bytes, OldFormBuilder* builder,
+	JsonProblem* fault)
 {
 	if (IsHexObject(value)) {
 		if (!ParseHex(value, bytes, fault))
@@ -237,11 +216,8 @@ ParseValue(type_code type, const JsonValue& value, std::string* bytes,
 			*bytes += '\0';
 			return true;
 		case BPrivate::ValueForm::kMessage:
-			*child = std::make_unique<BuiltMessage>();
-			if (!BuildMessage(value, false, child->get(), fault))
-				return false;
-			*bytes = EmptyMessageBytes();
-			return true;
+			bytes->clear();
+			return WriteMessage(value, false, builder, fault);
 		case BPrivate::ValueForm::kBytes:
 			break;
 	}
@@ -253,7 +229,7 @@ CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed
 	JsonProblem* fault)
 {
 	JsonValue member = object.First();
-	for (size_t i = 0; i < object.Count(); i++) {
+	for (size_t i = 0, count = object.Count(); i < count; i++) {
 		JsonValue value = member.Next();
 		bool known = false;
 		for (const char* name : allowed)
@@ -265,10 +241,43 @@ CheckMembers(const JsonValue& object, std::initializer_list<const char*> allowed
 	return true;
 }
 
-bool
-BuildField(const JsonValue& object, BuiltMessage* built, JsonProblem* fault)
+// The names of a message's fields so far, so that none is given twice: views of the JSON's own
+// bytes, and of the bytes of the names given in hex, which are kept here.
+struct FieldNames {
+	std::unordered_set<std::string_view> seen;
+	std::forward_list<std::string> decoded;
+};
+
+// Stores a value as a message does (BMessage::AddData), with its checks: B_BAD_VALUE for an empty
+// value, a message value that holds no readable message, a value of another size than the first
+// in a fixed-size field, or a field's data past INT32_MAX bytes. A message value is written as
+// vorn writes it.
+status_t
+StoreValue(type_code type, bool fixedSize, std::string_view bytes, size_t* itemSize,
+	OldFormBuilder* builder)
 {
-	BMessage* message = &built->message;
+	const uint8* data = reinterpret_cast<const uint8*>(bytes.data());
+	if (bytes.empty() || !BPrivate::is_acceptable_value(type, data, bytes.size()))
+		return B_BAD_VALUE;
+	std::vector<uint8> canonical;
+	std::span<const uint8> value(data, bytes.size());
+	if (type == B_MESSAGE_TYPE) {
+		if (BPrivate::canonical_message_value(data, bytes.size(), &canonical) != B_OK)
+			return B_BAD_VALUE;
+		value = canonical;
+	}
+	if (fixedSize && *itemSize != 0 && value.size() != *itemSize)
+		return B_BAD_VALUE;
+	if (value.size() > size_t(INT32_MAX) - builder->FieldDataSize())
+		return B_BAD_VALUE;
+	*itemSize = value.size();
+	builder->AddValue(value);
+	return B_OK;
+}
+
+bool
+WriteField(const JsonValue& object, FieldNames* names, OldFormBuilder* builder, JsonProblem* fault)
+{
 	if (object.GetType() != JsonDocument::kObject)
 		return Fail(fault, object, "a field is an object of \"name\", \"type\" and \"values\"");
 	if (!CheckMembers(object, {"name", "type", "fixed size", "values"}, fault))
@@ -279,10 +288,12 @@ BuildField(const JsonValue& object, BuiltMessage* built, JsonProblem* fault)
 	if (!nameValue || !typeValue || !values)
 		return Fail(fault, object, "a field needs \"name\", \"type\" and \"values\"");
 
-	std::string name;
+	std::string_view name;
 	if (IsHexObject(*nameValue)) {
-		if (!ParseHex(*nameValue, &name, fault))
+		std::string& decoded = names->decoded.emplace_front();
+		if (!ParseHex(*nameValue, &decoded, fault))
 			return false;
+		name = decoded;
 	} else if (nameValue->GetType() == JsonDocument::kString) {
 		name = nameValue->Text();
 	} else {
@@ -290,8 +301,7 @@ BuildField(const JsonValue& object, BuiltMessage* built, JsonProblem* fault)
 	}
 	if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos)
 		return Fail(fault, *nameValue, "a field's name is 1 to 255 bytes without NUL");
-	type_code existing;
-	if (message->GetInfo(name.c_str(), &existing, static_cast<int32*>(nullptr)) == B_OK)
+	if (!names->seen.insert(name).second)
 		return Fail(fault, *nameValue, "a second field named " + BPrivate::quoted_text(name));
 
 	type_code type;
@@ -308,29 +318,33 @@ BuildField(const JsonValue& object, BuiltMessage* built, JsonProblem* fault)
 	if (values->GetType() != JsonDocument::kArray || values->Count() == 0)
 		return Fail(fault, *values, "\"values\" is a list of at least one value");
 
+	// A message keeps its message values in a field of variable size, whatever it was asked.
+	fixedSize = fixedSize && type != B_MESSAGE_TYPE;
+	size_t count = values->Count();
+	builder->BeginField(name, type, fixedSize, count);
 	std::string bytes;
+	size_t itemSize = 0;
 	JsonValue value = values->First();
-	for (size_t i = 0; i < values->Count(); i++, value = value.Next()) {
-		std::unique_ptr<BuiltMessage> child;
-		if (!ParseValue(type, value, &bytes, &child, fault))
+	for (size_t i = 0; i < count; i++, value = value.Next()) {
+		if (!ParseValue(type, value, &bytes, builder, fault))
 			return false;
-		status_t status = message->AddData(name.c_str(), type, bytes.data(), ssize_t(bytes.size()),
-			fixedSize, int32(values->Count()));
+		// A message given as an object is written already.
+		if (type == B_MESSAGE_TYPE && !IsHexObject(value))
+			continue;
+		status_t status = StoreValue(type, fixedSize, bytes, &itemSize, builder);
 		if (status != B_OK) {
 			return Fail(fault, value,
 				std::string("the value cannot be stored: ")
 					+ (bytes.empty() ? "it is empty" : status_string(status)));
 		}
-		if (type == B_MESSAGE_TYPE)
-			built->children.push_back(std::move(child));
 	}
+	builder->EndField();
 	return true;
 }
 
 bool
-BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, JsonProblem* fault)
+WriteMessage(const JsonValue& object, bool outermost, OldFormBuilder* builder, JsonProblem* fault)
 {
-	BMessage* message = &built->message;
 	if (object.GetType() != JsonDocument::kObject)
 		return Fail(fault, object, "a message is an object of \"what\" and \"fields\"");
 	if (!CheckMembers(object,
@@ -347,57 +361,29 @@ BuildMessage(const JsonValue& object, bool outermost, BuiltMessage* built, JsonP
 		form && form->GetType() != JsonDocument::kString) {
 		return Fail(fault, *form, "\"form\" is a string");
 	}
-	if (!ParseCode(*what, &message->what, fault))
+	uint32 code;
+	if (!ParseCode(*what, &code, fault))
 		return false;
 	if (fields->GetType() != JsonDocument::kArray)
 		return Fail(fault, *fields, "\"fields\" is a list");
+	builder->BeginMessage(code);
+	size_t count = fields->Count();
+	FieldNames names;
+	names.seen.reserve(count);
 	JsonValue field = fields->First();
-	for (size_t i = 0; i < fields->Count(); i++, field = field.Next()) {
-		if (!BuildField(field, built, fault))
+	for (size_t i = 0; i < count; i++, field = field.Next()) {
+		if (!WriteField(field, &names, builder, fault))
 			return false;
 	}
+	builder->EndMessage();
 	return true;
-}
-
-// The tree of a message and the messages built apart for it (none for a message read back
-// from its bytes), emptying each message as it goes.
-std::unique_ptr<BPrivate::MessageTree>
-TreeOf(BMessage& message, std::vector<std::unique_ptr<BuiltMessage>>* children)
-{
-	auto tree = std::make_unique<BPrivate::MessageTree>();
-	tree->what = message.what;
-	const BMessage::Fields& fields = BPrivate::MessageAccess::FieldsOf(message);
-	size_t next = 0;
-	for (int32 i = 0; i < fields.CountFields(); i++) {
-		const BPrivate::MessageField& field = fields.FieldAt(i);
-		BPrivate::MessageField& copy
-			= tree->fields.Add(field.Name(), field.Type(), field.IsFixedSize());
-		for (int32 item = 0; item < field.CountItems(); item++) {
-			std::span<const uint8> value = field.ItemAt(item);
-			if (field.Type() != B_MESSAGE_TYPE) {
-				copy.AppendItem(value.data(), value.size());
-				continue;
-			}
-			BuiltMessage* built = children != nullptr ? (*children)[next++].get() : nullptr;
-			if (built != nullptr) {
-				BPrivate::add_tree_child(*tree, copy, TreeOf(built->message, &built->children));
-				continue;
-			}
-			BMessage stored;
-			BPrivate::unflatten_message(value.data(), value.size(), &stored, nullptr);
-			BPrivate::add_tree_child(*tree, copy, TreeOf(stored, nullptr));
-		}
-	}
-	message.MakeEmpty();
-	return tree;
 }
 
 } // namespace
 
 bool
-MessageFromJson(std::string_view text, BMessage* message, JsonProblem* problem)
+FlattenJson(std::string_view text, OldFormBuilder* flattened, JsonProblem* problem)
 {
-	BuiltMessage built;
 	{
 		JsonDocument document;
 		JsonFault syntax;
@@ -405,19 +391,21 @@ MessageFromJson(std::string_view text, BMessage* message, JsonProblem* problem)
 			*problem = {syntax.line, syntax.column, syntax.reason};
 			return false;
 		}
-		if (!BuildMessage(document.Root(), true, &built, problem))
+		if (!WriteMessage(document.Root(), true, flattened, problem))
 			return false;
 	}
 
-	// Each level was checked as it was built; flattened as one, the whole reads back with
-	// every nested message already in vorn's own form.
-	std::vector<uint8> bytes;
-	{
-		std::unique_ptr<BPrivate::MessageTree> tree = TreeOf(built.message, &built.children);
-		built.children.clear();
-		bytes = BPrivate::flatten_message_tree(*tree);
+	// Every value was checked as it was written. The whole is read once more, keeping nothing:
+	// it must be a message, and in vorn's own form.
+	status_t status = B_BAD_DATA;
+	if (!flattened->Overflowed()) {
+		BPrivate::UnflattenReport report;
+		bool canonical = false;
+		std::span<const uint8> bytes = flattened->Bytes();
+		status = BPrivate::check_message(bytes.data(), bytes.size(), &report, &canonical);
+		if (status == B_OK && !canonical)
+			status = B_BAD_DATA;
 	}
-	status_t status = BPrivate::unflatten_message(bytes.data(), bytes.size(), message, nullptr);
 	if (status != B_OK) {
 		*problem = {1, 1, std::string("the message cannot be read back: ") + status_string(status)};
 		return false;

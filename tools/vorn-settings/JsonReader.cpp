@@ -11,12 +11,10 @@ const uint32_t kLinearNameCheck = 16;
 
 class JsonParser {
 public:
-	using Node = JsonDocument::Node;
-
 	JsonParser(JsonDocument* document, size_t maxDepth, JsonFault* fault) :
 		fDocument(document),
 		fText(document->fText),
-		fNodes(document->fNodes),
+		fSlots(document->fSlots),
 		fKinds(document->fKinds),
 		fDecoded(document->fDecoded),
 		fMaxDepth(maxDepth),
@@ -85,13 +83,24 @@ private:
 		return true;
 	}
 
-	// Adds a node for the value that starts here and returns its index.
+	// Adds the first slot of the value that starts here and returns its index.
 	size_t _AddNode(JsonDocument::Type type)
 	{
-		fNodes.emplace_back().offset = uint32_t(fPosition);
+		fSlots.push_back(uint32_t(fPosition));
 		fKinds.push_back(type);
-		return fNodes.size() - 1;
+		return fSlots.size() - 1;
 	}
+
+	// Adds the slots of the array or object that starts here, as yet empty.
+	size_t _AddContainer(JsonDocument::Type type)
+	{
+		size_t index = _AddNode(type);
+		fSlots.push_back(uint32_t(JsonDocument::kContainerSlots));
+		fKinds.push_back(0);
+		return index;
+	}
+
+	void _EndContainer(size_t index) { fSlots[index + 1] = uint32_t(fSlots.size() - index); }
 
 	bool _ParseValue(size_t depth)
 	{
@@ -116,41 +125,45 @@ private:
 				_AddNode(JsonDocument::kNull);
 				return _Literal("null");
 			default:
-				if (character == '-' || (character >= '0' && character <= '9'))
-					return _ParseNumber(_AddNode(JsonDocument::kNumber));
+				if (character == '-' || (character >= '0' && character <= '9')) {
+					_AddNode(JsonDocument::kNumber);
+					return _ParseNumber();
+				}
 				return _Fail("not a JSON value");
 		}
 	}
 
-	// The bytes of the string at node index; valid until the next string is read.
-	std::string_view _StringAt(size_t index) const
+	// The bytes of the string at index; valid until the next string is read.
+	std::string_view _StringAt(size_t index) const { return fDocument->_TextOf(index); }
+
+	// The index of the member after the one whose name is at index.
+	size_t _NextMember(size_t index) const
 	{
-		const Node& node = fNodes[index];
-		if (fDocument->_IsDecoded(index))
-			return std::string_view(fDecoded).substr(node.extent, node.count);
-		return fText.substr(node.offset + 1, node.count);
+		size_t value = index + fDocument->_SlotsOf(index);
+		return value + fDocument->_SlotsOf(value);
 	}
 
 	// Whether the object at index already has a member named as the string at nameIndex, its
-	// count members before it (names and values alternating from index + 1).
-	bool _HasName(size_t index, size_t nameIndex, std::unordered_set<std::string>* names)
+	// count members before it (names and values alternating after its slots).
+	bool _HasName(size_t index, uint32_t count, size_t nameIndex,
+		std::unordered_set<std::string>* names)
 	{
-		uint32_t count = fNodes[index].count;
 		std::string_view name = _StringAt(nameIndex);
+		size_t first = index + JsonDocument::kContainerSlots;
 		if (count < kLinearNameCheck) {
-			size_t other = index + 1;
+			size_t other = first;
 			for (uint32_t i = 0; i < count; i++) {
 				if (_StringAt(other) == name)
 					return true;
-				other += 1 + fDocument->_NodesOf(other + 1);
+				other = _NextMember(other);
 			}
 			return false;
 		}
 		if (count == kLinearNameCheck) {
-			size_t other = index + 1;
+			size_t other = first;
 			for (uint32_t i = 0; i < count; i++) {
 				names->emplace(_StringAt(other));
-				other += 1 + fDocument->_NodesOf(other + 1);
+				other = _NextMember(other);
 			}
 		}
 		return !names->emplace(name).second;
@@ -160,12 +173,13 @@ private:
 	{
 		if (depth > fMaxDepth)
 			return _Fail("nested too deeply");
-		size_t index = _AddNode(JsonDocument::kObject);
+		size_t index = _AddContainer(JsonDocument::kObject);
 		fPosition++;
 		_SkipSpace();
 		if (_Take('}'))
 			return true;
 		std::unordered_set<std::string> names;
+		uint32_t count = 0;
 		while (true) {
 			_SkipSpace();
 			if (!_At('"'))
@@ -174,7 +188,7 @@ private:
 			size_t nameIndex = _AddNode(JsonDocument::kString);
 			if (!_ParseString(nameIndex))
 				return false;
-			if (_HasName(index, nameIndex, &names)) {
+			if (_HasName(index, count, nameIndex, &names)) {
 				fPosition = nameStart;
 				return _Fail("member \"" + std::string(_StringAt(nameIndex)) + "\" given twice");
 			}
@@ -183,12 +197,12 @@ private:
 				return _Fail("':' expected after the member name");
 			if (!_ParseValue(depth))
 				return false;
-			fNodes[index].count++;
+			count++;
 			_SkipSpace();
 			if (_Take(','))
 				continue;
 			if (_Take('}')) {
-				fNodes[index].extent = uint32_t(fNodes.size() - index);
+				_EndContainer(index);
 				return true;
 			}
 			return _Fail("',' or '}' expected");
@@ -199,7 +213,7 @@ private:
 	{
 		if (depth > fMaxDepth)
 			return _Fail("nested too deeply");
-		size_t index = _AddNode(JsonDocument::kArray);
+		size_t index = _AddContainer(JsonDocument::kArray);
 		fPosition++;
 		_SkipSpace();
 		if (_Take(']'))
@@ -207,12 +221,11 @@ private:
 		while (true) {
 			if (!_ParseValue(depth))
 				return false;
-			fNodes[index].count++;
 			_SkipSpace();
 			if (_Take(','))
 				continue;
 			if (_Take(']')) {
-				fNodes[index].extent = uint32_t(fNodes.size() - index);
+				_EndContainer(index);
 				return true;
 			}
 			return _Fail("',' or ']' expected");
@@ -227,9 +240,8 @@ private:
 		return fPosition > start;
 	}
 
-	bool _ParseNumber(size_t index)
+	bool _ParseNumber()
 	{
-		size_t start = fPosition;
 		_Take('-');
 		if (!_Take('0') && !_Digits())
 			return _Fail("a digit expected");
@@ -241,7 +253,6 @@ private:
 			if (!_Digits())
 				return _Fail("a digit expected in the exponent");
 		}
-		fNodes[index].count = uint32_t(fPosition - start);
 		return true;
 	}
 
@@ -286,8 +297,9 @@ private:
 		}
 	}
 
-	// Reads the string at the position into the node at index: its bytes stay in the text
-	// until the first escape, from which on they are decoded into fDecoded.
+	// Reads the string at the position, whose first slot is at index, the last one added: its
+	// bytes stay in the text until the first escape, from which on they are decoded into
+	// fDecoded, and two more slots say where.
 	bool _ParseString(size_t index)
 	{
 		fPosition++;
@@ -299,13 +311,11 @@ private:
 				return _Fail("the string does not end");
 			unsigned char character = static_cast<unsigned char>(fText[fPosition]);
 			if (character == '"') {
-				Node& node = fNodes[index];
 				if (decoded) {
 					fKinds[index] |= JsonDocument::kDecodedBit;
-					node.extent = uint32_t(decodedStart);
-					node.count = uint32_t(fDecoded.size() - decodedStart);
-				} else {
-					node.count = uint32_t(fPosition - start);
+					fSlots.push_back(uint32_t(decodedStart));
+					fSlots.push_back(uint32_t(fDecoded.size() - decodedStart));
+					fKinds.insert(fKinds.end(), 2, 0);
 				}
 				fPosition++;
 				return true;
@@ -388,7 +398,7 @@ private:
 
 	const JsonDocument* fDocument;
 	std::string_view fText;
-	std::deque<Node>& fNodes;
+	std::deque<uint32_t>& fSlots;
 	std::deque<uint8_t>& fKinds;
 	std::string& fDecoded;
 	size_t fMaxDepth;
@@ -397,31 +407,63 @@ private:
 };
 
 std::string_view
+JsonDocument::_TextOf(size_t index) const
+{
+	size_t offset = fSlots[index];
+	switch (_TypeOf(index)) {
+		case kString:
+			if (_IsDecoded(index))
+				return std::string_view(fDecoded).substr(fSlots[index + 1], fSlots[index + 2]);
+			// Without escapes, the string ends at the next quote.
+			return fText.substr(offset + 1, fText.find('"', offset + 1) - offset - 1);
+		case kNumber:
+			return fText.substr(offset,
+				fText.find_first_not_of("0123456789+-.eE", offset) - offset);
+		case kBool:
+			return (fKinds[index] & kTrueBit) != 0 ? "true" : "false";
+		case kNull:
+			return "null";
+		case kArray:
+		case kObject:
+			break;
+	}
+	return {};
+}
+
+std::string_view
 JsonDocument::Value::Text() const
 {
-	const Node& node = _Node();
-	if (fDocument->_IsDecoded(fIndex))
-		return std::string_view(fDocument->fDecoded).substr(node.extent, node.count);
-	if (GetType() == kString)
-		return fDocument->fText.substr(node.offset + 1, node.count);
-	return fDocument->fText.substr(node.offset, node.count);
+	return fDocument->_TextOf(fIndex);
+}
+
+size_t
+JsonDocument::Value::Count() const
+{
+	Type type = GetType();
+	if (type != kArray && type != kObject)
+		return 0;
+	size_t end = fIndex + fDocument->_SlotsOf(fIndex);
+	size_t values = 0;
+	for (size_t index = fIndex + kContainerSlots; index < end; index += fDocument->_SlotsOf(index))
+		values++;
+	return type == kObject ? values / 2 : values;
 }
 
 JsonDocument::Value
 JsonDocument::Value::Next() const
 {
-	return Value(fDocument, fIndex + fDocument->_NodesOf(fIndex));
+	return Value(fDocument, fIndex + fDocument->_SlotsOf(fIndex));
 }
 
 std::optional<JsonDocument::Value>
 JsonDocument::Value::Member(std::string_view name) const
 {
-	Value member = First();
-	for (size_t i = 0; i < Count(); i++) {
-		Value value = member.Next();
-		if (member.Text() == name)
-			return value;
-		member = value.Next();
+	size_t end = fIndex + fDocument->_SlotsOf(fIndex);
+	for (size_t member = fIndex + kContainerSlots; member < end;) {
+		size_t value = member + fDocument->_SlotsOf(member);
+		if (fDocument->_TextOf(member) == name)
+			return Value(fDocument, value);
+		member = value + fDocument->_SlotsOf(value);
 	}
 	return std::nullopt;
 }
@@ -429,7 +471,7 @@ JsonDocument::Value::Member(std::string_view name) const
 void
 JsonDocument::Value::GetPosition(size_t* line, size_t* column) const
 {
-	std::string_view before = fDocument->fText.substr(0, _Node().offset);
+	std::string_view before = fDocument->fText.substr(0, fDocument->fSlots[fIndex]);
 	size_t lineStart = before.rfind('\n');
 	*line = 1;
 	for (char character : before)
@@ -441,7 +483,7 @@ bool
 JsonDocument::Parse(std::string_view text, size_t maxDepth, JsonFault* fault)
 {
 	fText = text;
-	fNodes.clear();
+	fSlots.clear();
 	fKinds.clear();
 	fDecoded.clear();
 	JsonParser parser(this, maxDepth, fault);

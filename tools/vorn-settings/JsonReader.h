@@ -3,10 +3,12 @@
 // bytes), and keeps numbers as their text, so that each is converted to the field's own type
 // without a detour through double.
 //
-// The document is kept small, for texts of millions of values: every value is a 13-byte node in
-// one table, in the order of the text (an array or object followed by what it holds), and its
-// text is read from the JSON itself, which must outlive the document; only strings with escapes
-// keep their decoded bytes apart. Texts of 4 GiB and more are refused.
+// The document is kept small, for texts of millions of values: it is a table of 4-byte slots in
+// the order of the text (an array or object followed by what it holds), with a byte beside each
+// for its kind. A number, a literal or a string takes one slot, where it starts in the text, and
+// its text is read from the JSON itself, which must outlive the document; a string with escapes
+// takes two more, for its decoded bytes, which are kept apart. An array or object takes two, its
+// start and how many slots it takes with all it holds. Texts of 4 GiB and more are refused.
 #ifndef VORN_SETTINGS_JSON_READER_H
 #define VORN_SETTINGS_JSON_READER_H
 
@@ -14,8 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <deque>
+#include <string_view>
 
 struct JsonFault {
 	size_t line = 0;
@@ -24,8 +26,6 @@ struct JsonFault {
 };
 
 class JsonDocument {
-	struct Node;
-
 public:
 	enum Type : uint8_t {
 		kNull,
@@ -43,11 +43,12 @@ public:
 		bool Boolean() const { return (fDocument->fKinds[fIndex] & kTrueBit) != 0; }
 		// A number's text as written, or a string's bytes (UTF-8).
 		std::string_view Text() const;
-		// How many items an array holds, or how many members an object.
-		size_t Count() const { return _Node().count; }
+		// How many items an array holds, or how many members an object: counted, one step an
+		// item.
+		size_t Count() const;
 		// An array's first item, or the name of an object's first member, whose value comes
 		// next; Next() walks on from there (only within Count()).
-		Value First() const { return Value(fDocument, fIndex + 1); }
+		Value First() const { return Value(fDocument, fIndex + kContainerSlots); }
 		// The value after this one and all it holds.
 		Value Next() const;
 		// The value of an object's member of that name, if it has one.
@@ -59,8 +60,6 @@ public:
 		friend class JsonDocument;
 
 		Value(const JsonDocument* document, size_t index) : fDocument(document), fIndex(index) {}
-
-		const Node& _Node() const { return fDocument->fNodes[fIndex]; }
 
 		const JsonDocument* fDocument;
 		size_t fIndex;
@@ -77,19 +76,14 @@ public:
 private:
 	friend class JsonParser;
 
-	struct Node {
-		// Where the value starts in the text.
-		uint32_t offset = 0;
-		// An array's items, an object's members, a string's or number's bytes.
-		uint32_t count = 0;
-		// For an array or object the nodes it takes, itself included; for a string with
-		// escapes, where its decoded bytes start in fDecoded.
-		uint32_t extent = 1;
-	};
+	// The slots of an array or object: where it starts, and the slots it takes with all it
+	// holds. A string with escapes: where it starts, where its decoded bytes start in
+	// fDecoded, and how many they are.
+	static constexpr size_t kContainerSlots = 2;
+	static constexpr size_t kDecodedSlots = 3;
 
-	// A node's kind, kept in a table of its own beside the nodes so that a node takes 13
-	// bytes: its Type, and for a bool whether it is true, for a string whether it holds
-	// escapes.
+	// A value's kind, in the byte beside its first slot: its Type, and for a bool whether it is
+	// true, for a string whether it holds escapes. The byte beside any other slot is unused.
 	static constexpr uint8_t kTypeMask = 0x07;
 	static constexpr uint8_t kTrueBit = 0x08;
 	static constexpr uint8_t kDecodedBit = 0x10;
@@ -97,15 +91,21 @@ private:
 	Type _TypeOf(size_t index) const { return Type(fKinds[index] & kTypeMask); }
 	bool _IsDecoded(size_t index) const { return (fKinds[index] & kDecodedBit) != 0; }
 
-	// How many nodes the value at index takes, with all it holds.
-	size_t _NodesOf(size_t index) const
+	// How many slots the value at index takes, with all it holds.
+	size_t _SlotsOf(size_t index) const
 	{
 		Type type = _TypeOf(index);
-		return type == kArray || type == kObject ? fNodes[index].extent : 1;
+		if (type == kArray || type == kObject)
+			return fSlots[index + 1];
+		return _IsDecoded(index) ? kDecodedSlots : 1;
 	}
 
+	// The text of the value at index: a string's bytes (decoded if need be), a number's
+	// characters, a literal's word.
+	std::string_view _TextOf(size_t index) const;
+
 	std::string_view fText;
-	std::deque<Node> fNodes;
+	std::deque<uint32_t> fSlots;
 	std::deque<uint8_t> fKinds;
 	// The bytes of the strings that hold escapes.
 	std::string fDecoded;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include <Message.h>
+#include <app/OldFormBuilder.h>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -93,9 +93,9 @@ LoadCommand(int count, char** arguments)
 		PrintError("standard input", error + "; " + path + " left unchanged");
 		return kExitFailure;
 	}
-	BMessage message;
+	BPrivate::OldFormBuilder flattened;
 	JsonProblem fault;
-	if (!MessageFromJson(std::string_view(text.data(), text.size()), &message, &fault)) {
+	if (!FlattenJson(std::string_view(text.data(), text.size()), &flattened, &fault)) {
 		PrintError("standard input",
 			"line " + std::to_string(fault.line) + ", column " + std::to_string(fault.column) + ": "
 				+ fault.reason + "; " + path + " left unchanged");
@@ -107,6 +107,5 @@ LoadCommand(int count, char** arguments)
 	SettingsEdit edit;
 	if (!edit.Open(path, true))
 		return kExitFailure;
-	edit.Message() = message;
-	return edit.Save();
+	return edit.SaveFlattened(flattened.Bytes());
 }

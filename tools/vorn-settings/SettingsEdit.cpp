@@ -39,7 +39,18 @@ SettingsEdit::Save()
 		PrintError(fPath, std::string("cannot flatten the message: ") + status_string(status));
 		return kExitFailure;
 	}
+	return _Write(bytes);
+}
 
+int
+SettingsEdit::SaveFlattened(std::span<const uint8> bytes)
+{
+	return _Write(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+int
+SettingsEdit::_Write(std::span<const char> bytes)
+{
 	std::string error;
 	if (!ReplaceFile(fTarget, bytes, fLock.InitCheck() == B_OK, &error)) {
 		_RemoveCreatedFile();

@@ -7,6 +7,7 @@
 #ifndef VORN_SETTINGS_SETTINGS_EDIT_H
 #define VORN_SETTINGS_SETTINGS_EDIT_H
 
+#include <span>
 #include <string>
 
 #include <File.h>
@@ -33,10 +34,14 @@ public:
 	// Writes the message over the file. Returns the exit code, with the problem printed on
 	// failure; the file is then as it was.
 	int Save();
+	// Writes bytes over the file as Save does: a message flattened as vorn writes it, by a
+	// command that made it without a BMessage (load). Message() is not written.
+	int SaveFlattened(std::span<const uint8> bytes);
 
 private:
 	bool _Lock(bool create);
 	bool _Load();
+	int _Write(std::span<const char> bytes);
 	void _RemoveCreatedFile();
 
 	// As given, for messages; fTarget.path is the file written.
