@@ -2421,6 +2421,32 @@ TEST_F(VornSettingsJsonTest, LoadKeepsTheModeAndNeverOverwritesADamagedFile)
 	EXPECT_EQ(ReadFileBytes(damagedPath), damaged);
 }
 
+// A message larger than a settings file may be (64 MiB, which every reader refuses) is not
+// written: 8 Mi + 1 doubles take 2 bytes of JSON each and 8 bytes of the file.
+TEST_F(VornSettingsJsonTest, LoadRefusesAMessageLargerThanASettingsFileHolds)
+{
+	std::string json = R"({"what": "pref", "fields": [{"name": "d", "type": "DBLE", "values": [)";
+	const size_t kCount = 8 * 1024 * 1024 + 1;
+	json.reserve(json.size() + 2 * kCount + 8);
+	for (size_t i = 0; i < kCount; i++)
+		json += i == 0 ? "0" : ",0";
+	json += "]}]}";
+	std::string existing = Copy("old-little-endian-numbers.settings");
+	std::vector<unsigned char> before = ReadFileBytes(existing);
+	std::string missing = fDirectory.File("missing.settings");
+	for (const std::string& path : {existing, missing}) {
+		SCOPED_TRACE(path);
+		RunResult result = Load(path, json);
+		EXPECT_EQ(result.exitCode, 1) << Describe(result);
+		EXPECT_NE(result.errors.find(path + ": the message takes 67108905 bytes, more than a "
+										 "settings file holds (64 MiB); left unchanged"),
+			std::string::npos)
+			<< result.errors;
+	}
+	EXPECT_EQ(ReadFileBytes(existing), before);
+	EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(VornSettingsJsonTest, ListNamesTheFieldsOneALine)
 {
 	BMessage message;

@@ -28,7 +28,8 @@ const char kLoadHelp[]
 	  "The JSON, at most 1536 MiB (the dump of any file of the largest size, 64 MiB,\n"
 	  "whose fields hold no nested messages), is read and checked whole before FILE is\n"
 	  "touched: a fault is reported with its line and column, and the file is left as it\n"
-	  "was.\n"
+	  "was; so is it when the message would take more than 64 MiB, which no reader of\n"
+	  "settings files takes.\n"
 	  "The file is written as by set: in the old little-endian form, whole and at once,\n"
 	  "keeping its mode, under the file's lock. A missing FILE is created; one that does\n"
 	  "not hold a readable message is never overwritten.\n"
@@ -101,7 +102,7 @@ LoadCommand(int count, char** arguments)
 				+ fault.reason + "; " + path + " left unchanged");
 		return kExitFailure;
 	}
-	// The JSON, far larger than the message, is not needed past here.
+	// The JSON is not needed past here.
 	std::vector<char>().swap(text);
 
 	SettingsEdit edit;

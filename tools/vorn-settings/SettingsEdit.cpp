@@ -1,5 +1,6 @@
 #include "SettingsEdit.h"
 
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +52,15 @@ SettingsEdit::SaveFlattened(std::span<const uint8> bytes)
 int
 SettingsEdit::_Write(std::span<const char> bytes)
 {
+	// A file that every reader of settings files would refuse is not written.
+	if (bytes.size() > kMaxSettingsFileSize) {
+		_RemoveCreatedFile();
+		std::string reason = "the message takes " + std::to_string(bytes.size())
+			+ " bytes, more than a settings file holds ("
+			+ std::to_string(kMaxSettingsFileSize / (1024 * 1024)) + " MiB)";
+		PrintError(fPath, reason + "; left unchanged");
+		return kExitFailure;
+	}
 	std::string error;
 	if (!ReplaceFile(fTarget, bytes, fLock.InitCheck() == B_OK, &error)) {
 		_RemoveCreatedFile();
