@@ -2438,8 +2438,9 @@ TEST_F(VornSettingsJsonTest, LoadRefusesAMessageLargerThanASettingsFileHolds)
 		SCOPED_TRACE(path);
 		RunResult result = Load(path, json);
 		EXPECT_EQ(result.exitCode, 1) << Describe(result);
-		EXPECT_NE(result.errors.find(path + ": the message takes 67108905 bytes, more than a "
-										 "settings file holds (64 MiB); left unchanged"),
+		EXPECT_NE(result.errors.find(path
+					  + ": the message takes 67108905 bytes, more than a "
+						"settings file holds (64 MiB); left unchanged"),
 			std::string::npos)
 			<< result.errors;
 	}
