@@ -109,7 +109,8 @@ def compact_empty_messages(size):
 
 
 def compact(size):
-    count = size // 2
+    # Each "0," is a double of 8 bytes in the file, which may hold 64 MiB at most: 16 MB of JSON.
+    count = min(size, 16 * 1000 * 1000) // 2
     return '{"what":0,"fields":[{"name":"d","type":"DBLE","values":[' + ",".join(
         ["0"] * count) + "]}]}"
 
