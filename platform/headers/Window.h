@@ -98,6 +98,9 @@ protected:
 	void LoopEnded() override;
 
 private:
+	// The screen that shows the window asks how it is shown.
+	friend class BScreen;
+
 	std::unique_ptr<State> fWindowState;
 };
 
