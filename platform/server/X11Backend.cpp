@@ -167,10 +167,7 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory,
 		connection->argbGc = XCreateGC(display, pixmap, 0, nullptr);
 		XFreePixmap(display, pixmap);
 	}
-	bool composited = connection->composited;
-	auto backend = std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
-	backend->fComposited = composited;
-	return backend;
+	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
 
 X11Backend::X11Backend(std::unique_ptr<Connection> connection) :
@@ -190,6 +187,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection) :
 	fPointerY = fFrame.Height() / 2;
 	fConnection->shared.Init(display, fConnection->visual, fConnection->depth,
 		fConnection->sharedMemoryWanted, &fRoundTrips);
+	fComposited = fConnection->composited;
 	fThread = std::thread([this] { _Run(); });
 }
 

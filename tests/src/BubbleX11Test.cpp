@@ -3,6 +3,8 @@
 // as wide as its first line; and the screens of whole scenes, read back from the server, are
 // those of the headless display, pixel for pixel, over the desktop and over another
 // application's window. The demo on an X server writes the same screen as on the headless one.
+// Under Xwayland the bubble is a window of the 32-bit visual that weston blends over whatever
+// lies behind it, live.
 #include <vorn/Bubble.h>
 
 #include <algorithm>
