@@ -3,11 +3,18 @@
 // pixels: a read of the bubble's area from the root window plus a map, a put and a sync of a
 // window of its size. The counter "round trips" is the requests per Show that waited for the
 // server's reply. Large reads and puts, through shared memory and through the socket.
+//
+// With VORN_BENCH_COMPOSITOR=1 xcompmgr -c composites the server (Debian package xcompmgr): the
+// bubble is then a window of the 32-bit visual, and Show reads no pixels.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,6 +43,7 @@ const bigtime_t kWait = 10 * 1000000;
 // One X server, one application and one bubble for the whole run.
 struct Setting {
 	std::unique_ptr<XvfbServer> server;
+	pid_t compositor = -1;
 	BApplication* application = nullptr;
 	MBubble* bubble = nullptr;
 	bool ready = false;
@@ -47,6 +55,9 @@ struct Setting {
 			std::fprintf(stderr, "%s\n", server->Error().c_str());
 			return;
 		}
+		const char* composited = std::getenv("VORN_BENCH_COMPOSITOR");
+		if (composited != nullptr && std::strcmp(composited, "1") == 0 && !StartCompositor())
+			return;
 		setenv("DISPLAY", server->Name().c_str(), 1);
 		setenv("VORN_DISPLAY", "x11", 1);
 		application = new BApplication("application/x-vnd.vorn-bench-x11");
@@ -55,6 +66,37 @@ struct Setting {
 		set_mouse_position(400, 300);
 		bubble = new MBubble("bench", kText);
 		ready = true;
+	}
+
+	// Starts xcompmgr -c on the server and waits, at most 10 seconds, until it owns
+	// _NET_WM_CM_S0.
+	bool StartCompositor()
+	{
+		compositor = fork();
+		if (compositor == 0) {
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 1);
+			dup2(null, 2);
+			setenv("DISPLAY", server->Name().c_str(), 1);
+			execl("/usr/bin/xcompmgr", "xcompmgr", "-c", nullptr);
+			_exit(127);
+		}
+		::Display* display = XOpenDisplay(server->Name().c_str());
+		if (compositor < 0 || display == nullptr) {
+			std::fprintf(stderr, "xcompmgr could not be started\n");
+			return false;
+		}
+		Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+		bool owned = false;
+		for (int i = 0; i < 1000 && !owned; i++) {
+			owned = XGetSelectionOwner(display, selection) != 0;
+			if (!owned)
+				usleep(10000);
+		}
+		XCloseDisplay(display);
+		if (!owned)
+			std::fprintf(stderr, "xcompmgr (Debian package xcompmgr) did not start\n");
+		return owned;
 	}
 };
 
@@ -67,6 +109,10 @@ TheSetting()
 		std::atexit([] {
 			if (sSetting->ready)
 				BPrivate::Display::Default().Backend().Close();
+			if (sSetting->compositor > 0) {
+				kill(sSetting->compositor, SIGTERM);
+				waitpid(sSetting->compositor, nullptr, 0);
+			}
 			sSetting->server.reset();
 		});
 		return setting;

@@ -26,7 +26,11 @@ class B_EXPORT BScreen {
 public:
 	/// The screen; there is only the main one, so other ids give an invalid BScreen.
 	explicit BScreen(screen_id id = B_MAIN_SCREEN_ID);
-	/// The screen that shows window: the main one, also for a null window.
+	/// The screen that shows window: the main one, also for a null window. When the window is
+	/// shown with alpha (a help bubble's kind of window, borderless and never the focus, on a
+	/// screen whose compositor blends it over what lies behind it, live), this screen is the
+	/// window's own surface: its colour space is B_RGBA32 and a B_RGBA32 copy of it is fully
+	/// transparent (see ReadBitmap).
 	explicit BScreen(BWindow* window);
 	~BScreen();
 
@@ -36,7 +40,8 @@ public:
 
 	/// (0, 0, width − 1, height − 1); an invalid rectangle for an invalid BScreen.
 	BRect Frame() const;
-	/// B_RGB32; B_NO_COLOR_SPACE for an invalid BScreen.
+	/// B_RGB32; B_RGBA32 for the screen of a window shown with alpha; B_NO_COLOR_SPACE for an
+	/// invalid BScreen.
 	color_space ColorSpace() const;
 
 	/// Copies the screen's pixels in area (screen coordinates, rounded to whole pixels; all of
@@ -47,7 +52,11 @@ public:
 	/// null bitmap, an invalid area, a bitmap that failed InitCheck or one that is neither B_RGB32
 	/// nor B_RGBA32, or an invalid BScreen; B_NOT_SUPPORTED from an X server that does not give
 	/// its screen's pixels (Xwayland), the bitmap then holding the application's own windows over
-	/// the desktop colour.
+	/// the desktop colour. On the screen of a window shown with alpha, a B_RGBA32 bitmap gets
+	/// fully transparent pixels (0, 0, 0, 0) for the whole area, on the screen or off it: the
+	/// compositor shows what lies behind the window, as it changes, and what is drawn over them
+	/// with B_OP_ALPHA is the window's premultiplied picture; a B_RGB32 bitmap gets the screen's
+	/// pixels as from any other BScreen.
 	status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false, BRect* area = nullptr);
 	/// A new bitmap of the area's size (the screen's when null) in the screen's colour space,
 	/// filled as ReadBitmap does. Returns B_OK with *bitmap set, which the caller deletes;
@@ -68,6 +77,8 @@ public:
 
 private:
 	bool fValid;
+	// The screen of a window shown with alpha.
+	bool fTranslucent;
 };
 
 #endif

@@ -141,7 +141,9 @@ public:
 	/// centred, anything else (B_FOLLOW_LEFT, _LEFT_RIGHT, _NONE) at the left; likewise
 	/// B_FOLLOW_BOTTOM, _V_CENTER and the rest vertically. The picture is never scaled; options
 	/// B_TILE_BITMAP_X and _Y repeat it from there. A null or failed bitmap, or one neither
-	/// B_RGB32 nor B_RGBA32, clears it. Repaints the view when it is in a window.
+	/// B_RGB32 nor B_RGBA32, clears it. Repaints the view when it is in a window. The picture
+	/// is drawn over the view's colour, its transparent pixels skipped; in a window the display
+	/// shows with alpha (see BScreen(BWindow*)) it is copied, alpha and all.
 	void SetViewBitmap(const BBitmap* bitmap, uint32 followFlags = B_FOLLOW_TOP | B_FOLLOW_LEFT,
 		uint32 options = B_TILE_BITMAP);
 	void ClearViewBitmap();

@@ -12,6 +12,11 @@
 /// The window is created hidden. Show and Hide nest as on the platform: Hide adds one to a hide
 /// count and Show takes one off; the window is hidden while the count is above 0, so it starts
 /// at 1. Windows shown later lie in front of those shown earlier.
+///
+/// A window of B_NO_BORDER_WINDOW_LOOK with B_AVOID_FOCUS (a help bubble's kind) is shown above
+/// the others and never managed. On an X screen with a compositor (or under Xwayland) it is
+/// shown with the alpha of its pixels, blended live over what lies behind it: its picture is
+/// then premultiplied, and BScreen(window) says so (B_RGBA32, its copies clear).
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
@@ -98,6 +103,9 @@ protected:
 	void LoopEnded() override;
 
 private:
+	// The screen that shows the window asks how it is shown.
+	friend class BScreen;
+
 	std::unique_ptr<State> fWindowState;
 };
 

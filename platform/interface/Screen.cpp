@@ -1,4 +1,8 @@
+// BScreen: the display's screen as the kits see it, and the screen of a window shown with alpha,
+// which is that window's own transparent surface.
 #include <Screen.h>
+
+#include <cstring>
 
 #include <Bitmap.h>
 #include <OS.h>
@@ -7,6 +11,7 @@
 #include "server/Display.h"
 #include "BitmapPrivate.h"
 #include "WindowPrivate.h"
+#include "WindowState.h"
 
 using BPrivate::Display;
 using BPrivate::IntRect;
@@ -24,15 +29,31 @@ ScreenArea(const BRect* area, IntRect* pixels)
 	return BPrivate::round_rect(*area, pixels);
 }
 
+// What a window shown with alpha lies over, to itself: nothing. The pixels of destination that
+// area (screen pixels, its top-left at destination's (0, 0)) reaches become (0, 0, 0, 0).
+void
+ClearToTransparent(const BPrivate::PixelBufferView& destination, const IntRect& area)
+{
+	if (!area.IsValid())
+		return;
+	IntRect target = IntRect(0, 0, area.Width() - 1, area.Height() - 1) & destination.Bounds();
+	if (!target.IsValid())
+		return;
+	for (int32 y = target.top; y <= target.bottom; y++)
+		std::memset(destination.PixelAt(target.left, y), 0, size_t(target.Width()) * 4);
+}
+
 } // namespace
 
-BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id)
+BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id), fTranslucent(false)
 {
 }
 
-BScreen::BScreen(BWindow* window) : fValid(true)
+// How the window is shown is fixed when it is made, so it is read once here.
+BScreen::BScreen(BWindow* window) :
+	fValid(true),
+	fTranslucent(window != nullptr && window->fWindowState->presentsAlpha)
 {
-	(void)window;
 }
 
 BScreen::~BScreen()
@@ -63,7 +84,9 @@ BScreen::Frame() const
 color_space
 BScreen::ColorSpace() const
 {
-	return fValid ? Display::Default().ColorSpace() : B_NO_COLOR_SPACE;
+	if (!fValid)
+		return B_NO_COLOR_SPACE;
+	return fTranslucent ? B_RGBA32 : Display::Default().ColorSpace();
 }
 
 status_t
@@ -83,9 +106,14 @@ BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* area)
 	BRect bounds = bitmap->Bounds();
 	bool whole = pixels.IsValid() && pixels.Width() >= bounds.IntegerWidth() + 1
 		&& pixels.Height() >= bounds.IntegerHeight() + 1;
-	return Display::Default().ReadScreen(pixels,
-		whole ? BPrivate::BitmapAccess::PixelsToOverwrite(bitmap)
-			  : BPrivate::bitmap_pixels(bitmap));
+	BPrivate::PixelBufferView destination = whole
+		? BPrivate::BitmapAccess::PixelsToOverwrite(bitmap)
+		: BPrivate::bitmap_pixels(bitmap);
+	if (fTranslucent && space == B_RGBA32) {
+		ClearToTransparent(destination, pixels);
+		return B_OK;
+	}
+	return Display::Default().ReadScreen(pixels, destination);
 }
 
 status_t

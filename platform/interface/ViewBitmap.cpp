@@ -68,7 +68,8 @@ view_paint_bitmap(const BView::State& state, const IntRect& frame, const IntRect
 	Tiles(y, bitmapHeight, clip.top, clip.bottom, (state.viewBitmapOptions & B_TILE_BITMAP_Y) != 0,
 		&firstRow, &lastRow);
 
-	painter->SetDrawingMode(B_OP_OVER);
+	painter->SetDrawingMode(
+		state.host != nullptr && state.host->KeepsAlpha() ? B_OP_COPY : B_OP_OVER);
 	BRect source(0, 0, bitmapWidth - 1, bitmapHeight - 1);
 	for (int32 row = firstRow; row <= lastRow; row++) {
 		for (int32 column = firstColumn; column <= lastColumn; column++) {

@@ -41,6 +41,10 @@ public:
 	// Where the host's (0, 0) lies on the screen; a host that is not on the screen counts as
 	// lying at the screen's origin.
 	virtual BPoint ScreenOrigin() const { return BPoint(0, 0); }
+	// Whether the host's picture is shown with its alpha (a window a compositor blends over what
+	// lies behind it): a view bitmap is then copied in as it is, alpha and all, not drawn over
+	// the view's colour.
+	virtual bool KeepsAlpha() const { return false; }
 
 	// Attaches view, which must be attached to nothing, as a top view before the top view
 	// before (at the end when before is null or not one), and has it painted. A null or

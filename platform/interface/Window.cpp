@@ -79,6 +79,12 @@ BWindow::State::Init(BWindow* newWindow, BRect newFrame, const char* newTitle, w
 		messenger.SendMessage(BPrivate::kFrameChangedMessage);
 	};
 	serverWindow = Display::Default().CreateWindow(frame, BPrivate::kWindowBackground, style);
+	// Shown with its alpha, the picture keeps it.
+	if (Display::Default().PresentsAlpha(serverWindow)) {
+		presentsAlpha = true;
+		picture = BPrivate::make_picture(frame.Width(), frame.Height(), BPrivate::kWindowBackground,
+			B_RGBA32);
+	}
 	sync = std::make_shared<BPrivate::WindowSync>();
 	BPrivate::LooperAccess::SetLastUnlockHook(window, [this] { PostDeferred(); });
 	BPrivate::register_window(window, window, sync);

@@ -52,6 +52,9 @@ public:
 	BPrivate::PixelBuffer picture;
 	BPrivate::Display::Window* serverWindow = nullptr;
 	bool serverShown = false;
+	// The display shows the window with the alpha of its pixels (premultiplied): the picture is
+	// B_RGBA32, and a view bitmap's pixels are copied into it, alpha and all. Fixed at creation.
+	bool presentsAlpha = false;
 
 	// To repaint, and an update message is on its way for it.
 	BPrivate::UpdateRegion invalid;
@@ -90,6 +93,7 @@ public:
 	void Flush() override { window->Flush(); }
 	void Sync() override { window->Sync(); }
 	BPoint ScreenOrigin() const override { return BPoint(frame.left, frame.top); }
+	bool KeepsAlpha() const override { return presentsAlpha; }
 };
 
 #endif

@@ -233,8 +233,8 @@ BWindow::State::SetFrame(const IntRect& newFrame)
 		return;
 	}
 
-	PixelBuffer newPicture
-		= BPrivate::make_picture(bounds.Width(), bounds.Height(), BPrivate::kWindowBackground);
+	PixelBuffer newPicture = BPrivate::make_picture(bounds.Width(), bounds.Height(),
+		BPrivate::kWindowBackground, presentsAlpha ? B_RGBA32 : B_RGB32);
 	if (newPicture.InitCheck() == B_OK && picture.InitCheck() == B_OK) {
 		BPrivate::Painter painter(newPicture.View());
 		painter.DrawBitmap(picture.View(), to_rect(oldBounds), to_rect(oldBounds));

@@ -413,11 +413,11 @@ Painter::_DrawGlyph(const Glyph& glyph, int32 x, int32 baseline, const CoverageR
 }
 
 PixelBuffer
-make_picture(int32 width, int32 height, rgb_color color)
+make_picture(int32 width, int32 height, rgb_color color, color_space space)
 {
 	PixelBuffer picture;
 	// The fill writes every pixel.
-	if (picture.SetToUncleared(width, height, B_RGB32) == B_OK) {
+	if (picture.SetToUncleared(width, height, space) == B_OK) {
 		Painter painter(picture.View());
 		painter.SetHighColor(color);
 		painter.FillRect(to_rect(picture.View().Bounds()));

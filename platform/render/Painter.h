@@ -111,9 +111,9 @@ private:
 	pattern fPattern;
 };
 
-// A B_RGB32 picture of width × height filled with color; a failed buffer (InitCheck() not B_OK)
-// when it is too large.
-PixelBuffer make_picture(int32 width, int32 height, rgb_color color);
+// A picture of width × height in space (B_RGB32 or B_RGBA32) filled with color; a failed buffer
+// (InitCheck() not B_OK) when it is too large.
+PixelBuffer make_picture(int32 width, int32 height, rgb_color color, color_space space = B_RGB32);
 
 } // namespace BPrivate
 

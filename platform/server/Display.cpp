@@ -130,6 +130,12 @@ Display::SetWindowTitle(Window* window, const char* title)
 	fBackend->SetWindowTitle(window, title != nullptr ? title : "");
 }
 
+bool
+Display::PresentsAlpha(const Window* window) const
+{
+	return window != nullptr && fBackend->PresentsAlpha(window);
+}
+
 void
 Display::Commit(Window* window, const PixelBufferView& picture, const IntRect& area, bool show)
 {

@@ -76,6 +76,9 @@ public:
 	// frameChanged tells when).
 	IntRect WindowFrame(const Window* window) const;
 	void SetWindowTitle(Window* window, const char* title);
+	// Whether the window is shown with the alpha of its pixels, premultiplied, for a compositor
+	// to blend over what lies behind it (see DisplayBackend::PresentsAlpha); fixed for its life.
+	bool PresentsAlpha(const Window* window) const;
 
 	// Takes the pixels of area (window coordinates) from picture, a drawing of the window at
 	// its current size, into the window's picture. With show the window is shown afterwards.

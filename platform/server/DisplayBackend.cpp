@@ -1,3 +1,4 @@
+// What every display backend shares: the window's base and the calls a backend may leave out.
 #include "DisplayBackend.h"
 
 namespace BPrivate {
@@ -8,6 +9,12 @@ DisplayBackend::Window::~Window()
 
 DisplayBackend::~DisplayBackend()
 {
+}
+
+bool
+DisplayBackend::PresentsAlpha(const Window*) const
+{
+	return false;
 }
 
 } // namespace BPrivate

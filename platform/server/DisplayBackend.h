@@ -85,6 +85,10 @@ public:
 	// The frame last set, or last reported by frameChanged, whichever came later.
 	virtual IntRect WindowFrame(const Window* window) const = 0;
 	virtual void SetWindowTitle(Window* window, const char* title) = 0;
+	// Whether the window is shown with the alpha of its pixels, which are then premultiplied
+	// (each colour channel already multiplied by alpha / 255): a compositor blends them over
+	// whatever lies behind, live. Fixed when the window is made; false unless the backend says.
+	virtual bool PresentsAlpha(const Window* window) const;
 	// Takes the pixels of area (window coordinates, possibly reaching past the window) from
 	// picture, a drawing of the window at its current size. With show the window is shown
 	// afterwards; without, it keeps its visibility.

@@ -74,6 +74,26 @@ IsXwayland(::Display* display)
 	return found;
 }
 
+// The screen's 32-bit true colour visual whose colours lie as the backend's pixels do (red, green,
+// blue from the high byte down, alpha above them), or null.
+Visual*
+FindArgbVisual(::Display* display, int screen)
+{
+	XVisualInfo info;
+	if (!XMatchVisualInfo(display, screen, 32, TrueColor, &info))
+		return nullptr;
+	if (info.red_mask != 0xff0000 || info.green_mask != 0xff00 || info.blue_mask != 0xff)
+		return nullptr;
+	int formatCount = 0;
+	bool fits = false;
+	if (XPixmapFormatValues* formats = XListPixmapFormats(display, &formatCount)) {
+		for (int i = 0; i < formatCount; i++)
+			fits |= formats[i].depth == 32 && formats[i].bits_per_pixel == 32;
+		XFree(formats);
+	}
+	return fits ? info.visual : nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<X11Backend>
@@ -138,6 +158,15 @@ X11Backend::Open(const char* displayName, std::string* error, bool sharedMemory,
 	connection->composited = XGetSelectionOwner(display, connection->cmSelection) != 0;
 	connection->compositedAsked = std::chrono::steady_clock::now();
 	connection->sharedMemoryWanted = sharedMemory;
+	connection->argbVisual = FindArgbVisual(display, screen);
+	if (connection->argbVisual != nullptr) {
+		connection->argbColormap
+			= XCreateColormap(display, connection->root, connection->argbVisual, AllocNone);
+		// A GC draws only on drawables of the depth it was made for.
+		Pixmap pixmap = XCreatePixmap(display, connection->root, 1, 1, 32);
+		connection->argbGc = XCreateGC(display, pixmap, 0, nullptr);
+		XFreePixmap(display, pixmap);
+	}
 	return std::unique_ptr<X11Backend>(new X11Backend(std::move(connection)));
 }
 
@@ -158,6 +187,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection) :
 	fPointerY = fFrame.Height() / 2;
 	fConnection->shared.Init(display, fConnection->visual, fConnection->depth,
 		fConnection->sharedMemoryWanted, &fRoundTrips);
+	fComposited = fConnection->composited;
 	fThread = std::thread([this] { _Run(); });
 }
 
@@ -264,6 +294,10 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 	window->borderless = style.borderless;
 	window->resizable = style.resizable;
 	window->allWorkspaces = style.allWorkspaces;
+	// A compositor that starts later finds the window opaque; one that stops leaves it shown
+	// without its alpha (its colours over black).
+	window->alpha = style.popup && fConnection->argbVisual != nullptr
+		&& (fConnection->xwayland || fComposited.load());
 	window->closeRequested = style.closeRequested;
 	window->frameChanged = style.frameChanged;
 	window->frame = frame;
@@ -286,13 +320,15 @@ X11Backend::CreateWindow(const IntRect& frame, rgb_color background, const Windo
 		attributes.background_pixmap = 0;
 		attributes.border_pixel = 0;
 		attributes.bit_gravity = NorthWestGravity;
-		attributes.colormap = DefaultColormap(c.display, DefaultScreen(c.display));
+		attributes.colormap
+			= window->alpha ? c.argbColormap : DefaultColormap(c.display, DefaultScreen(c.display));
 		attributes.event_mask = ExposureMask | StructureNotifyMask;
 		attributes.override_redirect = window->popup;
 		attributes.save_under = window->popup;
 		XGeometry geometry = ToXGeometry(frame);
 		::Window id = XCreateWindow(c.display, c.root, geometry.x, geometry.y, geometry.width,
-			geometry.height, 0, c.depth, InputOutput, c.visual,
+			geometry.height, 0, window->alpha ? 32 : c.depth, InputOutput,
+			window->alpha ? c.argbVisual : c.visual,
 			CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask
 				| CWOverrideRedirect | CWSaveUnder,
 			&attributes);
@@ -364,6 +400,12 @@ X11Backend::SetWindowTitle(Window* base, const char* title)
 	std::lock_guard<std::mutex> locker(fLock);
 	window->title = title;
 	_QueueUpdate(window);
+}
+
+bool
+X11Backend::PresentsAlpha(const Window* window) const
+{
+	return static_cast<const X11Window*>(window)->alpha;
 }
 
 void

@@ -16,6 +16,13 @@
 // away uncovered of ours, so that a bubble hidden and shown again is drawn over the window
 // beneath, not over its old self.
 //
+// On a composited screen (a compositing manager owns _NET_WM_CM_S<screen>, or the server is
+// Xwayland, whose Wayland compositor blends every window) that has a 32-bit visual with alpha, a
+// popup window (no border, never the focus: a help bubble) is made with that visual and its
+// pixels, premultiplied, are put with their alpha: the compositor shows what lies behind it
+// through it, live. Every other window, and every window on a screen without a compositor, is
+// opaque, of the screen's own visual.
+//
 // Large pictures and reads go through memory shared with the server (MIT-SHM) when the server
 // is local and has it; small ones, like a help bubble, through the socket, which is as fast.
 //
@@ -69,6 +76,7 @@ public:
 	void SetWindowFrame(Window* window, const IntRect& frame) override;
 	IntRect WindowFrame(const Window* window) const override;
 	void SetWindowTitle(Window* window, const char* title) override;
+	bool PresentsAlpha(const Window* window) const override;
 	void Commit(Window* window, const PixelBufferView& picture, const IntRect& area,
 		bool show) override;
 	void BringToFront(Window* window) override;
@@ -144,6 +152,8 @@ private:
 	// Taken while a closeRequested runs, and by DeleteWindow to see that none runs any more.
 	std::mutex fCallbackLock;
 
+	// The screen was composited when the backend's thread last asked (see Connection).
+	std::atomic<bool> fComposited{false};
 	std::atomic<uint64> fRoundTrips;
 	std::atomic<bigtime_t> fAnswerTimeout{kAnswerTimeout};
 	int fWakeFd;

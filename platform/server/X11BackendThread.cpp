@@ -81,6 +81,8 @@ X11Backend::_Run()
 	// Closing the connection destroys every window and resource made on it.
 	c.shared.Release();
 	XFreeGC(c.display, c.gc);
+	if (c.argbGc != nullptr)
+		XFreeGC(c.display, c.argbGc);
 	XCloseDisplay(c.display);
 	std::lock_guard<std::mutex> locker(fLock);
 	fClosing = true;
@@ -115,7 +117,10 @@ X11Backend::_Update(X11Window* window)
 		window->dirty = IntRect();
 		if (!shown || window->picture.InitCheck() != B_OK)
 			put = IntRect();
-		uint8* shared = put.IsValid() ? c.shared.Ready(put.Width(), put.Height()) : nullptr;
+		// Shared memory holds images of the screen's depth: a window of the 32-bit visual
+		// goes through the socket.
+		uint8* shared
+			= put.IsValid() && !window->alpha ? c.shared.Ready(put.Width(), put.Height()) : nullptr;
 		if (shared != nullptr) {
 			PixelBufferView sharedView = window->picture.View();
 			sharedView.bits = shared;
@@ -172,7 +177,8 @@ X11Backend::_Update(X11Window* window)
 		bool whole = put.left == 0 && put.top == 0 && put.Width() == frame.Width()
 			&& put.Height() == frame.Height();
 		// The first put of its size grows the segment, then moves there.
-		uint8* shared = putShared ? nullptr : c.shared.Pixels(put.Width(), put.Height());
+		uint8* shared
+			= putShared || window->alpha ? nullptr : c.shared.Pixels(put.Width(), put.Height());
 		if (shared != nullptr) {
 			PixelBufferView sharedView = pixels;
 			sharedView.bits = shared;
@@ -185,16 +191,19 @@ X11Backend::_Update(X11Window* window)
 			c.shared.Put(id, c.gc, put.left, put.top, put.Width(), put.Height());
 			return;
 		}
-		XImage* image = XCreateImage(c.display, c.visual, unsigned(c.depth), ZPixmap, 0,
+		// The picture's bytes are blue, green, red, alpha: the 32-bit visual's premultiplied
+		// ARGB as they stand, and the screen's visual ignores the alpha byte.
+		XImage* image = XCreateImage(c.display, window->alpha ? c.argbVisual : c.visual,
+			window->alpha ? 32u : unsigned(c.depth), ZPixmap, 0,
 			reinterpret_cast<char*>(pixels.bits), unsigned(pixels.width), unsigned(pixels.height),
 			32, pixels.bytesPerRow);
 		if (image != nullptr) {
-			// The picture's bytes are blue, green, red, alpha whatever the server's order.
+			// Whatever the server's order.
 			image->byte_order = LSBFirst;
 			if (whole)
 				window->wholePutSerial = NextRequest(c.display);
-			XPutImage(c.display, id, c.gc, image, 0, 0, put.left, put.top, unsigned(put.Width()),
-				unsigned(put.Height()));
+			XPutImage(c.display, id, window->alpha ? c.argbGc : c.gc, image, 0, 0, put.left,
+				put.top, unsigned(put.Width()), unsigned(put.Height()));
 			image->data = nullptr;
 			XDestroyImage(image);
 		}

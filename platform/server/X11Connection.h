@@ -94,6 +94,11 @@ struct X11Backend::Connection {
 	Visual* visual = nullptr;
 	int depth = 0;
 	GC gc = nullptr;
+	// The screen's 32-bit visual with alpha (premultiplied ARGB, blue first), its colormap and a
+	// GC for its windows; a null visual when the screen has none.
+	Visual* argbVisual = nullptr;
+	Colormap argbColormap = 0;
+	GC argbGc = nullptr;
 	Atom atoms[kAtomCount] = {};
 	// The server runs inside a Wayland session, where the root window reads black.
 	bool xwayland = false;
@@ -124,6 +129,9 @@ struct X11Backend::X11Window : DisplayBackend::Window {
 	bool borderless;
 	bool resizable;
 	bool allWorkspaces;
+	// Made with the 32-bit visual: its picture is put as premultiplied ARGB, which the
+	// compositor blends over what lies behind.
+	bool alpha = false;
 	std::function<void()> closeRequested;
 	std::function<void()> frameChanged;
 

@@ -1,5 +1,6 @@
 // The X11 backend's pixel conversions and its reads of the screen: from shared memory when the
-// area is large, else through the socket, made opaque on the way in.
+// area is large, else through the socket, made opaque on the way in, the backend's own windows
+// laid over them where a compositor's root window lags behind.
 #include "X11Pixels.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/Blend.h"
 #include "render/PixelBuffer.h"
 
 // After every header of ours: Xlib's macros (None, Bool, Status, True) would clash with them.
@@ -45,6 +47,19 @@ x11_opaque_row(uint32* row, const uint8* source, int32 width)
 		row[x] = 0xff000000u | value;
 	}
 	return any;
+}
+
+void
+x11_premultiplied_over_row(uint8* row, const uint8* source, int32 width)
+{
+	for (int32 x = 0; x < width; x++, row += 4, source += 4) {
+		uint8 keep = uint8(255 - source[kAlphaByte]);
+		for (int32 channel : {kBlueByte, kGreenByte, kRedByte}) {
+			uint32 value = source[channel] + multiply_alpha(row[channel], keep);
+			row[channel] = uint8(std::min(value, 255u));
+		}
+		row[kAlphaByte] = 255;
+	}
 }
 
 namespace {
@@ -143,13 +158,16 @@ X11Backend::_Composited()
 		fRoundTrips++;
 		c.composited = XGetSelectionOwner(c.display, c.cmSelection) != 0;
 		c.compositedAsked = now;
+		fComposited = c.composited;
 	}
 	return c.composited;
 }
 
 // Over a compositor's screen, the backend's own windows are taken from their pictures, in their
 // order, where the server has mapped them: what the compositor is about to show, not what it
-// showed last. Another application's window above one of them is covered by it here.
+// showed last. A window of the 32-bit visual is blended over what lies below it as the
+// compositor blends it (premultiplied source-over), the others cover it. Another application's
+// window above one of them is covered by it here.
 void
 X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
 {
@@ -164,11 +182,13 @@ X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
 		if (!shown.IsValid())
 			continue;
 		for (int32 y = shown.top; y <= shown.bottom; y++) {
-			uint32* row
-				= reinterpret_cast<uint32*>(pixels.PixelAt(shown.left - area.left, y - area.top));
-			x11_opaque_row(row,
-				window->picture.View().PixelAt(shown.left - frame.left, y - frame.top),
-				shown.Width());
+			uint8* row = pixels.PixelAt(shown.left - area.left, y - area.top);
+			const uint8* picture
+				= window->picture.View().PixelAt(shown.left - frame.left, y - frame.top);
+			if (window->alpha)
+				x11_premultiplied_over_row(row, picture, shown.Width());
+			else
+				x11_opaque_row(reinterpret_cast<uint32*>(row), picture, shown.Width());
 		}
 	}
 }
@@ -184,8 +204,7 @@ X11Backend::_Unreadable(const IntRect& area, PixelBuffer* pixels, Answer* answer
 		c.warnedUnreadable = true;
 		std::fprintf(stderr,
 			"vorn: %s, which does not give the pixels of the screen: copies of "
-			"the screen fail, and bubbles show vorn's own windows through them and the desktop "
-			"colour elsewhere\n",
+			"the screen fail, and hold only vorn's own windows over the desktop colour\n",
 			c.xwayland ? "the X server runs under Wayland (Xwayland)" : "the X server");
 	}
 	rgb_color desktop;

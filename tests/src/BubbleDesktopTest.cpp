@@ -1,11 +1,16 @@
 // The bubble and the windows under it on the desktops users have, built once for each: under a
 // reparenting window manager (openbox), which maps a window some time after it was asked to,
-// and under a compositing manager (xcompmgr), whose root window shows what it composed last. On
-// both, a window shown and synced is in the next copy of the screen, the bubble over vorn's own
-// window is the headless display's pixel for pixel, also after Hide and a Show elsewhere that
-// overlaps the old place, and the demo ends when its window is closed, held or not.
+// and under a compositing manager (xcompmgr -c, which paints what it composes onto the root
+// window, so that the root shows what the user sees). On both, a window shown and synced is in
+// the next copy of the screen, and the demo ends when its window is closed, held or not. Under
+// openbox the bubble is an opaque window over a copy of the screen: over vorn's own window it is
+// the headless display's pixel for pixel, also after Hide and a Show elsewhere that overlaps the
+// old place. Under the compositor it is a window of the 32-bit visual holding the headless
+// bubble's pixels premultiplied, which the compositor blends over whatever lies behind, live:
+// another application's window opened or moved under the shown bubble is seen through it.
 #include <vorn/Bubble.h>
 
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 
 #include "render/PixelBuffer.h"
 #include "render/PngCodec.h"
+#include "support/BubbleBody.h"
 #include "support/Golden.h"
 #include "support/Pixels.h"
 #include "support/RunProgram.h"
@@ -73,11 +79,8 @@ protected:
 		fWindow->Sync();
 	}
 
-	// Whether the screen copy vorn takes, and the server, show expected (a picture of area's
-	// size) in area, which is window's. Without a compositor the server's screen shows it;
-	// with one, the window holds it (the compositor shows it when it gets to it).
-	::testing::AssertionResult ScreenShows(BRect area, const BPrivate::PixelBufferView& expected,
-		::Window window)
+	// Whether the screen copy vorn takes shows expected (a picture of area's size) in area.
+	::testing::AssertionResult CopyShows(BRect area, const BPrivate::PixelBufferView& expected)
 	{
 		BBitmap* copy = nullptr;
 		if (BScreen().GetBitmap(&copy, false, &area) != B_OK)
@@ -100,6 +103,20 @@ protected:
 		delete copy;
 		if (!wrong.empty())
 			return ::testing::AssertionFailure() << wrong;
+		return ::testing::AssertionSuccess();
+	}
+
+	// Whether the screen copy vorn takes, and the server, show expected (a picture of area's
+	// size) in area, which is window's. Without a compositor the server's screen shows it;
+	// with one, the window holds it (the compositor shows it when it gets to it).
+	::testing::AssertionResult ScreenShows(BRect area, const BPrivate::PixelBufferView& expected,
+		::Window window)
+	{
+		::testing::AssertionResult copied = CopyShows(area, expected);
+		if (!copied)
+			return copied;
+		int width = area.IntegerWidth() + 1;
+		int height = area.IntegerHeight() + 1;
 		std::string serverWrong;
 		auto serverShows = [&] {
 			std::vector<rgb_color> pixels = kComposited
@@ -220,10 +237,184 @@ TEST_F(BubbleDesktopTest, TheBubbleOverItsOwnWindowIsTheHeadlessOneAlsoShownAgai
 		BRect area(attributes.x, attributes.y, attributes.x + attributes.width - 1,
 			attributes.y + attributes.height - 1);
 		EXPECT_EQ(area.LeftTop(), pointer + BPoint(2, -12));
-		PixelBuffer expected = HeadlessBubble(pointer, text, frame, color, area);
-		EXPECT_TRUE(ScreenShows(area, expected.View(), shown));
+		if (!kComposited) {
+			PixelBuffer expected = HeadlessBubble(pointer, text, frame, color, area);
+			EXPECT_TRUE(ScreenShows(area, expected.View(), shown));
+			continue;
+		}
+		// The window holds the headless bubble drawn over black, which is its premultiplied
+		// picture, with the alpha of the rules at the body's point; vorn's copy of the screen
+		// blends it over the window below as the compositor does (which may add a shadow of its
+		// own, see below).
+		ASSERT_EQ(fProbe.Depth(shown), 32);
+		PixelBuffer overBlack = HeadlessBubble(pointer, text, frame, make_color(0, 0, 0), area);
+		int32 width = area.IntegerWidth() + 1;
+		int32 height = area.IntegerHeight() + 1;
+		std::vector<rgb_color> held = fProbe.PixelsWithAlpha(0, 0, width, height, shown);
+		ASSERT_EQ(held.size(), size_t(width * height));
+		EXPECT_EQ(held[size_t(kBodyY * width + kBodyX)], BodyPremultiplied());
+		PixelBuffer expected;
+		ASSERT_EQ(expected.SetTo(width, height, B_RGB32), B_OK);
+		int differing = 0;
+		for (int32 y = 0; y < height; y++) {
+			for (int32 x = 0; x < width; x++) {
+				rgb_color pixel = held[size_t(y * width + x)];
+				rgb_color black = render_test::GetPixel(overBlack.View(), x, y);
+				if (make_color(pixel.red, pixel.green, pixel.blue) != black && differing++ < 3) {
+					ADD_FAILURE() << "(" << x << ", " << y << ") holds " << pixel
+								  << ", the headless bubble over black is " << black;
+				}
+				uint8 keep = uint8(255 - pixel.alpha);
+				render_test::SetPixel(expected.View(), x, y,
+					make_color(uint8(pixel.red + BPrivate::multiply_alpha(color.red, keep)),
+						uint8(pixel.green + BPrivate::multiply_alpha(color.green, keep)),
+						uint8(pixel.blue + BPrivate::multiply_alpha(color.blue, keep))));
+			}
+		}
+		EXPECT_EQ(differing, 0);
+		EXPECT_EQ(render_test::GetPixel(expected.View(), kBodyX, kBodyY), BodyComposited(color));
+		EXPECT_TRUE(CopyShows(area, expected.View()));
 	}
 	bubble.Hide();
+}
+
+// Another application's window under the shown bubble: where a compositor runs it is seen
+// through the bubble, also when it was opened or moved there after the bubble was shown;
+// without one the bubble keeps the copy of the screen it was shown with. xcompmgr -c casts a
+// shadow of its own under the bubble (it shades what lies behind a window moved while it was
+// unmapped, as every bubble shown again is), by an amount of its own: over the first window the
+// body lies between the window's colour blended by the rules and the bubble over black; over a
+// black window, which no shadow darkens, it is exactly the rules' value.
+TEST_F(BubbleDesktopTest, AWindowOpenedOrMovedUnderTheShownBubbleIsSeenThroughItWhereComposited)
+{
+	const rgb_color first = make_color(200, 60, 40);
+	const rgb_color black = make_color(0, 0, 0);
+	::Window below = fProbe.OpenColouredWindow(250, 200, 300, 200, first);
+
+	const BPoint pointer(320, 260);
+	MBubble bubble("desktop", "Live");
+	set_mouse_position(int32(pointer.x), int32(pointer.y));
+	bubble.Show();
+	ASSERT_EQ(BScreen().WaitForRetrace(kTimeout), B_OK);
+	::Window shown = 0;
+	for (const XProbe::TopLevel& window : fProbe.MappedTopLevels()) {
+		if (window.overrideRedirect && window.id != below)
+			shown = window.id;
+	}
+	ASSERT_NE(shown, 0u) << "no bubble on the server";
+	EXPECT_EQ(fProbe.Depth(shown), kComposited ? 32 : 24);
+	const int bodyX = int(pointer.x) + 2 + kBodyX;
+	const int bodyY = int(pointer.y) - 12 + kBodyY;
+	rgb_color got;
+	auto bodyShows = [&](const std::function<bool(rgb_color)>& wanted) {
+		return WaitUntil([&] {
+			got = fProbe.PixelAt(bodyX, bodyY);
+			return wanted(got);
+		});
+	};
+	auto is = [](rgb_color want) { return [want](rgb_color color) { return color == want; }; };
+
+	rgb_color overFirst;
+	if (kComposited) {
+		rgb_color darkest = BodyComposited(black);
+		rgb_color lightest = BodyComposited(first);
+		EXPECT_TRUE(bodyShows([&](rgb_color color) {
+			return color != darkest && color.red >= darkest.red && color.red <= lightest.red
+				&& color.green >= darkest.green && color.green <= lightest.green
+				&& color.blue >= darkest.blue && color.blue <= lightest.blue;
+		})) << "over the first window the body is "
+			<< got << ", not between " << darkest << " and " << lightest;
+		// Settled: the compositor has painted it.
+		ASSERT_TRUE(WaitUntil([&] {
+			rgb_color before = fProbe.PixelAt(bodyX, bodyY);
+			XSync(fProbe.Connection(), False);
+			return fProbe.PixelAt(bodyX, bodyY) == before;
+		}));
+		overFirst = fProbe.PixelAt(bodyX, bodyY);
+	} else {
+		overFirst = BodyOver(first);
+		EXPECT_TRUE(bodyShows(is(overFirst))) << "over the first window the body is " << got;
+	}
+	const rgb_color overBlack = kComposited ? BodyComposited(black) : overFirst;
+
+	// A black window opened under the bubble, larger than it, then moved away and back.
+	const int left = bodyX - 20;
+	const int top = bodyY - 15;
+	// Beside the bubble: whether the black window is there (xcompmgr may leave a trace of its
+	// shadow where it was).
+	auto outsideShows = [&](bool blackThere) {
+		return WaitUntil(
+			[&] { return (fProbe.PixelAt(left + 5, top + 35) == black) == blackThere; });
+	};
+	::Window opened = fProbe.OpenColouredWindowBelow(left, top, 80, 40, black, shown);
+	ASSERT_TRUE(outsideShows(true)) << "the new window never showed";
+	EXPECT_TRUE(bodyShows(is(overBlack))) << "opened under it: " << got << ", not " << overBlack;
+	fProbe.Move(opened, 600, 450);
+	ASSERT_TRUE(outsideShows(false)) << "the new window never went";
+	EXPECT_TRUE(bodyShows(is(overFirst))) << "moved away: " << got << ", not " << overFirst;
+	fProbe.Move(opened, left, top);
+	ASSERT_TRUE(outsideShows(true)) << "the new window never came back";
+	EXPECT_TRUE(bodyShows(is(overBlack))) << "moved under it: " << got << ", not " << overBlack;
+
+	bubble.Hide();
+	fProbe.Destroy(opened);
+	fProbe.Destroy(below);
+}
+
+// The screen of a window of the bubble's kind (no border, never the focus) is, where a
+// compositor blends that window over what lies behind it, the window's own surface: B_RGBA32,
+// and a B_RGBA32 copy of it clear, on the screen and off it. A B_RGB32 copy is the screen's, as
+// is every copy without a compositor and the screen of any other window.
+TEST_F(BubbleDesktopTest, TheScreenOfABubblesKindOfWindowIsClearWhereComposited)
+{
+	BWindow* popup = new BWindow(BRect(10, 10, 40, 26), "popup", B_NO_BORDER_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS, B_CURRENT_WORKSPACE);
+	BWindow* titled = new BWindow(BRect(10, 10, 40, 26), "titled", B_TITLED_WINDOW_LOOK,
+		B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE);
+	EXPECT_EQ(BScreen(popup).ColorSpace(), kComposited ? B_RGBA32 : B_RGB32);
+	EXPECT_EQ(BScreen(titled).ColorSpace(), B_RGB32);
+	EXPECT_EQ(BScreen(static_cast<BWindow*>(nullptr)).ColorSpace(), B_RGB32);
+
+	// Partly above and left of the screen; the screen's own copy is taken beside each read, as a
+	// compositor's root window may change meanwhile (xcompmgr paints it grey once it starts).
+	BRect area(-5, -4, 14, 5);
+	for (BWindow* window : {popup, titled}) {
+		SCOPED_TRACE(window->Title());
+		bool clear = kComposited && window == popup;
+		for (color_space space : {B_RGBA32, B_RGB32}) {
+			SCOPED_TRACE(space == B_RGBA32 ? "B_RGBA32" : "B_RGB32");
+			std::string wrong;
+			EXPECT_TRUE(WaitUntil([&] {
+				BBitmap bitmap(BRect(0, 0, 19, 9), space);
+				for (int32 y = 0; y < 10; y++) {
+					for (int32 x = 0; x < 20; x++)
+						SetPixelAt(&bitmap, x, y, make_color(1, 2, 3, 4));
+				}
+				BBitmap screen(BRect(0, 0, 19, 9), B_RGB32);
+				if (BScreen(window).ReadBitmap(&bitmap, false, &area) != B_OK
+					|| BScreen().ReadBitmap(&screen, false, &area) != B_OK) {
+					wrong = "no copy";
+					return false;
+				}
+				wrong.clear();
+				for (BPoint point : {BPoint(0, 0), BPoint(4, 3), BPoint(5, 4), BPoint(19, 9)}) {
+					rgb_color want = clear && space == B_RGBA32
+						? rgb_color{0, 0, 0, 0}
+						: PixelAt(&screen, int32(point.x), int32(point.y));
+					rgb_color got = PixelAt(&bitmap, int32(point.x), int32(point.y));
+					if (got != want && wrong.empty()) {
+						wrong = "(" + std::to_string(int(point.x)) + ", "
+							+ std::to_string(int(point.y)) + ") differs";
+					}
+				}
+				return wrong.empty();
+			})) << wrong;
+		}
+	}
+	for (BWindow* window : {popup, titled}) {
+		window->Lock();
+		window->Quit();
+	}
 }
 
 // On a screen of the demo's size, with the desktop program of its own: the demo's screen holds
@@ -268,10 +459,24 @@ TEST(DemoOnADesktopTest, HoldsItsWindowInItsPictureAndEndsWhenTheWindowIsClosed)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
 	// Its window, with the bubble over it, as on the headless display's golden picture; the
-	// desktop around it is the desktop program's.
+	// desktop around it is the desktop program's. Under a compositor the bubble's premultiplied
+	// pixels are blended over the window once, not shape by shape, which rounds some of them
+	// to a neighbouring value: that window has a golden picture of its own.
 	PixelBuffer picture;
 	PixelBuffer golden;
 	ASSERT_EQ(BPrivate::read_png(screen.c_str(), &picture), B_OK);
+	if (kComposited) {
+		PixelBuffer window;
+		ASSERT_EQ(window.SetTo(600, 400, B_RGB32), B_OK);
+		for (int32 y = 0; y < 400; y++) {
+			for (int32 x = 0; x < 600; x++) {
+				render_test::SetPixel(window.View(), x, y,
+					render_test::GetPixel(picture.View(), 212 + x, 160 + y));
+			}
+		}
+		ExpectMatchesGolden(window.View(), "DemoSceneComposited", 0);
+		return;
+	}
 	ASSERT_EQ(BPrivate::read_png(TestDataPath("golden/DemoScene.png").c_str(), &golden), B_OK);
 	int differing = 0;
 	for (int32 y = 160; y <= 559; y++) {

@@ -3,6 +3,8 @@
 // as wide as its first line; and the screens of whole scenes, read back from the server, are
 // those of the headless display, pixel for pixel, over the desktop and over another
 // application's window. The demo on an X server writes the same screen as on the headless one.
+// Under Xwayland the bubble is a window of the 32-bit visual that weston blends over whatever
+// lies behind it, live.
 #include <vorn/Bubble.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "render/PngCodec.h"
 #include "server/Display.h"
 #include "server/X11Backend.h"
+#include "support/BubbleBody.h"
 #include "support/Golden.h"
 #include "support/Pixels.h"
 #include "support/RunProgram.h"
@@ -290,6 +293,100 @@ TEST(DemoOnX11Test, WritesTheRealScreenAsTheHeadlessDemoDoes)
 	EXPECT_TRUE(probe.TopLevels().empty()) << "the demo left windows behind";
 }
 
+// Where weston's output (its window on the outer X server, the only one there) lies: the
+// Xwayland screen's (0, 0) is shown there.
+bool
+WestonOutput(const XProbe& outer, int* x, int* y)
+{
+	return WaitUntil([&] {
+		for (const XProbe::TopLevel& window : outer.MappedTopLevels()) {
+			if (window.width == 1024 && window.height == 768) {
+				::Window child;
+				return bool(XTranslateCoordinates(outer.Connection(), window.id, outer.Root(), 0, 0,
+					x, y, &child));
+			}
+		}
+		return false;
+	});
+}
+
+// Under Xwayland the bubble is blended by weston over what lies behind it, live, as the user
+// sees it in weston's window on the outer X server: another application's window under the
+// bubble shows through its body by the blending rules, and so does one moved there after the
+// bubble was shown. (Weston stacks a window mapped after the bubble above it, whatever the X
+// stacking order says, so the windows are opened before the demo starts.)
+TEST(BubbleOnXwaylandTest, AWindowMovedUnderTheShownBubbleIsSeenThroughIt)
+{
+	XvfbServer server(1024, 768);
+	ASSERT_TRUE(server.IsRunning()) << server.Error();
+	Weston weston(server.Name());
+	ASSERT_TRUE(weston.IsRunning()) << weston.Error();
+	XProbe probe(weston.Name().c_str());
+	ASSERT_TRUE(probe.IsOpen());
+	XProbe outer(server.Name().c_str());
+	int outputX = 0;
+	int outputY = 0;
+	ASSERT_TRUE(WestonOutput(outer, &outputX, &outputY));
+
+	// The bubble is to lie at (544, 398), beside the pointer the demo puts at (542, 410).
+	const int bodyX = 544 + kBodyX;
+	const int bodyY = 398 + kBodyY;
+	const rgb_color first = make_color(200, 60, 40);
+	const rgb_color second = make_color(30, 140, 220);
+	::Window under = probe.OpenColouredWindow(bodyX - 40, bodyY - 30, 120, 70, first);
+	::Window moved = probe.OpenColouredWindow(100, 100, 40, 40, second);
+	rgb_color got;
+	auto outputShows = [&](int x, int y, rgb_color want) {
+		bool shows = WaitUntil([&] {
+			got = outer.PixelAt(outputX + x, outputY + y);
+			return got == want;
+		});
+		return shows ? ::testing::AssertionSuccess()
+					 : ::testing::AssertionFailure() << "weston shows " << got << ", not " << want;
+	};
+	ASSERT_TRUE(outputShows(bodyX, bodyY, first)) << "the window under the bubble never showed";
+
+	std::string display = XvfbEnvironment::DisplayName();
+	TempDirectory directory;
+	std::string errors = directory.File("errors");
+	setenv("DISPLAY", weston.Name().c_str(), 1);
+	unsetenv("VORN_DISPLAY");
+	pid_t demo = StartProgram(VORN_DEMO_PROGRAM,
+		{"--settings", directory.File("settings"), "--output", directory.File("screen.png"),
+			"--hold", "50", "Live"},
+		directory.File("output"), errors);
+	setenv("DISPLAY", display.c_str(), 1);
+	setenv("VORN_DISPLAY", "x11", 1);
+	ASSERT_GT(demo, 0);
+	::Window bubble = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		for (const XProbe::TopLevel& window : probe.MappedTopLevels()) {
+			if (window.overrideRedirect && window.id != under && window.id != moved)
+				bubble = window.id;
+		}
+		return bubble != 0;
+	})) << "the demo's bubble never showed";
+	EXPECT_EQ(probe.Depth(bubble), 32);
+
+	EXPECT_TRUE(outputShows(bodyX, bodyY, BodyComposited(first))) << "over the window";
+	probe.Move(moved, bodyX - 10, bodyY - 10);
+	EXPECT_TRUE(outputShows(bodyX, bodyY, BodyComposited(second))) << "moved under it";
+	probe.Move(moved, 100, 100);
+	EXPECT_TRUE(outputShows(bodyX, bodyY, BodyComposited(first))) << "moved away";
+
+	probe.SendDeleteRequest(probe.FindNamed("vorn demo"));
+	int status = -1;
+	bool ended = WaitUntil([&] { return waitpid(demo, &status, WNOHANG) == demo; });
+	if (!ended) {
+		kill(demo, SIGKILL);
+		waitpid(demo, &status, 0);
+	}
+	ASSERT_TRUE(ended) << "the demo went on after its window was closed";
+	EXPECT_EQ(ReadWholeFile(errors).find("X error"), std::string::npos) << ReadWholeFile(errors);
+	probe.Destroy(moved);
+	probe.Destroy(under);
+}
+
 // Under Xwayland (weston's X11 back end in an Xvfb of the test's own; Debian 12's Xwayland lists
 // no XWAYLAND extension, and no WAYLAND_DISPLAY is passed on) the screen's pixels cannot be had:
 // the demo's bubble shows the demo's own window through it, as on the headless display, but the
@@ -326,21 +423,31 @@ TEST(DemoOnXwaylandTest, ShowsItsWindowThroughTheBubbleButWritesNoPicture)
 		return bubble != 0 && ReadWholeFile(errors).find("vorn: ") != std::string::npos;
 	})) << "the demo's bubble never showed: "
 		<< ReadWholeFile(errors);
-	// The bubble beside the pointer at (542, 410) shows the demo's window through it, not black:
-	// its corner, which the label leaves clear, is a pixel of the window's picture (weston places
-	// the window where it likes, and may move it once more after the bubble came).
+	// The bubble beside the pointer at (542, 410) is a window of the 32-bit visual, which
+	// weston blends over what lies behind it: its corner, which the label leaves clear, holds
+	// nothing, and what weston shows there is a pixel of the demo's window (weston places the
+	// window where it likes, and may move it once more after the bubble came).
 	XWindowAttributes attributes = {};
 	ASSERT_TRUE(XGetWindowAttributes(probe.Connection(), bubble, &attributes));
 	EXPECT_EQ(attributes.x, 544);
 	EXPECT_EQ(attributes.y, 398);
-	std::vector<rgb_color> corner = probe.Pixels(0, 0, 1, 1, bubble);
+	EXPECT_EQ(attributes.depth, 32);
+	std::vector<rgb_color> corner = probe.PixelsWithAlpha(0, 0, 1, 1, bubble);
 	ASSERT_EQ(corner.size(), 1u);
-	EXPECT_NE(corner[0], make_color(0, 0, 0)) << "the bubble is drawn over black";
+	EXPECT_EQ(corner[0], (rgb_color{0, 0, 0, 0}));
 	::Window window = probe.FindNamed("vorn demo");
 	std::vector<rgb_color> picture = probe.Pixels(0, 0, 600, 400, window);
 	ASSERT_EQ(picture.size(), 600u * 400u);
-	EXPECT_NE(std::find(picture.begin(), picture.end(), corner[0]), picture.end())
-		<< "the bubble's corner " << corner[0] << " is no pixel of the window";
+	XProbe outer(server.Name().c_str());
+	int outputX = 0;
+	int outputY = 0;
+	ASSERT_TRUE(WestonOutput(outer, &outputX, &outputY));
+	rgb_color seen;
+	EXPECT_TRUE(WaitUntil([&] {
+		seen = outer.PixelAt(outputX + 544, outputY + 398);
+		return std::find(picture.begin(), picture.end(), seen) != picture.end();
+	})) << "the bubble's corner shows "
+		<< seen << ", no pixel of the window";
 
 	probe.SendDeleteRequest(window);
 	int status = -1;
@@ -353,8 +460,8 @@ TEST(DemoOnXwaylandTest, ShowsItsWindowThroughTheBubbleButWritesNoPicture)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 	EXPECT_EQ(ReadWholeFile(errors),
 		"vorn: the X server runs under Wayland (Xwayland), which does not give the pixels of the "
-		"screen: copies of the screen fail, and bubbles show vorn's own windows through them and "
-		"the desktop colour elsewhere\n"
+		"screen: copies of the screen fail, and hold only vorn's own windows over the desktop "
+		"colour\n"
 		"vorn-demo: cannot write the screen to "
 			+ screen + ": operation not supported\n");
 	EXPECT_NE(ReadWholeFile(directory.File("output")).find("532 - 400\n"), std::string::npos);

@@ -64,6 +64,33 @@ public:
 
 	rgb_color PixelAt(int x, int y) const { return Pixels(x, y, 1, 1).at(0); }
 
+	// A window's own pixels in the area as the server holds them, alpha included: for a window
+	// of a 32-bit visual, its premultiplied ARGB.
+	std::vector<rgb_color> PixelsWithAlpha(int x, int y, int width, int height,
+		::Window window) const
+	{
+		std::vector<rgb_color> pixels;
+		XImage* image = XGetImage(fDisplay, window, x, y, unsigned(width), unsigned(height),
+			AllPlanes, ZPixmap);
+		if (image == nullptr)
+			return pixels;
+		for (int row = 0; row < height; row++) {
+			for (int column = 0; column < width; column++) {
+				unsigned long value = XGetPixel(image, column, row);
+				pixels.push_back(rgb_color{uint8(value >> 16), uint8(value >> 8), uint8(value),
+					uint8(value >> 24)});
+			}
+		}
+		XDestroyImage(image);
+		return pixels;
+	}
+
+	int Depth(::Window window) const
+	{
+		XWindowAttributes attributes = {};
+		return XGetWindowAttributes(fDisplay, window, &attributes) ? attributes.depth : 0;
+	}
+
 	// The root's children, bottom first, with their geometry and _NET_WM_NAME.
 	std::vector<TopLevel> TopLevels() const
 	{
@@ -258,6 +285,33 @@ public:
 		XMapRaised(fDisplay, window);
 		XSync(fDisplay, False);
 		return window;
+	}
+
+	// The same, mapped just below sibling in the stacking order (under a bubble).
+	::Window OpenColouredWindowBelow(int x, int y, int width, int height, rgb_color color,
+		::Window sibling) const
+	{
+		XSetWindowAttributes attributes = {};
+		attributes.background_pixel
+			= (unsigned long)color.red << 16 | (unsigned long)color.green << 8 | color.blue;
+		attributes.override_redirect = True;
+		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
+			0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
+			&attributes);
+		XWindowChanges changes = {};
+		changes.sibling = sibling;
+		changes.stack_mode = Below;
+		XConfigureWindow(fDisplay, window, CWSibling | CWStackMode, &changes);
+		XMapWindow(fDisplay, window);
+		XSync(fDisplay, False);
+		return window;
+	}
+
+	// Moves window to (x, y), keeping its place in the stacking order.
+	void Move(::Window window, int x, int y) const
+	{
+		XMoveWindow(fDisplay, window, x, y);
+		XSync(fDisplay, False);
 	}
 
 	void Destroy(::Window window) const

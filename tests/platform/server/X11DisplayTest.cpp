@@ -22,10 +22,12 @@
 
 #include <vorn/Bitmap.h>
 
+#include "render/Blend.h"
 #include "render/Painter.h"
 #include "render/PixelBuffer.h"
 #include "server/Display.h"
 #include "server/X11Backend.h"
+#include "server/X11Pixels.h"
 #include "support/Pixels.h"
 #include "support/Waiting.h"
 // Last: Xlib's macros.
@@ -94,6 +96,41 @@ MakePattern(int32 width, int32 height)
 			SetPixelAt(bitmap, x, y, make_color(uint8(x * 3), uint8(y * 5), uint8(x ^ y), 255));
 	}
 	return bitmap;
+}
+
+// vorn's own copy of a composited screen blends its windows of the 32-bit visual, whose pixels
+// are premultiplied, over what lies below them as a compositor does: each colour channel
+// source + round(below · (255 − alpha) / 255), kept at most 255 for pixels that are not truly
+// premultiplied; the copy stays opaque.
+TEST(X11PixelsTest, PremultipliedPixelsAreBlendedOverTheScreenAsACompositorBlendsThem)
+{
+	struct Case {
+		const char* name;
+		rgb_color source;
+		rgb_color below;
+		rgb_color blended;
+	};
+	const Case kCases[] = {
+		{"nothing", {0, 0, 0, 0}, {200, 60, 40, 255}, {200, 60, 40, 255}},
+		{"opaque", {10, 20, 30, 255}, {200, 60, 40, 255}, {10, 20, 30, 255}},
+		// The bubble's body over its shadow: white at 180 over black at 20.
+		{"the body", {180, 180, 180, 186}, {200, 60, 40, 255}, {234, 196, 191, 255}},
+		{"half black", {0, 0, 0, 128}, {255, 101, 1, 255}, {127, 50, 0, 255}},
+		{"not premultiplied", {250, 0, 0, 10}, {255, 255, 255, 255}, {255, 245, 245, 255}},
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.name);
+		uint8 row[8];
+		uint8 source[8];
+		for (int i = 0; i < 2; i++) {
+			BPrivate::write_pixel(row + 4 * i, test.below);
+			row[4 * i + BPrivate::kAlphaByte] = uint8(i * 77);
+			BPrivate::write_pixel(source + 4 * i, test.source);
+		}
+		BPrivate::x11_premultiplied_over_row(row, source, 2);
+		EXPECT_EQ(BPrivate::read_pixel(row), test.blended);
+		EXPECT_EQ(BPrivate::read_pixel(row + 4), test.blended);
+	}
 }
 
 TEST_F(X11DisplayTest, TheScreenAndItsDesktopAreTheServers)
