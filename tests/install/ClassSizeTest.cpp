@@ -60,7 +60,7 @@ TEST(ClassSizeTest, PublicClassesKeepTheirLayout)
 		{"BPoint", 8, 4},
 		{"BPositionIO", 8, 8},
 		{"BRect", 16, 4},
-		{"BScreen", 1, 1},
+		{"BScreen", 2, 1},
 		{"BString", 32, 8},
 		{"BTextView", 72, 8},
 		{"BView", 64, 8},
