@@ -81,6 +81,8 @@ enum AtomIndex {
 	kNetWmPing,
 	kNetWmPid,
 	kNetWmDesktop,
+	kNetWmState,
+	kNetWmStateSticky,
 	kAtomCount
 };
 

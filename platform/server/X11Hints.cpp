@@ -24,6 +24,8 @@ const char* const kX11AtomNames[kAtomCount] = {
 	"_NET_WM_PING",
 	"_NET_WM_PID",
 	"_NET_WM_DESKTOP",
+	"_NET_WM_STATE",
+	"_NET_WM_STATE_STICKY",
 };
 
 namespace {
@@ -117,6 +119,11 @@ X11Backend::_SetHints(X11Window* window, const IntRect& frame, const std::string
 			long everyDesktop = 0xFFFFFFFF;
 			XChangeProperty(c.display, id, c.atoms[kNetWmDesktop], XA_CARDINAL, 32, PropModeReplace,
 				reinterpret_cast<unsigned char*>(&everyDesktop), 1);
+			// Window managers that take the desktop number as an index (xfwm4 puts such a
+			// window on its last workspace) keep a sticky window on every one.
+			Atom sticky = c.atoms[kNetWmStateSticky];
+			XChangeProperty(c.display, id, c.atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
+				reinterpret_cast<unsigned char*>(&sticky), 1);
 		}
 		x11_set_size_hints(c.display, id, frame, window->resizable);
 		XWMHints hints = {};

@@ -289,9 +289,10 @@ TEST_F(X11DisplayTest, AManagedWindowNamesItsProcessAnswersPingsAndSaysOnWhichWo
 		const char* title;
 		uint32 workspaces;
 		std::vector<unsigned long> desktop;
+		bool sticky;
 	} cases[] = {
-		{"this workspace", B_CURRENT_WORKSPACE, {}},
-		{"every workspace", B_ALL_WORKSPACES, {0xFFFFFFFFul}},
+		{"this workspace", B_CURRENT_WORKSPACE, {}, false},
+		{"every workspace", B_ALL_WORKSPACES, {0xFFFFFFFFul}, true},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.title);
@@ -309,6 +310,10 @@ TEST_F(X11DisplayTest, AManagedWindowNamesItsProcessAnswersPingsAndSaysOnWhichWo
 			protocols.end());
 		EXPECT_TRUE(fProbe.Pings(id, 4711)) << "no answer to the window manager's ping";
 		EXPECT_EQ(fProbe.CardinalProperty(id, "_NET_WM_DESKTOP"), test.desktop);
+		// Also sticky, for window managers that read the desktop as an index (xfwm4).
+		std::vector<unsigned long> state = fProbe.CardinalProperty(id, "_NET_WM_STATE");
+		EXPECT_EQ(std::count(state.begin(), state.end(), fProbe.Intern("_NET_WM_STATE_STICKY")),
+			test.sticky ? 1 : 0);
 		window->Lock();
 		window->Quit();
 	}
