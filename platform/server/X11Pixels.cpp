@@ -167,7 +167,9 @@ X11Backend::_Composited()
 // order, where the server has mapped them: what the compositor is about to show, not what it
 // showed last. A window of the 32-bit visual is blended over what lies below it as the
 // compositor blends it (premultiplied source-over), the others cover it. Another application's
-// window above one of them is covered by it here.
+// window above one of them is covered by it here. A window the window manager framed is asked
+// whether it is in sight: the manager hides the frames of windows on other workspaces, and
+// of iconified ones, without a word to the window.
 void
 X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
 {
@@ -176,6 +178,14 @@ X11Backend::_PaintOwnWindows(const IntRect& area, const PixelBufferView& pixels)
 	for (X11Window* window : c.stack) {
 		if (!window->mapped || window->mapPending || window->picture.InitCheck() != B_OK)
 			continue;
+		if (window->parent != c.root) {
+			XWindowAttributes attributes;
+			fRoundTrips++;
+			if (!XGetWindowAttributes(c.display, window->id, &attributes)
+				|| attributes.map_state != IsViewable) {
+				continue;
+			}
+		}
 		const IntRect& frame = window->xFrame;
 		IntRect shown
 			= frame & area & window->picture.View().Bounds().OffsetByCopy(frame.left, frame.top);

@@ -43,8 +43,8 @@ using BPrivate::PixelBuffer;
 namespace {
 
 const std::string kDesktopName = VORN_TEST_DESKTOP;
-const bool kManaged = kDesktopName == "openbox";
-const bool kComposited = kDesktopName == "xcompmgr";
+const bool kManaged = kDesktopName.find("openbox") != std::string::npos;
+const bool kComposited = kDesktopName.find("xcompmgr") != std::string::npos;
 
 // A picture in which every pixel differs from its neighbours.
 BBitmap*
@@ -177,6 +177,37 @@ TEST_F(BubbleDesktopTest, AWindowIsInTheScreenCopyRightAfterSyncWhereverItIsShow
 		EXPECT_EQ(frame.LeftTop(), place);
 		EXPECT_TRUE(ScreenShows(frame, expected.View(), window));
 	}
+}
+
+// A window the window manager puts out of sight (on another workspace, as a pager asks) tells
+// the window nothing; the copy of the screen has it no more, also where vorn takes its own
+// windows from their pictures.
+TEST_F(BubbleDesktopTest, AWindowTheWindowManagerPutsOutOfSightIsNotInTheCopy)
+{
+	if (!kManaged)
+		GTEST_SKIP() << "no window manager here to put a window on another workspace";
+	const rgb_color color = make_color(30, 200, 90);
+	BRect frame(150, 120, 269, 199);
+	BView* fill = new BView(frame.OffsetToCopy(0, 0), "fill", B_FOLLOW_ALL, B_WILL_DRAW);
+	fill->SetViewColor(color);
+	Open(frame, "out of sight", fill);
+	::Window window = fProbe.FindNamed("out of sight");
+	BPoint middle(frame.left + 60, frame.top + 40);
+	auto copied = [&] {
+		BBitmap* copy = nullptr;
+		BRect area(middle, middle);
+		rgb_color pixel = {};
+		if (BScreen().GetBitmap(&copy, false, &area) == B_OK)
+			pixel = PixelAt(copy, 0, 0);
+		delete copy;
+		return pixel;
+	};
+	EXPECT_EQ(copied(), color);
+
+	fProbe.MoveToWorkspace(window, 1);
+	ASSERT_TRUE(WaitUntil([&] { return !fProbe.Shows(window); }))
+		<< "the window manager kept the window in sight";
+	EXPECT_NE(copied(), color);
 }
 
 // The same scene from the headless display (BubbleSceneProgram, the backdrop a vorn window

@@ -1,11 +1,12 @@
 // The desktop programs an X11 test program may run under, beside the bare server: a reparenting
-// window manager (openbox) or a compositing manager (xcompmgr), each started on the tests' Xvfb
+// window manager (openbox), a compositing manager (xcompmgr) or both, started on the tests' Xvfb
 // and waited for until it has taken the screen (the window manager frames a window, the
 // compositor owns _NET_WM_CM_S0), stopped with the object or with the thread that made it.
 // Without the program the start fails, naming the Debian package.
 #ifndef VORN_TESTS_XDESKTOP_H
 #define VORN_TESTS_XDESKTOP_H
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,8 +23,34 @@
 
 class XDesktop {
 public:
-	// "openbox" or "xcompmgr", on the server displayName names.
+	// "openbox", "xcompmgr", or both as "openbox+xcompmgr" (a window manager under a compositor,
+	// as most desktops are), on the server displayName names.
 	XDesktop(const std::string& name, const std::string& displayName)
+	{
+		size_t start = 0;
+		while (fError.empty() && start <= name.size()) {
+			size_t end = std::min(name.find('+', start), name.size());
+			_Start(name.substr(start, end - start), displayName);
+			start = end + 1;
+		}
+	}
+
+	~XDesktop()
+	{
+		for (pid_t pid : fPids) {
+			kill(pid, SIGTERM);
+			waitpid(pid, nullptr, 0);
+		}
+	}
+
+	XDesktop(const XDesktop&) = delete;
+	XDesktop& operator=(const XDesktop&) = delete;
+
+	bool IsRunning() const { return fError.empty(); }
+	const std::string& Error() const { return fError; }
+
+private:
+	void _Start(const std::string& name, const std::string& displayName)
 	{
 		std::string program = "/usr/bin/" + name;
 		if (access(program.c_str(), X_OK) != 0) {
@@ -30,8 +58,8 @@ public:
 				+ " (bash scripts/install-deps.sh)";
 			return;
 		}
-		fPid = fork();
-		if (fPid == 0) {
+		pid_t pid = fork();
+		if (pid == 0) {
 			prctl(PR_SET_PDEATHSIG, SIGTERM);
 			int null = open("/dev/null", O_RDWR);
 			dup2(null, 0);
@@ -45,6 +73,7 @@ public:
 				execl(program.c_str(), name.c_str(), nullptr);
 			_exit(127);
 		}
+		fPids.push_back(pid);
 		::Display* display = XOpenDisplay(displayName.c_str());
 		if (display == nullptr) {
 			fError = "no connection to " + displayName;
@@ -58,21 +87,6 @@ public:
 			fError = name + " did not take the screen in time";
 	}
 
-	~XDesktop()
-	{
-		if (fPid <= 0)
-			return;
-		kill(fPid, SIGTERM);
-		waitpid(fPid, nullptr, 0);
-	}
-
-	XDesktop(const XDesktop&) = delete;
-	XDesktop& operator=(const XDesktop&) = delete;
-
-	bool IsRunning() const { return fError.empty(); }
-	const std::string& Error() const { return fError; }
-
-private:
 	static bool _OwnsCompositing(::Display* display)
 	{
 		Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
@@ -107,7 +121,7 @@ private:
 		return managed;
 	}
 
-	pid_t fPid = -1;
+	std::vector<pid_t> fPids;
 	std::string fError;
 };
 

@@ -171,12 +171,24 @@ public:
 	// window manager as pagers and task bars ask it (EWMH's _NET_CLOSE_WINDOW).
 	void CloseThroughWindowManager(::Window window) const
 	{
+		AskWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime);
+	}
+
+	// What a pager does to put a window on another workspace (EWMH's _NET_WM_DESKTOP).
+	void MoveToWorkspace(::Window window, long workspace) const
+	{
+		AskWindowManager(window, "_NET_WM_DESKTOP", workspace);
+	}
+
+	// A request about window to the window manager, from a pager (source indication 2).
+	void AskWindowManager(::Window window, const char* request, long argument) const
+	{
 		XEvent event = {};
 		event.xclient.type = ClientMessage;
 		event.xclient.window = window;
-		event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+		event.xclient.message_type = Intern(request);
 		event.xclient.format = 32;
-		event.xclient.data.l[0] = CurrentTime;
+		event.xclient.data.l[0] = argument;
 		event.xclient.data.l[1] = 2;
 		XSendEvent(fDisplay, Root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
 			&event);
