@@ -377,7 +377,7 @@ TEST_F(BubbleDesktopTest, AWindowOpenedOrMovedUnderTheShownBubbleIsSeenThroughIt
 		return WaitUntil(
 			[&] { return (fProbe.PixelAt(left + 5, top + 35) == black) == blackThere; });
 	};
-	::Window opened = fProbe.OpenColouredWindowBelow(left, top, 80, 40, black, shown);
+	::Window opened = fProbe.OpenColouredWindow(left, top, 80, 40, black, shown);
 	ASSERT_TRUE(outsideShows(true)) << "the new window never showed";
 	EXPECT_TRUE(bodyShows(is(overBlack))) << "opened under it: " << got << ", not " << overBlack;
 	fProbe.Move(opened, 600, 450);
@@ -481,12 +481,7 @@ TEST(DemoOnADesktopTest, HoldsItsWindowInItsPictureAndEndsWhenTheWindowIsClosed)
 	else
 		probe.SendDeleteRequest(window);
 	int status = -1;
-	bool ended = WaitUntil([&] { return waitpid(demo, &status, WNOHANG) == demo; });
-	if (!ended) {
-		kill(demo, SIGKILL);
-		waitpid(demo, &status, 0);
-	}
-	ASSERT_TRUE(ended) << "the demo went on after its window was closed";
+	ASSERT_TRUE(EndsInTime(demo, &status)) << "the demo went on after its window was closed";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
 	// Its window, with the bubble over it, as on the headless display's golden picture; the

@@ -376,12 +376,7 @@ TEST(BubbleOnXwaylandTest, AWindowMovedUnderTheShownBubbleIsSeenThroughIt)
 
 	probe.SendDeleteRequest(probe.FindNamed("vorn demo"));
 	int status = -1;
-	bool ended = WaitUntil([&] { return waitpid(demo, &status, WNOHANG) == demo; });
-	if (!ended) {
-		kill(demo, SIGKILL);
-		waitpid(demo, &status, 0);
-	}
-	ASSERT_TRUE(ended) << "the demo went on after its window was closed";
+	ASSERT_TRUE(EndsInTime(demo, &status)) << "the demo went on after its window was closed";
 	EXPECT_EQ(ReadWholeFile(errors).find("X error"), std::string::npos) << ReadWholeFile(errors);
 	probe.Destroy(moved);
 	probe.Destroy(under);
@@ -451,12 +446,7 @@ TEST(DemoOnXwaylandTest, ShowsItsWindowThroughTheBubbleButWritesNoPicture)
 
 	probe.SendDeleteRequest(window);
 	int status = -1;
-	bool ended = WaitUntil([&] { return waitpid(demo, &status, WNOHANG) == demo; });
-	if (!ended) {
-		kill(demo, SIGKILL);
-		waitpid(demo, &status, 0);
-	}
-	ASSERT_TRUE(ended) << "the demo went on after its window was closed";
+	ASSERT_TRUE(EndsInTime(demo, &status)) << "the demo went on after its window was closed";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 	EXPECT_EQ(ReadWholeFile(errors),
 		"vorn: the X server runs under Wayland (Xwayland), which does not give the pixels of the "

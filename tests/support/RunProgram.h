@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/TempDirectory.h"
+#include "support/Waiting.h"
 
 struct ProgramResult {
 	int exitCode = -1;
@@ -40,6 +41,19 @@ StartProgram(const std::string& program, const std::vector<std::string>& argumen
 		_exit(127);
 	}
 	return child;
+}
+
+// Whether a process that StartProgram started ends within the tests' timeout, its wait status
+// then in *status; one that does not is killed, and waited for.
+inline bool
+EndsInTime(pid_t child, int* status)
+{
+	bool ended = WaitUntil([&] { return waitpid(child, status, WNOHANG) == child; });
+	if (!ended) {
+		kill(child, SIGKILL);
+		waitpid(child, status, 0);
+	}
+	return ended;
 }
 
 // The contents of the file at path, empty when it cannot be read.

@@ -27,6 +27,15 @@ public:
 	// as most desktops are), on the server displayName names.
 	XDesktop(const std::string& name, const std::string& displayName)
 	{
+		// Open for as long as the desktop runs: the server gives a connection that closed its
+		// number, and with it the ids of its windows, to the next one, and a window manager
+		// that is slow to forget a window it checked with would take a test's window of the
+		// same id for it, and frame it, override-redirect as it may be.
+		fDisplay = XOpenDisplay(displayName.c_str());
+		if (fDisplay == nullptr) {
+			fError = "no connection to " + displayName;
+			return;
+		}
 		size_t start = 0;
 		while (fError.empty() && start <= name.size()) {
 			size_t end = std::min(name.find('+', start), name.size());
@@ -41,6 +50,8 @@ public:
 			kill(pid, SIGTERM);
 			waitpid(pid, nullptr, 0);
 		}
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
 	}
 
 	XDesktop(const XDesktop&) = delete;
@@ -74,15 +85,9 @@ private:
 			_exit(127);
 		}
 		fPids.push_back(pid);
-		::Display* display = XOpenDisplay(displayName.c_str());
-		if (display == nullptr) {
-			fError = "no connection to " + displayName;
-			return;
-		}
 		bool ready = WaitUntil([&] {
-			return name == "xcompmgr" ? _OwnsCompositing(display) : _ManagesWindows(display);
+			return name == "xcompmgr" ? _OwnsCompositing(fDisplay) : _ManagesWindows(fDisplay);
 		});
-		XCloseDisplay(display);
 		if (!ready)
 			fError = name + " did not take the screen in time";
 	}
@@ -122,6 +127,7 @@ private:
 	}
 
 	std::vector<pid_t> fPids;
+	::Display* fDisplay = nullptr;
 	std::string fError;
 };
 

@@ -284,8 +284,10 @@ public:
 		XSync(fDisplay, False);
 	}
 
-	// Another application's window: a mapped override-redirect window filled with color.
-	::Window OpenColouredWindow(int x, int y, int width, int height, rgb_color color) const
+	// Another application's window: a mapped override-redirect window filled with color, on
+	// top, or just below sibling in the stacking order (under a bubble) when one is given.
+	::Window OpenColouredWindow(int x, int y, int width, int height, rgb_color color,
+		::Window sibling = 0) const
 	{
 		XSetWindowAttributes attributes = {};
 		attributes.background_pixel
@@ -294,27 +296,14 @@ public:
 		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
 			0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
 			&attributes);
-		XMapRaised(fDisplay, window);
-		XSync(fDisplay, False);
-		return window;
-	}
-
-	// The same, mapped just below sibling in the stacking order (under a bubble).
-	::Window OpenColouredWindowBelow(int x, int y, int width, int height, rgb_color color,
-		::Window sibling) const
-	{
-		XSetWindowAttributes attributes = {};
-		attributes.background_pixel
-			= (unsigned long)color.red << 16 | (unsigned long)color.green << 8 | color.blue;
-		attributes.override_redirect = True;
-		::Window window = XCreateWindow(fDisplay, Root(), x, y, unsigned(width), unsigned(height),
-			0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-			&attributes);
-		XWindowChanges changes = {};
-		changes.sibling = sibling;
-		changes.stack_mode = Below;
-		XConfigureWindow(fDisplay, window, CWSibling | CWStackMode, &changes);
-		XMapWindow(fDisplay, window);
+		if (sibling != 0) {
+			XWindowChanges changes = {};
+			changes.sibling = sibling;
+			changes.stack_mode = Below;
+			XConfigureWindow(fDisplay, window, CWSibling | CWStackMode, &changes);
+			XMapWindow(fDisplay, window);
+		} else
+			XMapRaised(fDisplay, window);
 		XSync(fDisplay, False);
 		return window;
 	}
