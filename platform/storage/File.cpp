@@ -502,10 +502,7 @@ BFile::_RewriteLocked(const void* bytes, size_t size, bool lookForDead)
 		BPrivate::remove_dead_replacement(fState->update->path.c_str());
 	// Where nothing was locked, nothing is let go.
 	BPrivate::retry_interrupted([&] { return flock(fState->descriptor, LOCK_UN); });
-	delete fState->update;
-	fState->update = nullptr;
-	fState->readThisUpdate = false;
-	fState->unchanged = false;
+	fState->EndUpdate();
 	fState->mode = B_READ_WRITE;
 	return B_OK;
 }
@@ -515,7 +512,6 @@ BFile::Unset()
 {
 	_Close();
 	fState->committed.clear();
-	fState->unchanged = false;
 }
 
 // Closes the file and ends its update, keeping the bytes of the updates for the next one.
@@ -529,10 +525,7 @@ BFile::_Close()
 	fState->descriptor = -1;
 	fState->mode = 0;
 	fState->status = B_NO_INIT;
-	delete fState->update;
-	fState->update = nullptr;
-	fState->readThisUpdate = false;
-	fState->unchanged = false;
+	fState->EndUpdate();
 }
 
 status_t

@@ -26,6 +26,15 @@ class B_HIDDEN BFile::State {
 public:
 	~State() { delete update; }
 
+	// The update is over, and with it what its read found; the bytes stay for the next one.
+	void EndUpdate()
+	{
+		delete update;
+		update = nullptr;
+		readThisUpdate = false;
+		unchanged = false;
+	}
+
 	int descriptor = -1;
 	uint32 mode = 0;
 	status_t status = B_NO_INIT;

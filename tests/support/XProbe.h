@@ -4,6 +4,8 @@
 #ifndef VORN_TESTS_XPROBE_H
 #define VORN_TESTS_XPROBE_H
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -183,13 +185,7 @@ public:
 	// A request about window to the window manager, from a pager (source indication 2).
 	void AskWindowManager(::Window window, const char* request, long argument) const
 	{
-		XEvent event = {};
-		event.xclient.type = ClientMessage;
-		event.xclient.window = window;
-		event.xclient.message_type = Intern(request);
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = argument;
-		event.xclient.data.l[1] = 2;
+		XEvent event = Message(window, request, {argument, 2});
 		XSendEvent(fDisplay, Root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
 			&event);
 		XSync(fDisplay, False);
@@ -200,14 +196,8 @@ public:
 	bool Pings(::Window window, long timestamp) const
 	{
 		XSelectInput(fDisplay, Root(), SubstructureNotifyMask);
-		XEvent event = {};
-		event.xclient.type = ClientMessage;
-		event.xclient.window = window;
-		event.xclient.message_type = Intern("WM_PROTOCOLS");
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = long(Intern("_NET_WM_PING"));
-		event.xclient.data.l[1] = timestamp;
-		event.xclient.data.l[2] = long(window);
+		XEvent event = Message(window, "WM_PROTOCOLS",
+			{long(Intern("_NET_WM_PING")), timestamp, long(window)});
 		XSendEvent(fDisplay, window, False, NoEventMask, &event);
 		XSync(fDisplay, False);
 		bool answered = false;
@@ -270,16 +260,23 @@ public:
 
 	Atom Intern(const char* name) const { return XInternAtom(fDisplay, name, False); }
 
-	// What a window manager sends when the user clicks a window's close button.
-	void SendDeleteRequest(::Window window) const
+	// A client message of type about window, with up to five 32-bit values.
+	XEvent Message(::Window window, const char* type, std::initializer_list<long> values) const
 	{
 		XEvent event = {};
 		event.xclient.type = ClientMessage;
 		event.xclient.window = window;
-		event.xclient.message_type = Intern("WM_PROTOCOLS");
+		event.xclient.message_type = Intern(type);
 		event.xclient.format = 32;
-		event.xclient.data.l[0] = long(Intern("WM_DELETE_WINDOW"));
-		event.xclient.data.l[1] = CurrentTime;
+		std::copy(values.begin(), values.end(), event.xclient.data.l);
+		return event;
+	}
+
+	// What a window manager sends when the user clicks a window's close button.
+	void SendDeleteRequest(::Window window) const
+	{
+		XEvent event
+			= Message(window, "WM_PROTOCOLS", {long(Intern("WM_DELETE_WINDOW")), CurrentTime});
 		XSendEvent(fDisplay, window, False, NoEventMask, &event);
 		XSync(fDisplay, False);
 	}
