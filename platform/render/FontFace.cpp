@@ -308,11 +308,7 @@ FontFace::Metrics(float size) const
 		height = fFace->height * scale;
 	} else {
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
-		double scale = 1;
-		if (fColorStrikes)
-			scale = _SelectStrike(size);
-		else if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
-			scale = 0;
+		double scale = _SetSize(size);
 		if (scale == 0)
 			return metrics;
 		ascent = float(fFace->size->metrics.ascender / 64.0 * scale);
@@ -337,6 +333,14 @@ FontFace::HasCharacter(uint32 codePoint) const
 {
 	hb_codepoint_t glyph = 0;
 	return hb_font_get_nominal_glyph(fShapingFont, codePoint, &glyph) && glyph != 0;
+}
+
+double
+FontFace::_SetSize(float size) const
+{
+	if (fColorStrikes)
+		return _SelectStrike(size);
+	return FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) == 0 ? 1 : 0;
 }
 
 double
@@ -373,11 +377,7 @@ FontFace::Rasterize(uint32 index, float size, Glyph* glyph) const
 	Glyph result;
 	try {
 		std::lock_guard<std::mutex> locker(sFreeTypeLock);
-		double scale = 1;
-		if (fColorStrikes)
-			scale = _SelectStrike(size);
-		else if (FT_Set_Char_Size(fFace, 0, SizeKey(size), 72, 72) != 0)
-			scale = 0;
+		double scale = _SetSize(size);
 		if (scale == 0)
 			return B_ERROR;
 		FT_Int32 flags = FT_LOAD_TARGET_LIGHT | (fColor ? FT_LOAD_COLOR : 0);

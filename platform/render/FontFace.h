@@ -125,6 +125,9 @@ public:
 private:
 	FontFace(FT_FaceRec_* face, hb_font_t* shapingFont, std::string path, int32 index);
 
+	// With the FreeType lock held: sets the face to draw at size (its strike, for a font of
+	// bitmap strikes) and returns the factor from the face's pixels to size's; 0 when it cannot.
+	double _SetSize(float size) const;
 	// With the FreeType lock held: selects the strike glyphs of size are drawn from and returns
 	// the factor from that strike's pixels to size's; 0 when no strike can be selected.
 	double _SelectStrike(float size) const;
